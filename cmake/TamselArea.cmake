@@ -1,0 +1,52 @@
+# One area = one folder under src/ = one library. Sources are picked up from the
+# area's own folder (not its sub-folders, which are areas of their own).
+#
+#   tamsel_area(<name> [DIR <dir>] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+#
+# creates the target tamsel_<name>. An area with no sources yet is an INTERFACE
+# library so the link graph can be declared before the code lands.
+function(tamsel_area name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  set(target tamsel_${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# One GoogleTest executable per area: tests/<area>/*_test.cpp, linked against the
+# area's library. Each test case becomes its own CTest entry, discovered when
+# ctest runs (so a sanitizer build does not run every binary at build time).
+#
+#   tamsel_area_tests(<name> [DIR <dir>] [LINK <targets>...] [LABELS <labels>...])
+function(tamsel_area_tests name)
+  cmake_parse_arguments(A "" "DIR" "LINK;LABELS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp ${A_DIR}/test_*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe ${name})
+  set(exe ${exe}_tests)
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE tamsel_${name} ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${exe} PRIVATE TAMSEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  set(labels unit)
+  if(A_LABELS)
+    set(labels ${A_LABELS})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
