@@ -20,14 +20,15 @@ void apply_system_name(const std::string& name) {
 std::string current_thread_name() { return t_name; }
 
 void set_current_thread_name(std::string name) {
+  // Only the name panics report: renaming the main thread would rename the process.
   t_name = std::move(name);
-  apply_system_name(t_name);
 }
 
 Result<std::thread> spawn_named_thread(std::string name, std::function<void()> body) {
   try {
     std::thread t([name, body = std::move(body)]() mutable {
       set_current_thread_name(name);
+      apply_system_name(name);
       detail::set_thread_unwinds_on_panic(true);
       try {
         body();

@@ -19,7 +19,7 @@ Result<std::thread> spawn_named_thread(std::string name, std::function<void()> b
 // `main`, the given name for named threads, empty otherwise.
 std::string current_thread_name();
 
-// Names the calling thread (used by `main` for itself).
+// Sets the name panic reports use for the calling thread (`main` names itself).
 void set_current_thread_name(std::string name);
 
 }  // namespace tamsel

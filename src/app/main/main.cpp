@@ -1,1 +1,62 @@
-int main() { return 0; }
+// Process entry: one instance per login session, crash logging, preferences,
+// UI language, the open-file server and the window event loop.
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "app/app_handler.h"
+#include "app/crash_log.h"
+#include "app/process_values.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "common/named_thread.h"
+#include "common/panic.h"
+#include "i18n/language.h"
+#include "platform/event_loop.h"
+#include "platform/random.h"
+#include "settings/settings_file.h"
+
+using namespace tamsel;
+
+int main(int argc, char** argv) {
+  set_current_thread_name("main");
+
+  std::optional<std::string> first_argument;
+  if (argc > 1) first_argument = argv[1];
+
+  std::optional<app::InstanceGuard> guard = app::claim_single_instance(first_argument);
+  first_argument.reset();
+  if (!guard) return 0;
+
+  app::install_panic_logger();
+  app::append_crash_log(
+      app::session_start_line(app::read_build_id(), static_cast<std::uint64_t>(::getpid()), app::input_trace_enabled()));
+
+  auto loop = platform::EventLoop::create();
+  if (!loop) panic("failed to create event loop");
+
+  settings::Settings prefs = app::load_preferences(
+      settings::settings_file_path(), [](const auto& p) { return settings::load_settings_file(p); },
+      [](std::array<std::uint8_t, 16>& bytes) { return platform::fill_system_random(bytes); });
+
+  i18n::set_ui_language(prefs.locale);
+  (*loop)->set_wait();
+
+  if (guard->role == app::InstanceRole::primary) {
+    platform::EventProxy proxy = (*loop)->create_proxy();
+    auto server = spawn_named_thread("tamsel-open-pipe", [proxy, path = guard->socket_path] {
+      app::single_instance_pipe_server(
+          path, [&](app::InstanceRequest r) { return proxy.send(std::move(r)); },
+          [&] { return proxy.loop_alive(); }, ::getuid());
+    });
+    if (!server) panic("failed to start single-instance pipe server");
+    server->detach();
+  }
+
+  app::AppHandler handler(std::move(prefs), std::move(*guard));
+  int code = (*loop)->run(handler);
+  if (code != 0) panic("event loop terminated with an error");
+  return 0;
+}

@@ -1,0 +1,17 @@
+#include "app/notice.h"
+
+#include "app/app_state.h"
+
+namespace tamsel::app {
+
+void set_notice(std::optional<Notice>& slot, std::string_view title, std::string body) {
+  // Built whole before it is stored, so a title is never paired with another notice's body.
+  Notice next{std::string(title), std::move(body)};
+  slot = std::move(next);
+}
+
+void set_notice(AppState& state, std::string_view title, std::string body) {
+  set_notice(state.notice, title, std::move(body));
+}
+
+}  // namespace tamsel::app

@@ -1,0 +1,84 @@
+#include "app/process_values.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/once_cell.h"
+#include "common/utf.h"
+
+namespace tamsel::app {
+
+std::uint64_t parse_autosave_interval(const char* raw) {
+  if (!raw || !is_valid_utf8(raw)) return kDefaultAutosaveSecs;
+  std::string_view s(raw);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return kDefaultAutosaveSecs;
+  for (char c : s)
+    if (c < '0' || c > '9') return kDefaultAutosaveSecs;
+  std::uint64_t v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return kDefaultAutosaveSecs;
+  return v < 5 ? kDefaultAutosaveSecs : v;
+}
+
+std::uint64_t autosave_interval_secs() {
+  static OnceCell<std::uint64_t> cell;
+  return cell.get_or_init([] { return parse_autosave_interval(std::getenv("KELVARIN_AUTOSAVE_SECS")); });
+}
+
+bool parse_classic_save(const char* raw) {
+  if (!raw) return false;
+  return !(raw[0] == '\0' || std::strcmp(raw, "0") == 0);
+}
+
+bool classic_save_requested() {
+  static OnceCell<bool> cell;
+  return cell.get_or_init([] { return parse_classic_save(std::getenv("KELVARIN_CLASSIC_SAVE")); });
+}
+
+std::string format_session_id(std::uint64_t pid, std::uint64_t unix_nanos, std::uint64_t sequence) {
+  char buf[64];
+  char* p = buf;
+  p = std::to_chars(p, buf + sizeof buf, pid).ptr;
+  *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, unix_nanos, 16).ptr;
+  *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, sequence, 16).ptr;
+  return std::string(buf, p);
+}
+
+const std::string& session_id() {
+  static OnceCell<std::string> cell;
+  return cell.get_or_init([] {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    return format_session_id(static_cast<std::uint64_t>(::getpid()), ns < 0 ? 0 : static_cast<std::uint64_t>(ns), 0);
+  });
+}
+
+const Result<std::shared_ptr<platform::LockFile>>& autosave_session_lock(const std::filesystem::path& recovery_folder,
+                                                                         const LockFn& lock) {
+  static OnceCell<Result<std::shared_ptr<platform::LockFile>>> cell;
+  return cell.get_or_init([&]() -> Result<std::shared_ptr<platform::LockFile>> {
+    auto held = lock(recovery_folder, ".autosave-session-" + session_id() + ".lock");
+    if (!held) return held.error();
+    return std::make_shared<platform::LockFile>(std::move(held).value());
+  });
+}
+
+const Status& aac_encoder_startup() {
+  static OnceCell<Status> cell;
+  return cell.get_or_init([] { return ok_status(); });
+}
+
+HeldLockFiles& held_lock_files() {
+  static HeldLockFiles* files = new HeldLockFiles();  // lives until exit, like every process-wide value
+  return *files;
+}
+
+}  // namespace tamsel::app
