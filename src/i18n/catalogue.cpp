@@ -168,18 +168,6 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(first, end - first);
 }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = 0;
-    const std::size_t len = decode_at(text, pos, cp);
-    // decode_at reports every malformed byte as a one-byte U+FFFD.
-    if (cp == 0xFFFD && len == 1) return false;
-    pos += len;
-  }
-  return true;
-}
-
 const std::string_view* TranslationCatalogue::find(std::string_view key) const {
   const auto it = entries_.find(key);
   return it == entries_.end() ? nullptr : &it->second;

@@ -68,7 +68,4 @@ bool is_unicode_white_space(char32_t c);
 // Removes Unicode white space at both ends of UTF-8 text.
 std::string_view trim_unicode_white_space(std::string_view text);
 
-// Strict UTF-8 check (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace tamsel::i18n

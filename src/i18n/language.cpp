@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/once_cell.h"
+#include "common/utf.h"
 #include "i18n/builtin_catalogues.h"
 
 namespace tamsel::i18n {

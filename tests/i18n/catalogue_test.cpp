@@ -1,3 +1,4 @@
+#include "common/utf.h"
 #include "i18n/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,7 @@ TEST(CatalogueParse, OwnedValuesSurviveMoves) {
 }
 
 TEST(Utf8, ValidityAndTrimming) {
+  using tamsel::is_valid_utf8;
   EXPECT_TRUE(is_valid_utf8("de_DE.UTF-8"));
   EXPECT_TRUE(is_valid_utf8("日本語"));
   EXPECT_FALSE(is_valid_utf8("fr\xFF"));
