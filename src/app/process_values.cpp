@@ -61,13 +61,13 @@ const std::string& session_id() {
   });
 }
 
-const Result<std::shared_ptr<platform::LockFile>>& autosave_session_lock(const std::filesystem::path& recovery_folder,
-                                                                         const LockFn& lock) {
-  static OnceCell<Result<std::shared_ptr<platform::LockFile>>> cell;
-  return cell.get_or_init([&]() -> Result<std::shared_ptr<platform::LockFile>> {
-    auto held = lock(recovery_folder, ".autosave-session-" + session_id() + ".lock");
+const Result<std::shared_ptr<settings::ConfigLock>>& autosave_session_lock(
+    const std::filesystem::path& recovery_folder) {
+  static OnceCell<Result<std::shared_ptr<settings::ConfigLock>>> cell;
+  return cell.get_or_init([&]() -> Result<std::shared_ptr<settings::ConfigLock>> {
+    auto held = settings::lock_config_folder(recovery_folder, ".autosave-session-" + session_id() + ".lock", 2);
     if (!held) return held.error();
-    return std::make_shared<platform::LockFile>(std::move(held).value());
+    return std::make_shared<settings::ConfigLock>(std::move(held).value());
   });
 }
 

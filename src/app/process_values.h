@@ -3,7 +3,6 @@
 // first; they never change afterwards.
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "common/result.h"
 #include "platform/file_lock.h"
+#include "settings/config_lock.h"
 
 namespace tamsel::app {
 
@@ -38,12 +38,11 @@ constexpr bool input_trace_enabled() { return false; }
 // Seconds per tick of the pen timestamps (nanoseconds of the monotonic clock).
 constexpr double performance_counter_period() { return 1e-9; }
 
-// The lock that marks this run's recovery files as alive: held (never
-// released before exit) in the first folder asked for, or the error text.
-using LockFn = std::function<Result<platform::LockFile>(const std::filesystem::path& folder,
-                                                        const std::string& file_name)>;
-const Result<std::shared_ptr<platform::LockFile>>& autosave_session_lock(const std::filesystem::path& recovery_folder,
-                                                                         const LockFn& lock);
+// The lock ".autosave-session-<session id>.lock" that marks this run's
+// recovery files as alive: taken (waiting at most 2 s) in the first folder
+// asked for and held until exit, or the lock's error text.
+const Result<std::shared_ptr<settings::ConfigLock>>& autosave_session_lock(
+    const std::filesystem::path& recovery_folder);
 
 // Start-up of the system AAC encoder; nothing to start on this platform.
 const Status& aac_encoder_startup();

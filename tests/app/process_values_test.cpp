@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -43,22 +42,20 @@ TEST(ProcessValues, SessionIdFormat) {
 
 TEST(ProcessValues, AutosaveSessionLockIsTakenOnceInTheFirstFolder) {
   tamsel::testing::TempDir dir;
-  std::atomic<int> calls{0};
-  LockFn lock = [&](const std::filesystem::path& folder, const std::string& name) -> Result<platform::LockFile> {
-    ++calls;
-    EXPECT_EQ(name, ".autosave-session-" + session_id() + ".lock");
-    auto f = platform::LockFile::open(folder / name);
-    if (!f) return f.error();
-    f->try_lock();
-    return f;
-  };
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { autosave_session_lock(dir.path(), lock); });
+  std::vector<const void*> seen(8);
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &autosave_session_lock(dir / "autosave"); });
   for (auto& t : threads) t.join();
-  const auto& held = autosave_session_lock(dir.path() / "elsewhere", lock);
-  EXPECT_EQ(calls, 1);
-  ASSERT_TRUE(held.ok());
-  EXPECT_TRUE((*held)->held());
+  const auto& held = autosave_session_lock(dir / "elsewhere");
+  for (const void* p : seen) EXPECT_EQ(p, &held);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  const auto lock_path = dir / "autosave" / (".autosave-session-" + session_id() + ".lock");
+  EXPECT_EQ((*held)->path(), lock_path);
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  // Another process (here: another open file) sees the session as alive.
+  auto other = platform::LockFile::open(lock_path);
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(other->try_lock(), platform::LockAttempt::held_elsewhere);
   EXPECT_TRUE(aac_encoder_startup().ok());
 }
 

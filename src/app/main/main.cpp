@@ -15,7 +15,6 @@
 #include "common/panic.h"
 #include "i18n/language.h"
 #include "platform/event_loop.h"
-#include "platform/random.h"
 #include "settings/settings_file.h"
 
 using namespace tamsel;
@@ -37,9 +36,7 @@ int main(int argc, char** argv) {
   auto loop = platform::EventLoop::create();
   if (!loop) panic("failed to create event loop");
 
-  settings::Settings prefs = app::load_preferences(
-      settings::settings_file_path(), [](const auto& p) { return settings::load_settings_file(p); },
-      [](std::array<std::uint8_t, 16>& bytes) { return platform::fill_system_random(bytes); });
+  settings::Settings prefs = settings::load_startup_settings();
 
   i18n::set_ui_language(prefs.locale);
   (*loop)->set_wait();
