@@ -1,8 +1,10 @@
 #include "settings/dock_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/json.h"
 
@@ -23,6 +25,9 @@ constexpr std::array<std::string_view, kPanelTabCount> kPanelIds{
     "panel_ggradient",   "panel_glayers"};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Deepest nesting the parser accepts at all (inside skipped values).
+constexpr std::size_t kSkippedValueDepthCap = 1024;
 
 // ---- writing ----
 
@@ -151,9 +156,18 @@ struct DockReadFailure {
 
 [[noreturn]] void fail(std::string message) { throw DockReadFailure{std::move(message)}; }
 
+// An object the layout defines: a key given twice in it fails. (Objects inside
+// a skipped value are not looked at, so their keys may repeat.)
 const json::Object& object_of(const json::Value& v, std::string_view what) {
   if (v.kind() != json::Value::Kind::object) fail(std::string(what) + " must be an object");
-  return v.as_object();
+  const json::Object& members = v.as_object();
+  std::vector<std::string_view> keys;
+  keys.reserve(members.size());
+  for (const auto& m : members) keys.emplace_back(m.first);
+  std::sort(keys.begin(), keys.end());
+  const auto twice = std::adjacent_find(keys.begin(), keys.end());
+  if (twice != keys.end()) fail("duplicate key `" + std::string(*twice) + "`");
+  return members;
 }
 
 const json::Value& required(const json::Value& obj, std::string_view key) {
@@ -436,7 +450,10 @@ std::string write_dock_layout_text(const DockState& state) {
 }
 
 Result<DockState> read_dock_layout_text(std::string_view text) {
-  Result<json::Value> parsed = json::parse(text, json::ParseOptions{127, false});
+  // The layout's own objects nest only a few levels, and the contents of a
+  // skipped value do not count against the layout's depth limit of 127; the
+  // parser's cap only keeps a hostile text from exhausting the stack.
+  Result<json::Value> parsed = json::parse(text, json::ParseOptions{kSkippedValueDepthCap, true});
   if (!parsed) return parsed.error();
   try {
     const json::Value& root = *parsed;

@@ -133,8 +133,9 @@ bool has_leaf_with_tab(const DockState& state);
 std::string write_dock_layout_text(const DockState& state);
 
 // Reads a text strictly (see the layout rules): any key order, unknown keys
-// skipped, repeated keys, missing required keys, wrong types, unknown variant
-// or tab names and nesting deeper than 127 fail. A null rectangle number reads
+// skipped with whatever they hold, repeated keys in the layout's objects,
+// missing required keys, wrong types and unknown variant or tab names fail; a
+// skipped value may nest up to 1024 levels. A null rectangle number reads
 // as the empty rectangle's value, so a layout that was never laid out reopens.
 Result<DockState> read_dock_layout_text(std::string_view text);
 

@@ -206,8 +206,8 @@ struct SettingsRecovery {
   bool broken = false;
   // The recovery file's identity as this run last wrote it.
   std::optional<platform::FileIdentity> identity;
-  std::filesystem::path primary_path;  // "settings.toml"
-  std::string explanation;             // why the primary file is not used
+  std::filesystem::path settings_path;  // "settings.toml"
+  std::string reason;                   // why the primary file is not used
   // The private recovery file, or (when empty) `recovery_unavailable_reason`
   // says why no name could be made.
   std::optional<std::filesystem::path> recovery_path;

@@ -88,11 +88,11 @@ fs::path settings_backup_path(const fs::path& settings_path) {
   return out;
 }
 
-SettingsLoad load_settings_file(const fs::path& path) {
-  SettingsLoad out;
+SettingsLoadOutcome load_settings_file(const fs::path& path) {
+  SettingsLoadOutcome out;
   FileRead r = read_whole_file(path);
   if (r.kind == FileRead::Kind::missing) {
-    out.kind = SettingsLoad::Kind::not_found;
+    out.kind = SettingsLoadOutcome::Kind::Missing;
     return out;
   }
   if (r.kind == FileRead::Kind::ok && !is_valid_utf8(r.bytes)) {
@@ -100,18 +100,18 @@ SettingsLoad load_settings_file(const fs::path& path) {
     r.error = "stream did not contain valid UTF-8";
   }
   if (r.kind == FileRead::Kind::failed) {
-    out.kind = SettingsLoad::Kind::failed;
-    out.explanation = "Could not read " + path.string() + ": " + r.error + ".";
+    out.kind = SettingsLoadOutcome::Kind::Failed;
+    out.message = "Could not read " + path.string() + ": " + r.error + ".";
     return out;
   }
   Result<Settings> read = read_settings_text(r.bytes);
   if (!read) {
-    out.kind = SettingsLoad::Kind::failed;
-    out.explanation = "The settings file " + path.string() + " could not be parsed.";
+    out.kind = SettingsLoadOutcome::Kind::Failed;
+    out.message = "The settings file " + path.string() + " could not be parsed.";
     out.detail = read.error().message;
     return out;
   }
-  out.kind = SettingsLoad::Kind::loaded;
+  out.kind = SettingsLoadOutcome::Kind::Loaded;
   out.settings = std::move(*read);
   normalize_loaded_settings(out.settings);
   return out;
@@ -121,31 +121,31 @@ Settings load_startup_settings_at(const std::optional<fs::path>& primary) {
   if (!primary) return Settings{};
   // Staging files of a save that was killed before publishing are of no use.
   if (primary->has_parent_path()) platform::remove_stale_staging_files(primary->parent_path());
-  SettingsLoad p = load_settings_file(*primary);
-  if (p.kind == SettingsLoad::Kind::loaded) return std::move(p.settings);
-  SettingsLoad b = load_settings_file(settings_backup_path(*primary));
+  SettingsLoadOutcome p = load_settings_file(*primary);
+  if (p.kind == SettingsLoadOutcome::Kind::Loaded) return std::move(p.settings);
+  SettingsLoadOutcome b = load_settings_file(settings_backup_path(*primary));
 
   Settings result;
   std::string message;
-  const bool primary_missing = p.kind == SettingsLoad::Kind::not_found;
+  const bool primary_missing = p.kind == SettingsLoadOutcome::Kind::Missing;
   switch (b.kind) {
-    case SettingsLoad::Kind::loaded:
+    case SettingsLoadOutcome::Kind::Loaded:
       result = std::move(b.settings);
       if (primary_missing) return result;
-      message = p.explanation + " Tamsel is using the last readable backup for this session.";
+      message = p.message + " Tamsel is using the last readable backup for this session.";
       break;
-    case SettingsLoad::Kind::not_found:
+    case SettingsLoadOutcome::Kind::Missing:
       if (primary_missing) return result;
-      message = p.explanation + " No backup was found, so this session starts with temporary default preferences.";
+      message = p.message + " No backup was found, so this session starts with temporary default preferences.";
       break;
-    case SettingsLoad::Kind::failed:
-      message = (primary_missing ? std::string("The primary settings file was not found.") : p.explanation) + " " +
-                b.explanation + " This session starts with temporary default preferences.";
+    case SettingsLoadOutcome::Kind::Failed:
+      message = (primary_missing ? std::string("The primary settings file was not found.") : p.message) + " " +
+                b.message + " This session starts with temporary default preferences.";
       break;
   }
   auto recovery = std::make_shared<SettingsRecovery>();
-  recovery->primary_path = *primary;
-  recovery->explanation = std::move(message);
+  recovery->settings_path = *primary;
+  recovery->reason = std::move(message);
   Result<std::string> digits = platform::random_hex_128();
   if (digits) {
     recovery->recovery_path = primary->parent_path() / ("settings-recovery-" + *digits + ".toml");
@@ -307,9 +307,9 @@ std::optional<std::string> settings_recovery_note(const std::shared_ptr<Settings
     return "Settings recovery ownership is unavailable. The original settings and backup remain protected; "
            "restart Tamsel after preserving your documents.";
   }
-  std::string note = recovery->explanation;
+  std::string note = recovery->reason;
   note += "\n\nTamsel is preserving the original settings and backup without changing them:\n";
-  note += recovery->primary_path.string() + "\n" + settings_backup_path(recovery->primary_path).string();
+  note += recovery->settings_path.string() + "\n" + settings_backup_path(recovery->settings_path).string();
   if (recovery->recovery_path) {
     note += "\n\nPreference changes from this session will be saved separately to:\n" +
             recovery->recovery_path->string();
@@ -431,7 +431,7 @@ Status copy_folder_tree(const fs::path& source, const fs::path& destination) {
 }
 
 std::optional<fs::path> resolve_settings_folder_in(const fs::path& base) {
-  const fs::path folder = base / "tamsel";
+  const fs::path folder = base / "Tamsel";
   const fs::path legacy = base / "kelvarin";
   if (exists_following_links(folder)) return folder;
   if (!is_folder_following_links(legacy)) return folder;

@@ -13,18 +13,18 @@
 
 namespace tamsel::settings {
 
-struct SettingsLoad {
-  enum class Kind { not_found, loaded, failed };
-  Kind kind = Kind::not_found;
+struct SettingsLoadOutcome {
+  enum class Kind { Missing, Loaded, Failed };
+  Kind kind = Kind::Missing;
   Settings settings;        // when loaded: read and normalised
-  std::string explanation;  // when failed: one sentence for the user
+  std::string message;      // when failed: one sentence for the user
   std::string detail;       // when failed: the reader's own description, for the log
 };
 
-// Reads one settings file: not found, loaded, or failed with "Could not read
+// Reads one settings file: Missing, Loaded, or Failed with "Could not read
 // {path}: {error}." (invalid UTF-8 included) or "The settings file {path} could
 // not be parsed.".
-SettingsLoad load_settings_file(const std::filesystem::path& path);
+SettingsLoadOutcome load_settings_file(const std::filesystem::path& path);
 
 // The start-up load: primary, then ".bak", then defaults, attaching the
 // recovery state when the primary file was unusable. Leftover staging files of
@@ -33,12 +33,12 @@ Settings load_startup_settings();
 // The same for an explicit primary path (nothing: defaults, silently).
 Settings load_startup_settings_at(const std::optional<std::filesystem::path>& primary);
 
-// The per-user settings folder ($XDG_CONFIG_HOME/tamsel, else ~/.config/tamsel),
+// The per-user settings folder ($XDG_CONFIG_HOME/Tamsel, else ~/.config/Tamsel),
 // resolved once per process (running the legacy-folder migration); nothing when
 // no folder can be determined.
 const std::optional<std::filesystem::path>& settings_folder();
 
-// Resolution of the settings folder under a given base folder: uses "tamsel"
+// Resolution of the settings folder under a given base folder: uses "Tamsel"
 // when anything stands there, else migrates "kelvarin" under the migration lock.
 std::optional<std::filesystem::path> resolve_settings_folder_in(const std::filesystem::path& base);
 

@@ -404,41 +404,51 @@ std::string quote_string(std::string_view s) {
   return basic_string(s);
 }
 
-std::string key_text(std::string_view k) { return is_bare_key(k) ? std::string(k) : basic_string(k); }
+// Map keys (preset and tool names) are checked like every other text: bytes
+// that are not UTF-8 would make the whole file unreadable at the next start.
+std::string key_text(std::string_view k) {
+  if (!is_valid_utf8(k)) throw EncodeFailure{"text contains invalid UTF-8 characters"};
+  return is_bare_key(k) ? std::string(k) : basic_string(k);
+}
 
+// The shortest digits that read back to the same double, in plain decimal
+// notation (never an exponent), so a whole number always ends in ".0".
 std::string float_text(double v) {
   if (std::isnan(v)) return "nan";  // written without a sign
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  // Every value here is a widened 32-bit float: at most 39 integer digits or
+  // about 70 characters for the smallest subnormal.
+  char buf[128];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   std::string out(buf, r.ptr);
-  if (out.find_first_of(".e") == std::string::npos) out += ".0";
+  if (out.find('.') == std::string::npos) out += ".0";
   return out;
 }
 
-void print_inline(std::string& out, const TomlValue& v, int depth = 0);
+void print_inline(std::string& out, const TomlValue& v);
 
-// Each element of a long array sits on its own line, indented four spaces per level.
-void print_array(std::string& out, const TomlArray& a, int depth) {
+// Each element of a long array sits on its own line after four spaces, at any
+// depth (nested arrays are not indented further), and the closing bracket
+// starts a line of its own.
+void print_array(std::string& out, const TomlArray& a) {
   if (a.empty()) {
     out += "[]";
   } else if (a.size() == 1) {
     out += '[';
-    print_inline(out, a[0], depth);
+    print_inline(out, a[0]);
     out += ']';
   } else {
     out += '[';
-    const std::string inner(static_cast<std::size_t>(depth + 1) * 4, ' ');
     for (const TomlValue& e : a) {
-      out += '\n' + inner;
-      print_inline(out, e, depth + 1);
+      out += "\n    ";
+      print_inline(out, e);
       out += ',';
     }
-    out += '\n' + std::string(static_cast<std::size_t>(depth) * 4, ' ') + ']';
+    out += "\n]";
   }
 }
 
-void print_inline(std::string& out, const TomlValue& v, int depth) {
+void print_inline(std::string& out, const TomlValue& v) {
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
@@ -451,7 +461,7 @@ void print_inline(std::string& out, const TomlValue& v, int depth) {
         } else if constexpr (std::is_same_v<T, std::string>) {
           out += quote_string(x);
         } else if constexpr (std::is_same_v<T, TomlArray>) {
-          print_array(out, x, depth);
+          print_array(out, x);
         } else {
           // A table inside a plain array: not produced by this record, but kept valid.
           out += "{ ";
@@ -460,7 +470,7 @@ void print_inline(std::string& out, const TomlValue& v, int depth) {
             if (!first) out += ", ";
             first = false;
             out += key_text(k) + " = ";
-            print_inline(out, e, depth);
+            print_inline(out, e);
           }
           out += first ? "}" : " }";
         }

@@ -95,7 +95,7 @@ class InstanceProcessTest : public ::testing::Test {
   bool wait_for_log(const std::string& needle, std::chrono::seconds limit) {
     auto until = Clock::now() + limit;
     while (Clock::now() < until) {
-      if (slurp(dir_ / "cfg" / "tamsel" / "crash.log").find(needle) != std::string::npos) return true;
+      if (slurp(dir_ / "cfg" / "Tamsel" / "crash.log").find(needle) != std::string::npos) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -120,7 +120,7 @@ TEST_F(InstanceProcessTest, SecondLaunchForwardsThenReportsAStoppedInstanceThenT
   pid_t first = spawn({});
   ASSERT_TRUE(wait_for_socket(20s));
   ASSERT_TRUE(wait_for_log("pid=" + std::to_string(first) + " input_trace=off", 5s));
-  EXPECT_NE(slurp(dir_ / "cfg" / "tamsel" / "crash.log").find("] headroom=n/a | session start: Tamsel 0.9.0 build "),
+  EXPECT_NE(slurp(dir_ / "cfg" / "Tamsel" / "crash.log").find("] headroom=n/a | session start: Tamsel 0.9.0 build "),
             std::string::npos);
 
   std::ofstream(dir_ / "page.png") << "x";

@@ -100,19 +100,19 @@ TEST_F(ConfigLockTest, FailureTexts) {
 }
 
 TEST_F(MigrationTest, ExistingOrAbsentFoldersAreUsedAsTheyAre) {
-  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "tamsel");
+  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "Tamsel");
   EXPECT_TRUE(fs::is_empty(dir_));  // nothing created
 
-  fs::create_directory(dir_ / "tamsel");
+  fs::create_directory(dir_ / "Tamsel");
   fs::create_directory(dir_ / "kelvarin");
-  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "tamsel");
+  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "Tamsel");
   EXPECT_FALSE(fs::exists(dir_ / ".tamsel-migration.lock"));
 
-  fs::remove(dir_ / "tamsel");
+  fs::remove(dir_ / "Tamsel");
   fs::remove(dir_ / "kelvarin");
   std::ofstream(dir_ / "kelvarin") << "a file";
-  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "tamsel");
-  EXPECT_FALSE(fs::exists(dir_ / "tamsel"));
+  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "Tamsel");
+  EXPECT_FALSE(fs::exists(dir_ / "Tamsel"));
 }
 
 TEST_F(MigrationTest, LegacyTreeIsCopiedWithoutLinksOrFifosAndStaleStagingGoes) {
@@ -128,8 +128,8 @@ TEST_F(MigrationTest, LegacyTreeIsCopiedWithoutLinksOrFifosAndStaleStagingGoes) 
   fs::create_directories(stale / "x");
   fs::create_directories(not_stale);
 
-  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "tamsel");
-  const fs::path folder = dir_ / "tamsel";
+  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "Tamsel");
+  const fs::path folder = dir_ / "Tamsel";
   std::ifstream in(folder / "settings.toml");
   std::string line;
   std::getline(in, line);
@@ -157,8 +157,8 @@ TEST_F(MigrationTest, HeldMigrationLockLeavesTheRunWithoutAFolder) {
   EXPECT_EQ(resolve_settings_folder_in(dir_), std::nullopt);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "tamsel");
-  EXPECT_TRUE(fs::is_directory(dir_ / "tamsel"));
+  EXPECT_EQ(resolve_settings_folder_in(dir_), dir_ / "Tamsel");
+  EXPECT_TRUE(fs::is_directory(dir_ / "Tamsel"));
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ TEST(DockLayout, ReadingRules) {
       {replace(good, "\"GLayers\"", "\"Unknown\""), false},
       {replace(good, "\"focused_surface\":0,", ""), true},
       {replace(good, "{\"surfaces\":", "{\"extra\":{\"a\":[1,{}]},\"surfaces\":"), true},
+      // A skipped value is not looked into: its keys may repeat.
+      {replace(good, "{\"surfaces\":", "{\"extra\":{\"a\":1,\"a\":2},\"surfaces\":"), true},
+      {replace(good, "{\"surfaces\":", "{\"extra\":1,\"extra\":2,\"surfaces\":"), false},
+      {replace(good, "\"scroll\":3.0", "\"scroll\":3.0,\"scroll\":3.0"), false},
       {replace(good, ",\"translations\":{", ",\"translations_gone\":{"), false},
       {replace(good, "{\"surfaces\":", "{\"focused_surface\":1,\"surfaces\":"), false},  // repeated key
       {replace(good, "{\"Leaf\":{", "{\"Other\":1,\"Leaf\":{"), false},
@@ -111,7 +115,7 @@ TEST(DockLayout, ReadingRules) {
   Result<DockState> extra = read_dock_layout_text(cases[6].text);
   EXPECT_EQ(write_dock_layout_text(*extra), good);
   // Scroll 3 reads as 3.0.
-  EXPECT_EQ(read_dock_layout_text(cases[13].text)->surfaces[0].tree.nodes[1].leaf.scroll, 3.0f);
+  EXPECT_EQ(read_dock_layout_text(cases[16].text)->surfaces[0].tree.nodes[1].leaf.scroll, 3.0f);
 }
 
 TEST(DockLayout, DepthLimit) {
@@ -122,8 +126,11 @@ TEST(DockLayout, DepthLimit) {
     for (int i = 1; i < depth; ++i) s += "]";
     return s + "}";
   };
+  // The contents of a skipped value do not count towards the depth limit; only
+  // absurd nesting is refused, before it can exhaust the stack.
   EXPECT_NE(read_dock_layout_text(nested(127)).error().message.find("missing field"), std::string::npos);
-  EXPECT_NE(read_dock_layout_text(nested(128)).error().message.find("recursion limit"), std::string::npos);
+  EXPECT_NE(read_dock_layout_text(nested(200)).error().message.find("missing field"), std::string::npos);
+  EXPECT_NE(read_dock_layout_text(nested(5000)).error().message.find("recursion limit"), std::string::npos);
 }
 
 TEST(DockLayout, TabNamesAndIds) {

@@ -35,6 +35,8 @@ TEST(RecentLists, PathEquality) {
   EXPECT_TRUE(recent_paths_equal("/Art/a", "/Art//./a/"));
   EXPECT_FALSE(recent_paths_equal("/Art/a", "/art/a"));  // never case-folded
   EXPECT_FALSE(recent_paths_equal("/Art\\a", "/Art/a"));  // a backslash is part of a name
+  EXPECT_TRUE(recent_paths_equal("./a/./b", "./a/b"));  // a leading "." is kept, later ones dropped
+  EXPECT_FALSE(recent_paths_equal("./a", "a"));
   EXPECT_TRUE(recent_paths_equal("/tmp", "/tmp/../tmp"));  // the same existing folder
 }
 

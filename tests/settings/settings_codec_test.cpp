@@ -74,7 +74,9 @@ TEST(SettingsCodec, ValuesAreSpelledAsSpecified) {
   s.window_width = 1600;
   s.theme = BuiltinTheme::Light;
   s.pen_pressure_gamma = std::nanf("");
-  s.brush_sizes = {{"a", 0.3f}, {"b", 12.0f}, {"c", -std::numeric_limits<float>::infinity()}};
+  s.brush_sizes = {{"a", 0.3f}, {"b", 12.0f}, {"c", -std::numeric_limits<float>::infinity()}, {"d", 1e16f}, {"e", 1e-7f},
+                   {"f", std::numeric_limits<float>::max()}, {"g", std::numeric_limits<float>::denorm_min()}};
+  s.color_history = {{1, 2, 3}, {4, 5, 6}};
   s.shortcuts = {{"b", "x"}, {"B", "y"}, {"a", "z"}};
   s.recent_files = {"/one"};
   s.recent_books = {"/a", "/b"};
@@ -83,13 +85,20 @@ TEST(SettingsCodec, ValuesAreSpelledAsSpecified) {
   EXPECT_NE(text.find("window_width = 1600\n"), std::string::npos);
   EXPECT_NE(text.find("\ntheme = \"Light\"\n"), std::string::npos);
   EXPECT_NE(text.find("\npen_pressure_gamma = nan\n"), std::string::npos);
-  EXPECT_NE(text.find("a = 0.30000001192092896\nb = 12.0\nc = -inf\n"), std::string::npos);
+  // Plain decimal notation, never an exponent: a whole number keeps its ".0".
+  EXPECT_NE(text.find("a = 0.30000001192092896\nb = 12.0\nc = -inf\nd = 10000000272564224.0\n"
+                      "e = 0.00000010000000116860974\n"),
+            std::string::npos);
   EXPECT_NE(text.find("[shortcuts]\nB = \"y\"\na = \"z\"\nb = \"x\"\n"), std::string::npos);
   EXPECT_NE(text.find("\nrecent_files = [\"/one\"]\n"), std::string::npos);
   EXPECT_NE(text.find("\nrecent_books = [\n    \"/a\",\n    \"/b\",\n]\n"), std::string::npos);
+  // Nested arrays: every element after a line break and four spaces, whatever the depth.
+  EXPECT_NE(text.find("\ncolor_history = [\n    [\n    1,\n    2,\n    3,\n],\n    [\n    4,\n    5,\n    6,\n],\n]\n"),
+            std::string::npos);
   // The NaN reads back as a NaN; everything else exactly.
   Settings back = read_ok(text);
   EXPECT_TRUE(std::isnan(*back.pen_pressure_gamma));
+  EXPECT_EQ(back.brush_sizes, s.brush_sizes);  // the extremes too, without exponents
 }
 
 TEST(SettingsCodec, EncodingFailsForOutOfRangeIntegersAndNonUtf8Paths) {
@@ -106,6 +115,13 @@ TEST(SettingsCodec, EncodingFailsForOutOfRangeIntegersAndNonUtf8Paths) {
   r = encode_settings(bad);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
+
+  // A map key that is not UTF-8 would make the file unreadable: refused too.
+  Settings bad_key;
+  bad_key.brush_sizes = {{std::string("Soft\xff"), 1.0f}};
+  r = encode_settings(bad_key);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "text contains invalid UTF-8 characters");
 }
 
 struct ReadCase {

@@ -63,26 +63,26 @@ const char* kGood = "locale = \"fr\"\n";
 const char* kBroken = "locale = \n";
 
 TEST_F(SettingsFileTest, LoadSingleFileOutcomes) {
-  EXPECT_EQ(load_settings_file(primary_).kind, SettingsLoad::Kind::not_found);
+  EXPECT_EQ(load_settings_file(primary_).kind, SettingsLoadOutcome::Kind::Missing);
 
   write(primary_, "");
-  EXPECT_EQ(load_settings_file(primary_).kind, SettingsLoad::Kind::loaded);
+  EXPECT_EQ(load_settings_file(primary_).kind, SettingsLoadOutcome::Kind::Loaded);
 
   write(primary_, "locale = \"\xff\"\n");
-  SettingsLoad l = load_settings_file(primary_);
-  ASSERT_EQ(l.kind, SettingsLoad::Kind::failed);
-  EXPECT_EQ(l.explanation.rfind("Could not read " + primary_.string() + ": ", 0), 0u) << l.explanation;
+  SettingsLoadOutcome l = load_settings_file(primary_);
+  ASSERT_EQ(l.kind, SettingsLoadOutcome::Kind::Failed);
+  EXPECT_EQ(l.message.rfind("Could not read " + primary_.string() + ": ", 0), 0u) << l.message;
 
   write(primary_, "grid_on = 1\n");
   l = load_settings_file(primary_);
-  ASSERT_EQ(l.kind, SettingsLoad::Kind::failed);
-  EXPECT_EQ(l.explanation, "The settings file " + primary_.string() + " could not be parsed.");
+  ASSERT_EQ(l.kind, SettingsLoadOutcome::Kind::Failed);
+  EXPECT_EQ(l.message, "The settings file " + primary_.string() + " could not be parsed.");
   EXPECT_NE(l.detail.find("grid_on"), std::string::npos);
 
   fs::create_directory(dir_ / "folder.toml");
   l = load_settings_file(dir_ / "folder.toml");
-  ASSERT_EQ(l.kind, SettingsLoad::Kind::failed);
-  EXPECT_EQ(l.explanation.rfind("Could not read ", 0), 0u);
+  ASSERT_EQ(l.kind, SettingsLoadOutcome::Kind::Failed);
+  EXPECT_EQ(l.message.rfind("Could not read ", 0), 0u);
 }
 
 TEST_F(SettingsFileTest, LoadNormalisesTheRecord) {
@@ -101,8 +101,8 @@ TEST_F(SettingsFileTest, LoadNormalisesTheRecord) {
   text += "[[pen_pressure_profiles]]\ndevice = \"pen\"\ncurve = { Gamma = 1 }\n";
   for (int i = 0; i < 65; ++i) text += "[[swatch_palettes]]\nname = \"p\"\ncolors = []\n";
   write(primary_, text);
-  SettingsLoad l = load_settings_file(primary_);
-  ASSERT_EQ(l.kind, SettingsLoad::Kind::loaded) << l.detail;
+  SettingsLoadOutcome l = load_settings_file(primary_);
+  ASSERT_EQ(l.kind, SettingsLoadOutcome::Kind::Loaded) << l.detail;
   const Settings& s = l.settings;
   ASSERT_EQ(s.color_history.size(), 24u);  // 27 distinct colours, first-seen order, cut to 24
   EXPECT_EQ(s.color_history[23], (RgbColor{23, 0, 0}));
@@ -193,12 +193,12 @@ TEST_F(SettingsFileTest, StartupFallbackTable) {
     }
     ASSERT_EQ(s.recovery != nullptr, row.recovery);
     if (row.recovery) {
-      const std::string& m = s.recovery->explanation;
+      const std::string& m = s.recovery->reason;
       EXPECT_EQ(m.rfind(row.message_start, 0), 0u) << m;
       EXPECT_TRUE(m.size() >= row.message_end.size() &&
                   m.compare(m.size() - row.message_end.size(), row.message_end.size(), row.message_end) == 0)
           << m;
-      EXPECT_EQ(s.recovery->primary_path, primary_);
+      EXPECT_EQ(s.recovery->settings_path, primary_);
       ASSERT_TRUE(s.recovery->recovery_path.has_value());
       EXPECT_TRUE(is_recovery_name(s.recovery->recovery_path->filename().string()));
       EXPECT_EQ(s.recovery->recovery_path->parent_path(), dir_);
@@ -309,7 +309,7 @@ TEST_F(SettingsFileTest, RecoveryNoteAndSuccessClearsLatestError) {
   const fs::path recovery = *s.recovery->recovery_path;
   std::string note = *settings_recovery_note(s.recovery);
   const std::string expected =
-      s.recovery->explanation +
+      s.recovery->reason +
       "\n\nTamsel is preserving the original settings and backup without changing them:\n" + primary_.string() +
       "\n" + bak().string() + "\n\nPreference changes from this session will be saved separately to:\n" +
       recovery.string() +
