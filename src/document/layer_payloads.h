@@ -1,0 +1,221 @@
+#pragma once
+// Payload records that a layer or a history entry carries for subsystems that
+// are built elsewhere (vector content, text, effects, fills, Colorize, rulers,
+// animation, comic panels, artboards). The document model only moves, shares,
+// exchanges and sizes them, so each holds the smallest shape that these
+// operations need; the owning subsystems fill them in.
+//
+// UI thread only, like the document.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tamsel::document {
+
+struct Affine2D {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  friend bool operator==(const Affine2D&, const Affine2D&) = default;
+};
+
+// One node of a vector layer's object tree. Trees are shared (`shared_ptr<const>`)
+// and copied on write by path copying.
+struct VectorNode {
+  uint64_t id = 0;
+  std::optional<Affine2D> transform;  // absent for node kinds without a transform
+  std::vector<std::shared_ptr<const VectorNode>> children;
+  uint64_t payload_bytes = 0;  // owned geometry and style data
+};
+using VectorNodeRef = std::shared_ptr<const VectorNode>;
+
+struct VectorContent {
+  std::vector<VectorNodeRef> roots;
+  uint64_t counter = 0;
+  bool flag = false;
+};
+
+struct StrokePoint {
+  float x = 0, y = 0, pressure = 1, reserved = 0;
+};
+
+// One vector brush stroke; shared between the layer and history entries.
+struct VectorStroke {
+  uint64_t id = 0;
+  std::vector<StrokePoint> points;
+  std::array<float, 4> bounds{};  // min x, min y, max x, max y
+};
+using VectorStrokeRef = std::shared_ptr<const VectorStroke>;
+
+struct VectorStrokes {
+  std::vector<VectorStrokeRef> strokes;
+  std::unordered_set<uint64_t> ids;
+};
+
+struct TextStyleRun {
+  uint64_t start = 0, end = 0;
+  std::string font;
+};
+
+struct TextSettings {
+  std::string family;
+  std::string style;
+  std::vector<std::string> features;
+  std::vector<TextStyleRun> runs;
+  float size = 24;
+  friend bool operator==(const TextSettings&, const TextSettings&) = default;
+};
+inline bool operator==(const TextStyleRun& a, const TextStyleRun& b) {
+  return a.start == b.start && a.end == b.end && a.font == b.font;
+}
+
+struct VectorMaskPoint {
+  float x = 0, y = 0, in_x = 0, in_y = 0, out_x = 0, out_y = 0, kind = 0, reserved = 0;
+  friend bool operator==(const VectorMaskPoint&, const VectorMaskPoint&) = default;
+};
+
+struct VectorMaskData {
+  std::vector<VectorMaskPoint> points;
+  uint64_t further_items = 0;
+  friend bool operator==(const VectorMaskData&, const VectorMaskData&) = default;
+};
+
+// A clone layer's link; each offset component within -16384..16384.
+struct CloneSource {
+  uint64_t source_id = 0;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  friend bool operator==(const CloneSource&, const CloneSource&) = default;
+};
+
+// A layer's effect stack with the ids of the generated layers it owns.
+struct LayerEffectState {
+  uint64_t effect_count = 0;
+  uint64_t owned_bytes = 0;
+  std::vector<uint64_t> output_layer_ids;
+  friend bool operator==(const LayerEffectState&, const LayerEffectState&) = default;
+};
+
+struct FillContent {
+  uint8_t kind = 0;  // solid, gradient, pattern
+  std::array<uint8_t, 4> color{};
+  std::vector<uint8_t> data;
+  friend bool operator==(const FillContent&, const FillContent&) = default;
+};
+
+struct EmbeddedFile {
+  std::string file_name;
+  std::vector<uint8_t> bytes;
+  friend bool operator==(const EmbeddedFile&, const EmbeddedFile&) = default;
+};
+
+struct RetainedTransform {
+  std::vector<uint8_t> source_pixels;
+  Affine2D transform;
+};
+
+struct ColorizeHint {
+  std::vector<std::array<float, 2>> points;
+  std::array<uint8_t, 4> color{};
+  float width = 1;
+  friend bool operator==(const ColorizeHint&, const ColorizeHint&) = default;
+};
+
+struct ColorizeSettings {
+  std::vector<ColorizeHint> hints;
+  uint64_t line_layer_id = 0;
+  std::optional<float> leak;
+  bool walls = false;
+  uint8_t levels = 0;
+  friend bool operator==(const ColorizeSettings&, const ColorizeSettings&) = default;
+};
+
+// Document-wide vector records.
+struct SharedGradient {
+  uint64_t id = 0;
+  std::string name;
+  friend bool operator==(const SharedGradient&, const SharedGradient&) = default;
+};
+struct SymbolDefinition {
+  uint64_t id = 0;
+  std::vector<VectorNodeRef> nodes;
+};
+
+struct Artboard {
+  uint64_t id = 0;
+  std::string name;
+  std::array<float, 4> rect{};
+  friend bool operator==(const Artboard&, const Artboard&) = default;
+};
+struct ExportSet {
+  uint64_t id = 0;
+  std::string name;
+  friend bool operator==(const ExportSet&, const ExportSet&) = default;
+};
+struct Deliverables {
+  std::vector<Artboard> artboards;
+  std::vector<ExportSet> export_sets;
+  std::optional<uint64_t> active_artboard;
+  bool outline = true;
+  uint64_t next_id = 1;
+  friend bool operator==(const Deliverables&, const Deliverables&) = default;
+};
+
+// Ruler state parts. Each part can be exchanged on its own.
+struct LayerRulerRecord {
+  uint64_t layer_id = 0;
+  std::array<uint8_t, 24> data{};
+  friend bool operator==(const LayerRulerRecord&, const LayerRulerRecord&) = default;
+};
+struct RulerParts {
+  std::vector<LayerRulerRecord> guides;          // 32 bytes each, each naming its layer
+  std::optional<std::vector<uint64_t>> values;   // the optional list of 8-byte values
+  std::optional<std::vector<uint8_t>> other;     // further optional ruler values
+  friend bool operator==(const RulerParts&, const RulerParts&) = default;
+};
+// What the Undo and Redo commands put into `ruler_handover`.
+struct RulerSnapshot {
+  RulerParts parts;
+  bool applied = false;
+  bool saved_state_flag = false;  // the second flag the step takes (see undo steps)
+};
+
+struct ComicPanel {
+  std::array<float, 8> corners{};
+  uint8_t flags = 0;
+  friend bool operator==(const ComicPanel&, const ComicPanel&) = default;
+};
+
+// The animation timeline; the document model only exchanges and sizes it.
+struct AnimationTimeline {
+  uint32_t frame_count = 1;
+  uint32_t current_frame = 0;
+  uint64_t cel_tile_count = 0;
+  friend bool operator==(const AnimationTimeline&, const AnimationTimeline&) = default;
+};
+
+// The object selection of the vector tools.
+struct ObjectSelection {
+  std::vector<uint64_t> object_ids;
+  friend bool operator==(const ObjectSelection&, const ObjectSelection&) = default;
+};
+
+// View and selection state outside the document that canvas steps exchange.
+struct ViewContext {
+  uint64_t active_layer_id = 0;
+  std::vector<ComicPanel> panels;
+  std::vector<uint8_t> extra;
+  friend bool operator==(const ViewContext&, const ViewContext&) = default;
+};
+
+struct CanvasRecord {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  float dpi = 72;
+  friend bool operator==(const CanvasRecord&, const CanvasRecord&) = default;
+};
+
+}  // namespace tamsel::document
