@@ -138,10 +138,12 @@ class Receiver {
 
   void close() {
     if (!core_) return;
-    std::lock_guard lock(core_->m);
-    core_->receiver_alive = false;
-    core_->queue.clear();
-    core_.reset();
+    // Keep the core alive until the lock is released: this receiver may hold
+    // the last reference, and the mutex must not be destroyed while locked.
+    auto core = std::move(core_);
+    std::lock_guard lock(core->m);
+    core->receiver_alive = false;
+    core->queue.clear();
   }
 
  private:

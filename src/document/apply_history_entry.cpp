@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -411,12 +412,24 @@ uint64_t next_id_after(const List& list, uint64_t counter) {
 }
 
 optional<Applied> apply_group(Document& doc, PixelSelection& sel, std::vector<ComicPanel>& panels,
-                              EditHistory& history, TileDevice& tiles, entry::Group g, ApplyContext& ctx) {
+                              EditHistory& history, TileDevice& tiles, entry::Group g, ApplyContext& ctx,
+                              HistoryEntry* back) {
   std::vector<HistoryEntry> reversed;
   StepOutcome merged;
   for (auto it = g.members.rbegin(); it != g.members.rend(); ++it) {
-    auto r = apply_history_entry(doc, sel, panels, history, tiles, std::move(*it), ctx, nullptr);
-    if (!r) continue;
+    HistoryEntry member_back;  // a RulerState unless a member is handed back
+    auto r = apply_history_entry(doc, sel, panels, history, tiles, std::move(*it), ctx, &member_back);
+    if (!r) {
+      // A tile read failed before any member changed the document: the whole
+      // group goes back, so the step can be tried again without losing a member.
+      if (back && reversed.empty() && member_back.kind() != HistoryKind::RulerState) {
+        std::vector<HistoryEntry> intact(std::make_move_iterator(g.members.begin()),
+                                         std::make_move_iterator(std::prev(it.base())));
+        intact.push_back(std::move(member_back));
+        return hand_back(back, entry::Group{std::move(intact)});
+      }
+      continue;
+    }
     reversed.push_back(std::move(r->reversing));
     auto& d = r->outcome.dirty_tiles;
     merged.dirty_tiles.insert(merged.dirty_tiles.end(), d.begin(), d.end());
@@ -513,7 +526,7 @@ optional<Applied> apply_history_entry(Document& doc, PixelSelection& selection, 
     case HistoryKind::AdjustmentSettings:
       return apply_adjustment_settings(doc, std::move(*e.as<AdjustmentSettings>()), all);
     case HistoryKind::Group:
-      return apply_group(doc, selection, panels, history, tiles, std::move(*e.as<Group>()), ctx);
+      return apply_group(doc, selection, panels, history, tiles, std::move(*e.as<Group>()), ctx, back);
     case HistoryKind::Timeline: {
       // The steps exchange a top-level timeline themselves; inside a group it is
       // exchanged here, so the change is not lost from the history.
@@ -523,8 +536,16 @@ optional<Applied> apply_history_entry(Document& doc, PixelSelection& selection, 
       *ctx.timeline = std::move(*t);
       return done(HistoryEntry(Timeline{std::move(previous)}), all_canvas_tiles(all));
     }
+    case HistoryKind::CanvasDpi: {
+      // A top-level DPI entry is exchanged by the steps themselves; inside a
+      // group it is exchanged here, so undoing the group also undoes the DPI.
+      if (!ctx.canvas_dpi) return nullopt;
+      const float previous = *ctx.canvas_dpi;
+      ctx.canvas_dpi = e.as<CanvasDpi>()->dpi;
+      ctx.canvas_dpi_changed = true;
+      return done(HistoryEntry(CanvasDpi{previous}));
+    }
     case HistoryKind::CanvasSnapshot:
-    case HistoryKind::CanvasDpi:
       return nullopt;  // applied by the undo and redo steps themselves
     case HistoryKind::LayerStack: return apply_layer_stack(doc, tiles, std::move(*e.as<LayerStack>()), all, back);
     case HistoryKind::FolderAttributes:

@@ -74,6 +74,11 @@ struct ApplyContext {
   uint64_t canvas_tile_count = 0;
   AnimationTimeline* timeline = nullptr;
   CelKeyStore* cel_keys = nullptr;
+  // The canvas DPI as the step found it. A `CanvasDpi` member of a group is
+  // exchanged with it (and `canvas_dpi_changed` set) so that the DPI edit is
+  // not lost from the history; the step then reports the DPI in `view`.
+  std::optional<float> canvas_dpi;
+  bool canvas_dpi_changed = false;
 };
 
 struct Applied {

@@ -387,6 +387,9 @@ void restore_layer_structure(Document& doc, TileDevice& tiles, LayerStructureSna
   if (std::find(sel.begin(), sel.end(), doc.active_layer) == sel.end()) sel = {doc.active_layer};
   doc.selected_layers = std::move(sel);
   bump(doc);
+  // Layers the snapshot does not name (made after it) may still sit in folders
+  // that the restored folder list no longer has.
+  prune_dangling_folder_refs(doc);
 }
 
 }  // namespace tamsel::document

@@ -111,7 +111,10 @@ std::optional<StepOutcome> step(Direction dir, EditHistory& h, Document& doc, St
       ctx.canvas_tile_count = tile_count;
       ctx.timeline = &s.timeline;
       ctx.cel_keys = s.cel_keys;
+      ctx.canvas_dpi = s.canvas.dpi;
       applied = apply_history_entry(doc, s.selection, s.panels, h, s.tiles, std::move(e), ctx, &handed_back);
+      if (applied && ctx.canvas_dpi_changed)
+        applied->outcome.view = ViewRestore{std::move(view), s.canvas.width, s.canvas.height, *ctx.canvas_dpi};
       if (h.ruler_handover && h.ruler_handover->saved_state_flag) {
         h.saved_state_unreachable = true;
         h.ruler_handover->saved_state_flag = false;

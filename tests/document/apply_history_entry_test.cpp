@@ -107,7 +107,7 @@ TEST(ApplyHistoryEntry, GroupsSkipFailedMembers) {
   auto r = env.apply(HistoryEntry(entry::Group{std::move(members)}));
   ASSERT_TRUE(r);
   const auto* g = r->reversing.as<entry::Group>();
-  ASSERT_EQ(g->members.size(), 3u) << "the missing layer and the canvas DPI are skipped";
+  ASSERT_EQ(g->members.size(), 3u) << "the missing layer is skipped, and so is the DPI when the caller gives none";
   EXPECT_EQ(g->members[0].kind(), HistoryKind::PaperSettings) << "last member first";
   EXPECT_EQ(g->members[1].kind(), HistoryKind::Timeline) << "a timeline inside a group is not lost";
   EXPECT_EQ(env.timeline.frame_count, 9u);
@@ -270,6 +270,22 @@ TEST(UndoStep, TileReadErrorKeepsTheStep) {
   env.dev.set_read_error(std::nullopt);
   EXPECT_TRUE(undo_step(env.h, env.doc, env.services(), {})) << "and it can be tried again";
   EXPECT_FALSE(env.h.tile_read_failure);
+
+  // The same inside a group: no member is dropped when the first read fails.
+  begin_history_group(env.h);
+  push_history_entry(env.h, HistoryEntry(entry::PaperSettings{PaperColor{1, 2, 3}}));
+  push_history_entry(env.h, HistoryEntry(entry::LayerTiles{1, std::nullopt, {{0, packed_of(7)}}}));
+  end_history_group(env.h);
+  const uint64_t group_bytes = env.h.undo_bytes;
+  env.dev.set_read_error(make_error(ErrorCode::io, "read back failed"));
+  EXPECT_FALSE(undo_step(env.h, env.doc, env.services(), {}));
+  ASSERT_EQ(env.h.undo.size(), 1u);
+  ASSERT_EQ(env.h.undo.back().as<entry::Group>()->members.size(), 2u);
+  EXPECT_EQ(env.h.undo_bytes, group_bytes);
+  EXPECT_FALSE(env.doc.paper_color) << "nothing was applied";
+  env.dev.set_read_error(std::nullopt);
+  ASSERT_TRUE(undo_step(env.h, env.doc, env.services(), {}));
+  EXPECT_EQ(env.h.redo.back().as<entry::Group>()->members.size(), 2u);
 }
 
 TEST(UndoStep, FailedApplicationDropsEntryAndMarksModified) {
@@ -315,6 +331,21 @@ TEST(UndoStep, CanvasDpiAndRedoTrim) {
   env.h.undo_bytes += 64;
   ASSERT_TRUE(redo_step(env.h, env.doc, env.services(), {}));
   EXPECT_EQ(env.h.undo.size(), 256u) << "redo trims the undo stack like a new edit";
+
+  // A DPI edit recorded inside a group is exchanged too, never dropped.
+  begin_history_group(env.h);
+  push_history_entry(env.h, HistoryEntry(entry::CanvasDpi{150}));
+  push_history_entry(env.h, HistoryEntry(entry::PaperSettings{}));
+  end_history_group(env.h);
+  env.canvas.dpi = 600;
+  auto group_undone = undo_step(env.h, env.doc, env.services(), {});
+  ASSERT_TRUE(group_undone && group_undone->view);
+  EXPECT_EQ(group_undone->view->dpi, 150.0f);
+  EXPECT_EQ(env.h.redo.back().as<entry::Group>()->members.size(), 2u);
+  env.canvas.dpi = 150;
+  auto group_redone = redo_step(env.h, env.doc, env.services(), {});
+  ASSERT_TRUE(group_redone && group_redone->view);
+  EXPECT_EQ(group_redone->view->dpi, 600.0f);
 }
 
 }  // namespace

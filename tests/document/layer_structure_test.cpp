@@ -180,10 +180,12 @@ TEST(LayerStructure, RestoreKeepsLayersMadeAfterTheSnapshot) {
   f.doc.layers[1].folder = g;
   insert_new_raster_layer(f.doc, 1);
   f.doc.layers[1].name = "late";
+  f.doc.layers[1].folder = g;
   restore_layer_structure(f.doc, f.dev, std::move(*snap));
   EXPECT_EQ(f.names(), "Paper L1 L2 late");
   EXPECT_TRUE(f.doc.folders.empty());
   EXPECT_FALSE(f.doc.layers[1].folder);
+  EXPECT_FALSE(f.doc.layers[3].folder) << "a later layer does not keep a folder the snapshot removed";
 }
 
 TEST(LayerStructure, ReplaceLayerListResizesGrid) {

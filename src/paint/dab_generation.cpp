@@ -1,0 +1,226 @@
+#include "paint/dab_generation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "paint/color_jitter.h"
+#include "paint/saturating_cast.h"
+#include "paint/value_noise.h"
+
+namespace tamsel::paint {
+
+namespace {
+
+uint32_t xorshift(uint32_t& s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
+float to_signed_unit(uint32_t u) { return 2.0f * static_cast<float>(u) * 2.3283064e-10f - 1.0f; }
+
+uint32_t tip_hash(float x, float y) {
+  uint32_t h = (std::bit_cast<uint32_t>(x) * 0x85EBCA6Bu) ^ std::rotl(std::bit_cast<uint32_t>(y), 15);
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  return h;
+}
+
+const TipImage* tip_at(const BrushData& b, uint64_t index) {
+  if (b.tip) {
+    if (index == 0) return b.tip.get();
+    --index;
+  }
+  return index < b.extra_tips.size() ? b.extra_tips[index].get() : nullptr;
+}
+
+uint8_t round_byte(float v) {
+  const float s = v + 0.5f;
+  if (!(s > 0.0f)) return 0;
+  if (s >= 255.0f) return 255;
+  return static_cast<uint8_t>(s);
+}
+
+// The deposit's alpha rule (grain and texture) for one ribbon pixel.
+uint8_t ribbon_alpha(float now, const StampContext& ctx, uint64_t x, uint64_t y) {
+  if (!ctx.paper_texture && !(ctx.paper_grain > 0)) return round_byte(now * 255.0f);
+  const auto xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
+  float n = 1;
+  if (ctx.paper_grain > 0) {
+    PaperGrainRow grain(yi);
+    n = std::clamp(1 - (1 - grain.sample(xi)) * ctx.paper_grain, 0.0f, 1.0f);
+  }
+  float w = now;
+  if (ctx.paper_texture) {
+    float gx = static_cast<float>(xi), gy = static_cast<float>(yi);
+    if (ctx.texture_rotation != 0) {
+      const float s = std::sin(ctx.texture_rotation), c = std::cos(ctx.texture_rotation);
+      const float rx = c * gx + s * gy;
+      gy = c * gy - s * gx;
+      gx = rx;
+    }
+    const float g = sample_paper_texture(*ctx.paper_texture, gx, gy);
+    switch (ctx.paper_texture->mode) {
+      case TextureMode::multiply: w *= g; break;
+      case TextureMode::subtract: w = std::max(w + g - 1, 0.0f); break;
+      default: w = std::clamp((w - (1 - g)) / std::max(g, 0.05f), 0.0f, 1.0f); break;
+    }
+  }
+  return round_byte(n * w * 255.0f);
+}
+
+std::optional<DirtyRect> draw_ribbon_segment(const TipImage& T, const StampContext& ctx, StrokeBuffers& buf,
+                                             const RibbonState& a, float bx, float by, float cw, float cf,
+                                             float len) {
+  const float ux = (bx - a.x) / len, uy = (by - a.y) / len;
+  const float nx = -uy, ny = ux;
+  const float xs[4] = {a.x + nx * a.width / 2, a.x - nx * a.width / 2, bx + nx * cw / 2, bx - nx * cw / 2};
+  const float ys[4] = {a.y + ny * a.width / 2, a.y - ny * a.width / 2, by + ny * cw / 2, by - ny * cw / 2};
+  const float minx = std::min({xs[0], xs[1], xs[2], xs[3]}), maxx = std::max({xs[0], xs[1], xs[2], xs[3]});
+  const float miny = std::min({ys[0], ys[1], ys[2], ys[3]}), maxy = std::max({ys[0], ys[1], ys[2], ys[3]});
+  const auto W = static_cast<float>(buf.width), H = static_cast<float>(buf.height);
+  if (!(maxx >= 0) || !(maxy >= 0) || !(minx < W) || !(miny < H)) return std::nullopt;
+  const auto x0 = saturating_cast<uint64_t>(std::floor(minx));
+  const auto y0 = saturating_cast<uint64_t>(std::floor(miny));
+  const uint64_t x1 = std::min(saturating_cast<uint64_t>(std::ceil(maxx)), buf.width - 1);
+  const uint64_t y1 = std::min(saturating_cast<uint64_t>(std::ceil(maxy)), buf.height - 1);
+  if (x1 < x0 || y1 < y0) return std::nullopt;
+  const float tw = static_cast<float>(T.width), th = static_cast<float>(T.height);
+  bool any = false;
+  for (uint64_t y = y0; y <= y1; ++y) {
+    for (uint64_t x = x0; x <= x1; ++x) {
+      const float xc = static_cast<float>(x) + 0.5f, yc = static_cast<float>(y) + 0.5f;
+      const float along = ux * (xc - a.x) + uy * (yc - a.y);
+      const float t = along / len;
+      if (!(t >= 0 && t <= 1)) continue;
+      const float w = a.width + (cw - a.width) * t;
+      if (!(w > 0)) continue;
+      const float across = ux * (yc - a.y) - uy * (xc - a.x);
+      if (std::fabs(across) > w / 2) continue;
+      const float v = across / w + 0.5f;
+      const float P = std::max(w * tw / th, 0.001f);
+      float u = std::fmod((along + a.distance) / P, 1.0f);
+      if (u < 0) u += 1.0f;
+      const float f = a.flow + (cf - a.flow) * t;
+      const float c = sample_tip_bilinear(T, u * tw - 0.5f, v * th - 0.5f) * f;
+      if (!(c > 0)) continue;
+      float& cov = buf.coverage[y * buf.width + x];
+      const float now = c > cov ? c : cov;
+      cov = now;
+      uint8_t* p = &buf.color[(y * buf.width + x) * 4];
+      p[0] = ctx.r;
+      p[1] = ctx.g;
+      p[2] = ctx.b;
+      p[3] = ribbon_alpha(now, ctx, x, y);
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return DirtyRect{x0, y0, x1, y1};
+}
+
+}  // namespace
+
+void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32_t stroke_color,
+                          std::vector<Dab>& dabs, const SymmetrySettings& symmetry, StrokeBuffers& buffers,
+                          StrokeState& state) {
+  if (sink.stopped()) return;
+  const auto& jit = brush.stamp_color_jitter;
+  const bool per_stamp = jit[0] != 0 || jit[1] != 0 || jit[2] != 0;
+  StampContext ctx;
+  ctx.width = buffers.width;
+  ctx.height = buffers.height;
+  ctx.paper_texture = brush.paper_texture;
+  ctx.dual_tip = brush.dual_tip;
+  ctx.texture_rotation = brush.texture_rotation;
+  ctx.paper_grain = brush.paper_grain;
+  ctx.r = static_cast<uint8_t>(stroke_color & 0xFF);
+  ctx.g = static_cast<uint8_t>((stroke_color >> 8) & 0xFF);
+  ctx.b = static_cast<uint8_t>((stroke_color >> 16) & 0xFF);
+  ctx.per_stamp_jitter = per_stamp ? 1 : 0;
+  ctx.darken_overlap = brush.darken_overlap ? 1 : 0;
+  if (dabs.empty()) return;
+  StampTarget target = buffers.target();
+  std::optional<DirtyRect> changed;
+  auto merge = [&](std::optional<DirtyRect> r) {
+    if (!r) return;
+    changed = merge_rects(changed, r);
+    state.dirty = merge_rects(state.dirty, r);
+  };
+
+  const TipImage* ribbon_tip = brush.tip ? brush.tip.get()
+                               : !brush.extra_tips.empty() ? brush.extra_tips.front().get()
+                                                           : nullptr;
+  if (brush.ribbon && ribbon_tip) {
+    for (const Dab& d : dabs) {
+      if (sink.stopped()) return;
+      const float cw = std::max(2 * d.radius, 0.0f);
+      RibbonState& rs = state.ribbon;
+      float distance = 0;
+      if (rs.has_previous) {
+        const float len = std::hypot(d.x - rs.x, d.y - rs.y);
+        distance = rs.distance + len;
+        if (ribbon_tip->width > 0 && ribbon_tip->height > 0 && len >= 0.0001f && (rs.width > 0 || cw > 0)) {
+          merge(draw_ribbon_segment(*ribbon_tip, ctx, buffers, rs, d.x, d.y, cw, d.flow, len));
+        }
+      }
+      rs = {true, d.x, d.y, cw, d.flow, distance};
+    }
+  } else {
+    const uint64_t total = (brush.tip ? 1 : 0) + brush.extra_tips.size();
+    const bool cycle = brush.tip_set_cycle && !brush.extra_tips.empty();
+    const uint64_t images = symmetry_image_count(symmetry);
+    auto stamp = [&](const Dab& d, const TipImage* tip) {
+      if (tip) {
+        merge(stamp_tip_image_dab_rows(d, *tip, ctx, target));
+      } else {
+        merge(stamp_round_dab_rows(d, ctx, target));
+      }
+    };
+    for (Dab& d : dabs) {
+      if (sink.stopped()) return;
+      uint32_t color = stroke_color;
+      if (per_stamp) {
+        const float a = to_signed_unit(xorshift(state.random_state));
+        const float b = to_signed_unit(xorshift(state.random_state));
+        const float c = to_signed_unit(xorshift(state.random_state));
+        color = jitter_brush_color(stroke_color, jit, {a, b, c});
+      }
+      d.r = static_cast<uint8_t>(color & 0xFF);
+      d.g = static_cast<uint8_t>((color >> 8) & 0xFF);
+      d.b = static_cast<uint8_t>((color >> 16) & 0xFF);
+      const TipImage* tip = brush.tip.get();
+      if (cycle) {
+        tip = tip_at(brush, state.tip_cycle % total);
+        ++state.tip_cycle;
+      } else if (!brush.extra_tips.empty()) {
+        tip = tip_at(brush, tip_hash(d.x, d.y) % total);
+      }
+      if (sink.stopped()) return;
+      stamp(d, tip);
+      for (uint64_t n = 1; n < images; ++n) {
+        const SymmetryImage img = map_point_through_symmetry(symmetry, n, d.x, d.y, d.angle);
+        Dab copy = d;
+        copy.x = img.x;
+        copy.y = img.y;
+        copy.angle = img.angle;
+        if (img.mirrored && symmetry.mirror_tips) {
+          constexpr float kTwoPi = 6.2831855f;
+          float a = std::fmod(img.angle, kTwoPi);
+          if (a < 0) a += kTwoPi;
+          copy.angle = a - 3.14159265f;
+          copy.flip_x = d.flip_x ? 0 : 1;
+        }
+        const TipImage* copy_tip = tip;
+        if (!cycle && !brush.extra_tips.empty()) copy_tip = tip_at(brush, tip_hash(copy.x, copy.y) % total);
+        if (sink.stopped()) return;
+        stamp(copy, copy_tip);
+      }
+    }
+  }
+  if (changed && sink.sender) send_stroke_region(*sink.sender, sink.stop, buffers, *changed);
+}
+
+}  // namespace tamsel::paint
