@@ -10,7 +10,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git dpkg-dev ca-certificates
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
   # window, input, GPU
   libsdl2-dev libx11-dev libxi-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   vulkan-tools glslc libshaderc-dev spirv-tools xvfb xauth

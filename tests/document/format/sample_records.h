@@ -98,7 +98,9 @@ inline DocFile rich_document() {
   adj.params = lut;
   d.adjustments.push_back(adj);
   d.named_blobs.push_back({1, "blob", 2, 3, Bytes{5}});
-  d.reference_boards.push_back({{{1, 1, 1, Bytes{0x89}, {0, 0}, 1, true, false}}, {0, 0}, 1});
+  ReferenceBoardData board;
+  board.images.items.push_back({1, 1, 1, Bytes{0x89}, {0, 0}, 1, true, false});
+  d.reference_boards.items.push_back(board);
   return d;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the format tests.
+// Small utilities shared by the format tests.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,10 @@
+#include "document/format/doc_records.h"
+
+namespace tamsel::format {
+
+int& scene_depth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
+}  // namespace tamsel::format

@@ -1,0 +1,156 @@
+#pragma once
+// The building blocks of the renderer's small passes: the canvas-sized
+// texture, the filter pass, the textured-rectangle draw with a one-slot bind
+// group cache and the layer-tile compose draw with the keyed bind cache, which
+// reads one target of a destination pair and writes the other.
+//
+// Cached bind groups remember the views they were built with and are rebuilt
+// only when one of them was replaced (view identity: the same view object, or
+// a view of the resource with the same id). Nothing here submits.
+//
+// UI thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "gpu/device.h"
+
+namespace tamsel::render {
+
+// True when `remembered` still stands for `current`.
+bool same_view(const gpu::TextureView& remembered, const gpu::TextureView& current);
+
+// An RGBA8 sRGB texture (render target, sampled, copy source) with its default
+// view and a unorm view of the same bytes.
+struct CanvasTexture {
+  gpu::Texture texture;
+  gpu::TextureView srgb_view;
+  gpu::TextureView unorm_view;
+};
+CanvasTexture create_canvas_texture(gpu::Device& device, std::uint32_t width, std::uint32_t height);
+
+struct PixelRect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Clears the whole target to transparent black and draws one target-covering
+// triangle inside the rectangle (the scissor). An empty rectangle, or one
+// reaching past the target, is clipped to it; nothing is drawn when nothing is
+// left (the clear still happens).
+void run_filter_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline, const gpu::BindGroup& group,
+                     const gpu::TextureView& target, PixelRect rect);
+
+struct TexturedRectSlot {
+  gpu::BindGroup group;
+  gpu::TextureView source;  // empty slot: invalid
+};
+
+// Copies the source (a 256 x 256 tile) into the rectangle of the target with a
+// pipeline whose layout binds 0 a texture and 1 a sampler and takes 16 bytes
+// of immediate data. A rectangle with no area records nothing and leaves the
+// slot as it was; one reaching past the target is clipped to it.
+void draw_textured_rect_cached(gpu::Device& device, gpu::CommandEncoder& encoder,
+                               const gpu::RenderPipeline& pipeline, const gpu::BindGroupLayout& layout,
+                               const gpu::Sampler& sampler, std::vector<TexturedRectSlot>& slots,
+                               std::size_t slot_index, const gpu::TextureView& source,
+                               const gpu::TextureView& target, PixelRect rect);
+
+// The 16 immediate bytes of a textured rectangle: width/256, height/256, 0, 0.
+std::array<float, 4> textured_rect_immediates(std::uint32_t width, std::uint32_t height);
+
+// The identity of one compose draw.
+struct TileDrawKey {
+  std::uint64_t a = 0;     // layer index, folder id or record index
+  std::uint64_t b = 0;     // canvas tile index
+  std::uint8_t kind = 0;   // kind of compose draw
+  std::uint64_t d = 0;     // usually the destination slot read (0 or 1)
+  friend bool operator==(const TileDrawKey&, const TileDrawKey&) = default;
+};
+
+struct TileDrawKeyHash {
+  std::size_t operator()(const TileDrawKey& key) const;
+};
+
+struct BindCacheEntry {
+  TileDrawKey key;
+  gpu::TextureView source;
+  gpu::TextureView clip;
+  gpu::TextureView mask;
+  // The uniform buffer and the destination target bound at 0 and 3: a
+  // replaced one under the same key rebuilds the group as well.
+  gpu::Buffer uniform;
+  gpu::TextureView backdrop;
+  gpu::BindGroup group;
+};
+
+class BindCache {
+ public:
+  // The entry of `key` when it was built for exactly these resources.
+  const BindCacheEntry* find(const TileDrawKey& key, const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                             const gpu::TextureView& clip, const gpu::TextureView& mask,
+                             const gpu::Buffer& uniform) const;
+  const BindCacheEntry* find_key(const TileDrawKey& key) const;
+  // Inserts or replaces the entry of its key.
+  void insert(BindCacheEntry entry);
+  // Drops every entry (and the views they kept alive); keeps the table's allocation.
+  void clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+
+  // Bind groups created since construction (misses), for diagnostics and tests.
+  std::uint64_t groups_created() const { return groups_created_; }
+  void count_created() { ++groups_created_; }
+
+ private:
+  std::unordered_map<TileDrawKey, BindCacheEntry, TileDrawKeyHash> entries_;
+  std::uint64_t groups_created_ = 0;
+};
+
+// Two render targets of equal size; a compose draw reads one and writes the other.
+struct DestinationPair {
+  std::array<gpu::Texture, 2> texture;
+  std::array<gpu::TextureView, 2> view;
+};
+
+// A pair of 256 x 256 RGBA16F tile targets (render target, sampled, copy source and destination).
+DestinationPair create_tile_target_pair(gpu::Device& device, std::uint32_t side = 256);
+
+// The 64 bytes of immediate data of a compose draw; the layout matches
+// TileDrawImmediates in render/shaders/compose_common.glsl.
+struct TileDrawImmediates {
+  std::int32_t source_origin[2] = {0, 0};  // texel of the tile's corner in the source view
+  std::int32_t clip_origin[2] = {0, 0};
+  std::int32_t mask_origin[2] = {0, 0};
+  std::int32_t mode = 0;                   // blend mode code
+  std::uint32_t flags = 0;                 // kTileDraw* below
+  float opacity = 1.0f;
+  float reserved[3] = {0.0f, 0.0f, 0.0f};
+  float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+static_assert(sizeof(TileDrawImmediates) == 64);
+
+inline constexpr std::uint32_t kTileDrawClip = 1u;
+inline constexpr std::uint32_t kTileDrawMask = 2u;
+inline constexpr std::uint32_t kTileDrawTint = 4u;
+inline constexpr std::uint32_t kTileDrawStroke = 8u;
+inline constexpr std::uint32_t kTileDrawSelection = 16u;
+
+// Records one compose draw from target[source_slot] into target[1 − source_slot]
+// with the six-entry compose layout (0 backdrop, 1 source, 2 sampler,
+// 3 uniform, 4 clip, 5 mask) and returns the new slot. A source slot other
+// than 0 or 1 stops the process.
+std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu::Device& device,
+                                              const gpu::RenderPipeline& pipeline,
+                                              const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
+                                              BindCache& cache, const TileDrawKey& key,
+                                              const DestinationPair& targets, std::uint32_t source_slot,
+                                              const gpu::TextureView& source, const gpu::TextureView& clip,
+                                              const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                              const TileDrawImmediates& immediates);
+
+}  // namespace tamsel::render

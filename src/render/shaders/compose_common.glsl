@@ -1,0 +1,60 @@
+// Shared by the layer-tile compose shaders: the 64 bytes of immediate data
+// (TileDrawImmediates) and the six bindings every form has.
+//   0 backdrop: the destination pair's source target (RGBA16F, premultiplied linear)
+//   1 source: the layer tile's page through its unorm view; its bytes are
+//     sRGB-encoded premultiplied colour, decoded here with the shared table
+//     (read_page_texel) rather than by the device
+//   2 sampler, 3 tile uniform, 4 clip base, 5 mask
+#extension GL_EXT_samplerless_texture_functions : require
+#include "blend.glsl"
+
+layout(push_constant) uniform TileDrawImmediates {
+  ivec2 source_origin;  // texel of the tile's top-left corner in the source view
+  ivec2 clip_origin;
+  ivec2 mask_origin;
+  int mode;             // blend mode code
+  uint flags;           // kFlag* below
+  float opacity;
+  float reserved0;
+  float reserved1;
+  float reserved2;
+  vec4 tint;            // rgb tint and its strength, for kFlagTint
+} imm;
+
+const uint kFlagClip = 1u;      // multiply coverage by the clip base's alpha
+const uint kFlagMask = 2u;      // multiply coverage by the mask's red channel
+const uint kFlagTint = 4u;      // pull the source colour towards tint.rgb by tint.a
+const uint kFlagStroke = 8u;    // lay the live stroke over the source first
+const uint kFlagSelection = 16u;  // limit the live stroke to the selection
+
+layout(set = 0, binding = 0) uniform texture2D backdrop_texture;
+layout(set = 0, binding = 1) uniform texture2D source_texture;
+layout(set = 0, binding = 2) uniform sampler tile_sampler;
+layout(set = 0, binding = 4) uniform texture2D clip_texture;
+layout(set = 0, binding = 5) uniform texture2D mask_texture;
+
+layout(location = 0) out vec4 out_color;
+
+const float kSrgbToLinear[256] = float[256](
+#include "srgb_table.def"
+);
+
+// A stored page texel (read as unorm) as premultiplied linear colour.
+vec4 decode_page_texel(vec4 stored) {
+  const ivec4 b = ivec4(round(clamp(stored, 0.0, 1.0) * 255.0));
+  return vec4(kSrgbToLinear[b.r], kSrgbToLinear[b.g], kSrgbToLinear[b.b], float(b.a) / 255.0);
+}
+
+vec4 read_page_texel(ivec2 p) { return decode_page_texel(texelFetch(source_texture, p, 0)); }
+
+float tile_coverage(ivec2 p) {
+  float coverage = 1.0;
+  if ((imm.flags & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
+  if ((imm.flags & kFlagMask) != 0u) coverage *= texelFetch(mask_texture, p + imm.mask_origin, 0).r;
+  return coverage;
+}
+
+vec4 tinted(vec4 source) {
+  if ((imm.flags & kFlagTint) == 0u) return source;
+  return vec4(mix(source.rgb, imm.tint.rgb * source.a, clamp(imm.tint.a, 0.0, 1.0)), source.a);
+}

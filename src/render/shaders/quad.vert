@@ -1,0 +1,10 @@
+#version 450
+// QuadVertex: position in NDC at location 0, texture coordinate at location 1.
+layout(location = 0) in vec2 in_position;
+layout(location = 1) in vec2 in_uv;
+layout(location = 0) out vec2 out_uv;
+
+void main() {
+  out_uv = in_uv;
+  gl_Position = vec4(in_position, 0.0, 1.0);
+}
