@@ -1,6 +1,7 @@
 #include "app/app_handler.h"
 
-#include "common/panic.h"
+#include "app/graphics_setup.h"
+#include "gpu/graphics_init_failure.h"
 
 namespace tamsel::app {
 
@@ -9,10 +10,17 @@ AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard)
 
 void AppHandler::resumed(platform::EventLoop& loop) {
   if (window_) return;
-  auto window = loop.create_window("Tamsel", 1280, 800);
-  if (!window) panic("failed to create the main window: " + window.error().message);
+  auto window = loop.create_window("Tamsel", 1280, 800, true, true);
+  if (!window) {
+    // SDL refuses a Vulkan-capable window when no Vulkan driver can present:
+    // the same end as a surface that cannot be made.
+    auto failure = gpu::surface_creation_failure(window.error().message);
+    gpu::show_graphics_init_failure(failure.detail, failure.guidance);
+  }
   window_ = std::move(window).value();
   state_.emplace();
+  state_->graphics_errors = std::make_shared<gpu::GraphicsErrorState>();
+  state_->gpu.emplace(create_window_graphics(window_, state_->graphics_errors));
 }
 
 void AppHandler::window_event(platform::EventLoop& loop, const platform::WindowEvent& event) {

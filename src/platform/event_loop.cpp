@@ -82,8 +82,9 @@ EventLoop::~EventLoop() {
   SDL_Quit();
 }
 
-Result<Window> EventLoop::create_window(const std::string& title, int width, int height, bool resizable) {
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+Result<Window> EventLoop::create_window(const std::string& title, int width, int height, bool resizable,
+                                       bool vulkan) {
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0) | (vulkan ? SDL_WINDOW_VULKAN : 0);
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w) return make_error(ErrorCode::unsupported, SDL_GetError());
   return Window(w);

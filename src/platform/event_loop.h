@@ -109,7 +109,10 @@ class EventLoop {
     exiting_ = true;
   }
 
-  Result<Window> create_window(const std::string& title, int width, int height, bool resizable = true);
+  // A window of `width` x `height` logical pixels; `vulkan` makes it able to
+  // carry a Vulkan surface.
+  Result<Window> create_window(const std::string& title, int width, int height, bool resizable = true,
+                               bool vulkan = false);
 
   // Runs until the handler calls `exit`; gives the exit code.
   int run(ApplicationHandler& handler);

@@ -57,13 +57,14 @@ class InstanceProcessTest : public ::testing::Test {
     }
   }
 
-  pid_t spawn(std::vector<std::string> args) {
+  pid_t spawn(std::vector<std::string> args, std::vector<std::string> extra_env = {}) {
     std::vector<char*> argv;
     std::string exe = TAMSEL_EXE;
     argv.push_back(exe.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    for (auto& s : extra_env) envp.push_back(s.data());  // first wins in getenv
     for (auto& s : env_strings_) envp.push_back(s.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
@@ -145,8 +146,19 @@ TEST_F(InstanceProcessTest, SecondLaunchForwardsThenReportsAStoppedInstanceThenT
   std::erase(running_, first);
   pid_t next = spawn({});
   ASSERT_TRUE(wait_for_log("pid=" + std::to_string(next) + " input_trace=off", 20s));
+  // A launch that is handed over proves the new instance serves requests (its loop is up).
+  EXPECT_EQ(wait_exit(spawn({}), 20s), 0);
   ::kill(next, SIGTERM);  // a quit request from the system ends the loop normally
   EXPECT_EQ(wait_exit(next, 10s), 0);
+}
+
+TEST_F(InstanceProcessTest, NoGraphicsDeviceEndsStartUpWithTheBoxAndExitCode1) {
+  pid_t p = spawn({}, {"VK_ICD_FILENAMES=" + (dir_ / "no-such-driver.json").string()});
+  EXPECT_EQ(wait_exit(p, 30s), 1);
+  std::string shown = slurp(dir_ / "sink");
+  EXPECT_EQ(shown.rfind("Tamsel can't start\tTamsel couldn't initialize the graphics device.\\n\\n", 0), 0u)
+      << shown;
+  EXPECT_NE(shown.find("(Details: "), std::string::npos);
 }
 
 }  // namespace

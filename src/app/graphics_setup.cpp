@@ -1,0 +1,49 @@
+#include "app/graphics_setup.h"
+
+#include <vulkan/vulkan.h>
+// After vulkan.h, so SDL uses its handle types.
+#include <SDL.h>
+#include <SDL_vulkan.h>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "gpu/graphics_init_failure.h"
+#include "gpu/instance.h"
+
+namespace tamsel::app {
+
+gpu::GpuContext create_window_graphics(const platform::Window& window,
+                                       std::shared_ptr<gpu::GraphicsErrorState> errors) {
+  SDL_Window* w = window.native();
+  gpu::GraphicsSetupOptions options;
+  unsigned count = 0;
+  if (SDL_Vulkan_GetInstanceExtensions(w, &count, nullptr)) {
+    std::vector<const char*> names(count);
+    if (SDL_Vulkan_GetInstanceExtensions(w, &count, names.data())) {
+      for (unsigned i = 0; i < count; ++i) options.instance_extensions.emplace_back(names[i]);
+    }
+  }
+  int width = 0, height = 0;
+  SDL_Vulkan_GetDrawableSize(w, &width, &height);
+  options.width = static_cast<std::uint32_t>(width > 0 ? width : 1);
+  options.height = static_cast<std::uint32_t>(height > 0 ? height : 1);
+  options.validation = gpu::validation_requested_by_environment();
+  options.reporter.state = std::move(errors);
+  options.create_surface = [w](void* instance) -> Result<std::uint64_t> {
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (!SDL_Vulkan_CreateSurface(w, static_cast<VkInstance>(instance), &surface)) {
+      return make_error(ErrorCode::unsupported, SDL_GetError());
+    }
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(surface));
+  };
+  auto made = gpu::create_graphics_context(options);
+  if (auto* failure = std::get_if<gpu::GraphicsInitFailure>(&made)) {
+    gpu::show_graphics_init_failure(failure->detail, failure->guidance);
+  }
+  return std::move(std::get<gpu::GpuContext>(made));
+}
+
+}  // namespace tamsel::app
