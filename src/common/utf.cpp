@@ -27,6 +27,8 @@ int decode_one(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -45,7 +47,22 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp) {
+  int n = decode_one(text, pos, cp);
+  if (n == 0) {
+    cp = 0xFFFD;
+    return 1;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t utf8_length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {

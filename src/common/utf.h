@@ -4,6 +4,7 @@
 // lone low surrogates U+DC80..U+DCFF and come back as the same bytes, so such
 // names survive a trip through UTF-16 unchanged.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,16 @@ namespace tamsel {
 std::u16string utf8_to_utf16(std::string_view text);
 // Lone surrogates U+DC80..U+DCFF become their byte; other ill-formed units become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
+// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
+
+// Decodes the character at `pos` into `cp` and gives its length in bytes; a
+// byte that does not start a well-formed sequence is one byte read as U+FFFD.
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp);
+void append_utf8(std::string& out, char32_t cp);
+// Bytes `cp` takes in UTF-8.
+std::size_t utf8_length(char32_t cp);
+// Unicode White_Space.
+bool is_unicode_white_space(char32_t cp);
 
 }  // namespace tamsel

@@ -1,63 +1,18 @@
 #include "i18n/catalogue.h"
 
+#include "common/utf.h"
+
 #include <utility>
 
 namespace tamsel::i18n {
 namespace {
 
-// Decodes one UTF-8 code point at `pos`. Returns its length in bytes; a byte
-// that does not start a well-formed sequence counts as one byte and decodes to
-// U+FFFD, which is not white space.
-std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b0 & 0x1F;
-    min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b0 & 0x0F;
-    min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b0 & 0x07;
-    min = 0x10000;
-  } else {
-    out = 0xFFFD;
-    return 1;
-  }
-  if (pos + len > s.size()) {
-    out = 0xFFFD;
-    return 1;
-  }
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      out = 0xFFFD;
-      return 1;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    out = 0xFFFD;
-    return 1;
-  }
-  out = cp;
-  return len;
-}
 
 std::string_view trim_leading(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     char32_t cp = 0;
-    const std::size_t len = decode_at(text, pos, cp);
+    const std::size_t len = decode_utf8_at(text, pos, cp);
     if (!is_unicode_white_space(cp)) break;
     pos += len;
   }
@@ -68,7 +23,7 @@ bool contains_white_space(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     char32_t cp = 0;
-    pos += decode_at(text, pos, cp);
+    pos += decode_utf8_at(text, pos, cp);
     if (is_unicode_white_space(cp)) return true;
   }
   return false;
@@ -145,11 +100,6 @@ void for_each_line(std::string_view text, F&& on_line) {
 
 }  // namespace
 
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
 
 std::string_view trim_unicode_white_space(std::string_view text) {
   std::size_t pos = 0;
@@ -157,7 +107,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   std::size_t end = 0;
   while (pos < text.size()) {
     char32_t cp = 0;
-    const std::size_t len = decode_at(text, pos, cp);
+    const std::size_t len = decode_utf8_at(text, pos, cp);
     if (!is_unicode_white_space(cp)) {
       if (first == std::string_view::npos) first = pos;
       end = pos + len;

@@ -62,9 +62,6 @@ struct CatalogueLine {
 // rules as `parse_translation_catalogue`.
 std::vector<CatalogueLine> catalogue_lines_in_order(std::string_view text);
 
-// Unicode White_Space, for the parser's trimming and key checks.
-bool is_unicode_white_space(char32_t c);
-
 // Removes Unicode white space at both ends of UTF-8 text.
 std::string_view trim_unicode_white_space(std::string_view text);
 

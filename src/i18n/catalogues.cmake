@@ -8,7 +8,8 @@ file(MAKE_DIRECTORY ${_i18n_gen}/i18n)
 
 # Host tool; it shares the parser with the library so the key header sees the
 # catalogue exactly as the program does.
-add_executable(tamsel_i18n_embed ${_i18n_dir}/tools/embed_catalogues.cpp ${_i18n_dir}/catalogue.cpp)
+add_executable(tamsel_i18n_embed ${_i18n_dir}/tools/embed_catalogues.cpp ${_i18n_dir}/catalogue.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/common/utf.cpp)
 target_include_directories(tamsel_i18n_embed PRIVATE ${PROJECT_SOURCE_DIR}/src)
 
 # Re-run configuration when a catalogue file appears or disappears, so a

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf.h"
 #include "common/result.h"
 #include "settings/settings.h"
 
@@ -35,7 +36,6 @@ std::string_view variant_name(AnimationScaleFilter v);
 std::string_view variant_name(AnimationAudioMode v);
 std::string_view variant_name(GradientShape v);
 
-// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view text);
+using tamsel::is_valid_utf8;
 
 }  // namespace tamsel::settings
