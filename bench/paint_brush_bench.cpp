@@ -1,64 +1,179 @@
-// Dab stamping throughput: dabs per second of the round stamper at several
-// radii, serial and on the whole pool, on a 2048x2048 stroke buffer.
+// Dab stamping throughput: dabs per second at radii 1, 10, 100 and 500 on a
+// 2048x2048 canvas, on one core and on the whole pool, single stamper calls and
+// whole batches (stamp_dab_batch, which spreads a batch's rows over the pool).
+//
+// When the build found libmypaint, the same job runs on its fixed-size tiled
+// surface beside ours as the peer: the same dab count, centres, radius,
+// hardness and opacity per iteration, drawn between begin_atomic and
+// end_atomic (where it renders its queued per-tile work, in parallel through
+// OpenMP). Its thread count is pinned to 1 for the one-core runs and left at
+// the machine's for the others.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/parallel.h"
 #include "paint/stamp_kernels.h"
 #include "paint/stroke_smoother.h"
 
-#include <cmath>
+#if TAMSEL_BENCH_MYPAINT_PEER
+#include <dlfcn.h>
+extern "C" {
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+#include <libmypaint/mypaint-surface.h>
+}
+#endif
 
 namespace {
 
 using namespace tamsel::paint;
 
+constexpr uint64_t kSide = 2048;
+// Dabs per iteration: one batch of a stroke segment.
+constexpr int kDabsPerBatch = 64;
+
 struct Buffers {
-  static constexpr uint64_t kSide = 2048;
   std::vector<float> cov = std::vector<float>(kSide * kSide, 0.0f);
   std::vector<uint8_t> col = std::vector<uint8_t>(kSide * kSide * 4, 0);
   StampTarget target() { return {cov.data(), col.data(), kSide, kSide, kSide, kSide * 4}; }
 };
 
-void stamp_dabs(benchmark::State& state, bool serial) {
-  const float radius = static_cast<float>(state.range(0));
-  Buffers buf;
-  StampContext ctx;
-  ctx.width = ctx.height = Buffers::kSide;
-  ctx.r = 200;
+// The dab of a stroke as the default brush makes it (hardness 0.85, rim
+// feather 0.5), at flow 0.3.
+Dab base_dab(float radius) {
   Dab d;
   d.radius = radius;
   d.flow = 0.3f;
   d.hardness = 0.85f;
   d.feather = 0.5f;
+  d.r = 200;
+  return d;
+}
+
+// The centres of one batch: a stroke across the middle of the canvas at a
+// spacing of a tenth of the diameter, wrapping back to its start.
+struct Path {
+  float radius;
   float x = 600;
-  const auto body = [&] {
-    for (auto _ : state) {
-      d.x = x;
-      d.y = 1024.3f;
-      benchmark::DoNotOptimize(stamp_round_dab_rows(d, ctx, buf.target()));
-      x += 0.1f * radius + 0.5f;
-      if (x > 1450) x = 600;
-    }
-  };
-  if (serial) {
+  float next_x() {
+    const float out = x;
+    x += 0.2f * radius + 0.5f;
+    if (x > 1450) x = 600;
+    return out;
+  }
+};
+
+void set_threads(benchmark::State& state, bool one_core, auto&& body) {
+  if (one_core) {
     tamsel::ScopedSerialPool one;
     body();
   } else {
     body();
   }
-  state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  const double box = (2.0 * radius + 1) * (2.0 * radius + 1);
-  state.counters["box_Mpx/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * box / 1e6, benchmark::Counter::kIsRate);
+  (void)state;
 }
 
-void BM_RoundDab_OneCore(benchmark::State& s) { stamp_dabs(s, true); }
-void BM_RoundDab_Pool(benchmark::State& s) { stamp_dabs(s, false); }
+void report(benchmark::State& state, int dabs_per_iteration) {
+  const double dabs = static_cast<double>(state.iterations()) * dabs_per_iteration;
+  const double radius = static_cast<double>(state.range(0));
+  state.counters["dabs/s"] = benchmark::Counter(dabs, benchmark::Counter::kIsRate);
+  state.counters["box_Mpx/s"] =
+      benchmark::Counter(dabs * (2 * radius + 1) * (2 * radius + 1) / 1e6, benchmark::Counter::kIsRate);
+}
 
-BENCHMARK(BM_RoundDab_OneCore)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
-BENCHMARK(BM_RoundDab_Pool)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+// Ours, one stamper call per dab (large boxes still spread their rows).
+void stamp_single(benchmark::State& state, bool one_core) {
+  Buffers buf;
+  StampContext ctx;
+  ctx.width = ctx.height = kSide;
+  ctx.r = 200;
+  Path path{static_cast<float>(state.range(0))};
+  Dab d = base_dab(path.radius);
+  set_threads(state, one_core, [&] {
+    for (auto _ : state) {
+      for (int i = 0; i < kDabsPerBatch; ++i) {
+        d.x = path.next_x();
+        d.y = 1024.3f;
+        benchmark::DoNotOptimize(stamp_round_dab_rows(d, ctx, buf.target()));
+      }
+    }
+  });
+  report(state, kDabsPerBatch);
+}
+
+// Ours, the batch as the worker stamps it.
+void stamp_batch(benchmark::State& state, bool one_core) {
+  Buffers buf;
+  StampContext ctx;
+  ctx.width = ctx.height = kSide;
+  ctx.r = 200;
+  Path path{static_cast<float>(state.range(0))};
+  std::vector<StampJob> jobs(kDabsPerBatch, StampJob{base_dab(path.radius), nullptr});
+  set_threads(state, one_core, [&] {
+    for (auto _ : state) {
+      for (auto& j : jobs) {
+        j.dab.x = path.next_x();
+        j.dab.y = 1024.3f;
+      }
+      benchmark::DoNotOptimize(stamp_dab_batch(jobs, ctx, buf.target()));
+    }
+  });
+  report(state, kDabsPerBatch);
+}
+
+void BM_Ours_Dab_OneCore(benchmark::State& s) { stamp_single(s, true); }
+void BM_Ours_Dab_Pool(benchmark::State& s) { stamp_single(s, false); }
+void BM_Ours_Batch_OneCore(benchmark::State& s) { stamp_batch(s, true); }
+void BM_Ours_Batch_Pool(benchmark::State& s) { stamp_batch(s, false); }
+
+BENCHMARK(BM_Ours_Dab_OneCore)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+BENCHMARK(BM_Ours_Batch_OneCore)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+
+#if TAMSEL_BENCH_MYPAINT_PEER
+// libgomp comes in with libmypaint; its thread-count setter is looked up at
+// run time so that this program need not link the OpenMP runtime itself.
+void set_openmp_threads(int n) {
+  using Fn = void (*)(int);
+  static const auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  static const auto max_fn = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_num_procs"));
+  if (!fn) return;
+  fn(n > 0 ? n : (max_fn ? max_fn() : 1));
+}
+
+void peer_dabs(benchmark::State& state, bool one_core) {
+  set_openmp_threads(one_core ? 1 : 0);
+  MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+  MyPaintSurface* s = mypaint_fixed_tiled_surface_interface(surface);
+  Path path{static_cast<float>(state.range(0))};
+  const Dab d = base_dab(path.radius);
+  for (auto _ : state) {
+    mypaint_surface_begin_atomic(s);
+    for (int i = 0; i < kDabsPerBatch; ++i) {
+      mypaint_surface_draw_dab(s, path.next_x(), 1024.3f, d.radius, 200 / 255.0f, 0, 0, d.flow, d.hardness,
+                               /*alpha_eraser=*/1.0f, /*aspect_ratio=*/1.0f, /*angle=*/0.0f, /*lock_alpha=*/0.0f,
+                               /*colorize=*/0.0f);
+    }
+    MyPaintRectangle roi;
+    mypaint_surface_end_atomic(s, &roi);
+    benchmark::DoNotOptimize(roi);
+  }
+  mypaint_surface_unref(s);
+  set_openmp_threads(0);
+  report(state, kDabsPerBatch);
+}
+
+void BM_Peer_Dab_OneCore(benchmark::State& s) { peer_dabs(s, true); }
+void BM_Peer_Dab_AllCores(benchmark::State& s) { peer_dabs(s, false); }
+BENCHMARK(BM_Peer_Dab_OneCore)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+#endif
+
+BENCHMARK(BM_Ours_Dab_Pool)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+BENCHMARK(BM_Ours_Batch_Pool)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+#if TAMSEL_BENCH_MYPAINT_PEER
+BENCHMARK(BM_Peer_Dab_AllCores)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->UseRealTime();
+#endif
 
 // Smoother cost per pen sample at a stabiliser of 0, 0.35 and 0.95 (x100).
 void BM_SmootherPerSample(benchmark::State& state) {

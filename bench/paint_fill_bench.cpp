@@ -1,6 +1,8 @@
 // Flood fill throughput in megapixels per second on a 4096x4096 image: a
 // uniform region, line art with a gap-closing setting, and a non-contiguous
-// match; one core and the whole pool.
+// match; one core and the whole pool. The brush benchmark's peer library has
+// no flood fill of its own (its fills live in applications built on it), so
+// these rows have no peer beside them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

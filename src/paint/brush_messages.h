@@ -15,6 +15,7 @@
 
 #include "common/channel.h"
 #include "common/result.h"
+#include "document/tile.h"
 #include "paint/brush_data.h"
 #include "paint/dab_geometry.h"
 #include "paint/stamp_kernels.h"
@@ -50,9 +51,20 @@ struct SetValue {
 };
 using BrushWorkerMessage = std::variant<BeginStroke, SampleMsg, EndStroke, SetValue>;
 
+// One 256x256 tile of the stroke colour buffer in the document's packed tile
+// form (straight RGBA8; pixels beyond the canvas are zero). The UI makes a
+// document tile of it (TileDevice::tile_from_packed_bytes) when it commits the
+// stroke; the bytes are immutable and shared, so handing them over copies nothing.
+struct PackedStrokeTile {
+  uint64_t column = 0, row = 0;
+  document::PackedBytes packed;
+};
+
 struct StrokeEnd {
   std::optional<DirtyRect> rect;
   std::optional<std::vector<StrokeSample>> samples;
+  // The tiles under `rect`, row by row: what the commit writes into the layer.
+  std::vector<PackedStrokeTile> tiles;
 };
 struct Region {
   std::vector<uint8_t> pixels;  // width * height * 4, straight RGBA

@@ -15,6 +15,7 @@
 #include "common/panic.h"
 #include "paint/color_jitter.h"
 #include "paint/dab_generation.h"
+#include "paint/stroke_tiles.h"
 
 namespace tamsel::paint {
 
@@ -202,6 +203,7 @@ class Worker {
     ribbon_tap();
     StrokeEnd se;
     se.rect = state_.dirty;
+    if (se.rect) se.tiles = pack_stroke_tiles(stop_.get(), buffers_, *se.rect);
     if (record_samples_) se.samples = std::move(recorded);
     send_brush_worker_output(out_, stop_.get(), std::move(se));
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The brush worker: one long-lived thread ("stamp-worker") that turns the pen
 // samples of raster strokes into pixels of its own canvas-sized stroke
-// buffers and sends the changed rectangles back.
+// buffers and sends the changed rectangles back; its stroke-end record carries
+// the stroke's 256x256 tiles packed in the document's tile form for the commit.
 //
 // Threads: the handle belongs to the UI thread. The only state shared with the
 // worker is the atomic stop flag and the two channels. Dropping the handle sets

@@ -172,13 +172,11 @@ void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32
     const uint64_t total = (brush.tip ? 1 : 0) + brush.extra_tips.size();
     const bool cycle = brush.tip_set_cycle && !brush.extra_tips.empty();
     const uint64_t images = symmetry_image_count(symmetry);
-    auto stamp = [&](const Dab& d, const TipImage* tip) {
-      if (tip) {
-        merge(stamp_tip_image_dab_rows(d, *tip, ctx, target));
-      } else {
-        merge(stamp_round_dab_rows(d, ctx, target));
-      }
-    };
+    // The dabs and their copies are coloured and given their tips in order
+    // first; then the whole batch is stamped in row bands (stamp_dab_batch),
+    // which leaves the same pixels as stamping them one after another.
+    std::vector<StampJob>& jobs = state.jobs;
+    jobs.clear();
     for (Dab& d : dabs) {
       if (sink.stopped()) return;
       uint32_t color = stroke_color;
@@ -198,8 +196,7 @@ void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32
       } else if (!brush.extra_tips.empty()) {
         tip = tip_at(brush, tip_hash(d.x, d.y) % total);
       }
-      if (sink.stopped()) return;
-      stamp(d, tip);
+      jobs.push_back({d, tip});
       for (uint64_t n = 1; n < images; ++n) {
         const SymmetryImage img = map_point_through_symmetry(symmetry, n, d.x, d.y, d.angle);
         Dab copy = d;
@@ -215,10 +212,12 @@ void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32
         }
         const TipImage* copy_tip = tip;
         if (!cycle && !brush.extra_tips.empty()) copy_tip = tip_at(brush, tip_hash(copy.x, copy.y) % total);
-        if (sink.stopped()) return;
-        stamp(copy, copy_tip);
+        jobs.push_back({copy, copy_tip});
       }
     }
+    if (sink.stopped()) return;
+    merge(stamp_dab_batch(jobs, ctx, target, sink.stop));
+    if (sink.stopped()) return;
   }
   if (changed && sink.sender) send_stroke_region(*sink.sender, sink.stop, buffers, *changed);
 }

@@ -2,8 +2,9 @@
 // Dab generation: one batch of smoothed dabs becomes stroke pixels. Each dab is
 // coloured (per-stamp jitter), given its tip (cycle or position hash), stamped
 // with its symmetry copies, or, for a ribbon brush, the tip is laid along the
-// path between successive dabs. The rectangle the batch changed is sent to the
-// UI as one Region.
+// path between successive dabs. The dabs of a batch are stamped together in
+// row bands over the data-parallel pool (stamp_dab_batch). The rectangle the
+// batch changed is sent to the UI as one Region.
 //
 // Threads: the brush worker's thread (or a test's); the stop flag is shared
 // with the UI thread.
@@ -34,6 +35,7 @@ struct StrokeState {
   uint32_t random_state = 1;
   uint64_t tip_cycle = 0;
   RibbonState ribbon;
+  std::vector<StampJob> jobs;  // scratch of one batch, kept for its capacity
 };
 
 // Where a batch's Region goes: the worker's output sender and stop flag. A

@@ -4,6 +4,12 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/parallel.h"
 #include "paint/saturating_cast.h"
@@ -226,24 +232,145 @@ float sample_second_tip(const BrushTexture& tex, float su, float sv) {
   return 1 - (1 - V / 255.0f) * clamp_to(tex.strength, 0, 1);
 }
 
-std::optional<DirtyRect> stamp_round_dab_rows(const Dab& dab, const StampContext& ctx, const StampTarget& target) {
-  const float r = dab.radius;
-  if (!(r > 0) || !(dab.flow > 0) || !std::isfinite(r)) return std::nullopt;
-  const auto box = clip_box(dab, r, target.width, target.height);
-  if (!box) return std::nullopt;
-  const float e = std::max(dab.feather, 0.0f);
-  const float inner = std::min(clamp_to(dab.hardness, 0, 1) * r, std::max(r - e, 0.0f));
-  const float falloff = std::max(r - inner, 0.001f);
-  const bool ellipse = dab.roundness < 1;
-  const BrushTexture* dual = ctx.dual_tip.get();
-  const bool need_frame = ellipse || dual;
-  const float k = need_frame ? 1.0f / clamp_to(dab.roundness, 0.05f, 1) : 1.0f;
-  const float s = need_frame ? std::sin(dab.angle) : 0.0f;
-  const float c = need_frame ? std::cos(dab.angle) : 1.0f;
-  const bool supersample = dab.feather > 0 && r < 5;
-  const float flow = dab.flow;
+// The common dab (a circle, one colour, no texture, grain or dual tip, paint
+// builds up) in a loop without branches that the compiler can vectorise. It
+// does the same float operations in the same order as the general row and
+// deposit, so the pixels are the same bits. With SSE2 four pixels go at a
+// time (IEEE single precision either way, so lanes and scalar agree bit for
+// bit); the scalar loop takes the rest of the row and other targets.
+namespace {
 
-  auto shape = [&](float dx, float dy) {
+struct PlainRow {
+  float dy = 0, cx = 0, r = 0, inner = 0, falloff = 0, flow = 0;
+  int32_t x0 = 0, n = 0;
+  uint32_t rgb = 0;  // R in the lowest byte
+};
+
+inline float plain_circle(float dx, float dy, float r, float inner, float falloff) {
+  const float d = std::sqrt(dx * dx + dy * dy);
+  const float t = (d - inner) / falloff;
+  const float soft = 1.0f - t * t * (3.0f - 2.0f * t);
+  const float outer = d >= r ? 0.0f : soft;
+  return d <= inner ? 1.0f : outer;
+}
+
+#if defined(__SSE2__)
+inline __m128 sse_select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128 sse_circle(__m128 dx, __m128 dy, __m128 r, __m128 inner, __m128 falloff) {
+  const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+  const __m128 t = _mm_div_ps(_mm_sub_ps(d, inner), falloff);
+  const __m128 soft = _mm_sub_ps(
+      _mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), t))));
+  const __m128 outer = _mm_andnot_ps(_mm_cmpge_ps(d, r), soft);
+  return sse_select(_mm_cmple_ps(d, inner), _mm_set1_ps(1.0f), outer);
+}
+
+// Four pixels from column i on; returns the mask of those that were painted.
+template <bool kSupersample>
+int sse_plain_pixels(const PlainRow& row, int32_t i, float* cv, uint8_t* cl) {
+  constexpr float kThird = 1.0f / 3.0f;
+  const __m128 r = _mm_set1_ps(row.r), in = _mm_set1_ps(row.inner), fo = _mm_set1_ps(row.falloff);
+  const __m128 xf = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(row.x0 + i), _mm_setr_epi32(0, 1, 2, 3)));
+  const __m128 dx = _mm_sub_ps(_mm_add_ps(xf, _mm_set1_ps(0.5f)), _mm_set1_ps(row.cx));
+  __m128 sigma;
+  if constexpr (kSupersample) {
+    const __m128 m = _mm_set1_ps(-kThird), z = _mm_set1_ps(0.0f), p = _mm_set1_ps(kThird);
+    const __m128 dy = _mm_set1_ps(row.dy);
+    const __m128 xs[3] = {_mm_add_ps(dx, m), _mm_add_ps(dx, z), _mm_add_ps(dx, p)};
+    const __m128 ys[3] = {_mm_add_ps(dy, m), _mm_add_ps(dy, z), _mm_add_ps(dy, p)};
+    __m128 sum = _mm_setzero_ps();
+    for (const __m128& yy : ys) {
+      for (const __m128& xx : xs) sum = _mm_add_ps(sum, sse_circle(xx, yy, r, in, fo));
+    }
+    sigma = _mm_mul_ps(sum, _mm_set1_ps(0.11111111f));
+  } else {
+    sigma = sse_circle(dx, _mm_set1_ps(row.dy), r, in, fo);
+  }
+  const __m128 c = _mm_mul_ps(sigma, _mm_set1_ps(row.flow));
+  const __m128 old = _mm_loadu_ps(cv + i);
+  const __m128 paints = _mm_cmpgt_ps(c, _mm_setzero_ps());
+  const __m128 built = _mm_add_ps(old, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), old), c));
+  const __m128 now = sse_select(paints, built, old);
+  _mm_storeu_ps(cv + i, now);
+  __m128 a = _mm_add_ps(_mm_mul_ps(now, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+  a = _mm_and_ps(_mm_cmpgt_ps(a, _mm_setzero_ps()), a);
+  a = sse_select(_mm_cmpge_ps(a, _mm_set1_ps(255.0f)), _mm_set1_ps(255.0f), a);
+  const __m128i alpha = _mm_slli_epi32(_mm_cvttps_epi32(a), 24);
+  const __m128i px = _mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(row.rgb)), alpha);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cl + static_cast<std::size_t>(i) * 4), px);
+  return _mm_movemask_ps(paints);
+}
+#endif
+
+template <bool kSupersample>
+bool plain_round_row_impl(const PlainRow& row, float* cv, uint8_t* cl) {
+  constexpr float kThird = 1.0f / 3.0f;
+  const float dy = row.dy, r = row.r, in = row.inner, fo = row.falloff, flow = row.flow;
+  uint32_t any = 0;
+  int32_t start = 0;
+#if defined(__SSE2__)
+  // The packed store writes the bytes R, G, B, A in memory order only on a
+  // little-endian machine, which every SSE2 target is.
+  for (; start + 4 <= row.n; start += 4) {
+    any |= static_cast<uint32_t>(sse_plain_pixels<kSupersample>(row, start, cv, cl));
+  }
+#endif
+  for (int32_t i = start; i < row.n; ++i) {
+    const float dx = static_cast<float>(row.x0 + i) + 0.5f - row.cx;
+    float sigma;
+    if constexpr (kSupersample) {
+      float sum = 0;
+      sum += plain_circle(dx - kThird, dy - kThird, r, in, fo);
+      sum += plain_circle(dx + 0.0f, dy - kThird, r, in, fo);
+      sum += plain_circle(dx + kThird, dy - kThird, r, in, fo);
+      sum += plain_circle(dx - kThird, dy + 0.0f, r, in, fo);
+      sum += plain_circle(dx + 0.0f, dy + 0.0f, r, in, fo);
+      sum += plain_circle(dx + kThird, dy + 0.0f, r, in, fo);
+      sum += plain_circle(dx - kThird, dy + kThird, r, in, fo);
+      sum += plain_circle(dx + 0.0f, dy + kThird, r, in, fo);
+      sum += plain_circle(dx + kThird, dy + kThird, r, in, fo);
+      sigma = sum * 0.11111111f;
+    } else {
+      sigma = plain_circle(dx, dy, r, in, fo);
+    }
+    const float c = sigma * flow;
+    const float old = cv[i];
+    const bool paints = c > 0;
+    const float built = old + (1 - old) * c;
+    const float now = paints ? built : old;
+    cv[i] = now;
+    any |= paints ? 1u : 0u;
+    float a = now * 255.0f + 0.5f;
+    a = a > 0.0f ? a : 0.0f;
+    a = a >= 255.0f ? 255.0f : a;
+    const uint32_t px = row.rgb | (static_cast<uint32_t>(static_cast<int32_t>(a)) << 24);
+    uint8_t* p = cl + static_cast<std::size_t>(i) * 4;
+    p[0] = static_cast<uint8_t>(px);
+    p[1] = static_cast<uint8_t>(px >> 8);
+    p[2] = static_cast<uint8_t>(px >> 16);
+    p[3] = static_cast<uint8_t>(px >> 24);
+  }
+  return any != 0;
+}
+
+// Everything a dab needs per row, worked out once per dab: the clipped box and
+// the shape values of the round or the tip-image stamper.
+struct PreparedStamp {
+  Dab dab;
+  const StampContext* ctx = nullptr;
+  const TipImage* tip = nullptr;  // none: the round stamper
+  Box box{};
+  // Round shape.
+  float r = 0, inner = 0, falloff = 0, k = 1, s = 0, c = 1;
+  bool ellipse = false, supersample = false;
+  // Tip image geometry.
+  float tw = 0, th = 0, hx = 0, hy = 0, Wp = 0, Hp = 0;
+  bool is_plain = false;
+
+  float shape(float dx, float dy) const {
     if (!ellipse) return profile(std::sqrt(dx * dx + dy * dy), r, inner, falloff);
     const float u = c * dx + s * dy;
     const float v = (c * dy - s * dx) * k;
@@ -254,13 +381,15 @@ std::optional<DirtyRect> stamp_round_dab_rows(const Dab& dab, const StampContext
     const float i1 = std::max(r - f1, 0.0f);
     const float f2 = std::max(r - i1, 0.001f);
     return profile(d, r, i1, f2);
-  };
+  }
 
-  auto row = [&](int32_t y, float* cov, uint8_t* col) {
-    RowSetup rs(dab, ctx, y);
+  bool round_row(int32_t y, float* cov, uint8_t* col) const {
+    RowSetup rs(dab, *ctx, y);
+    const BrushTexture* dual = ctx->dual_tip.get();
     bool any = false;
     const float dy = static_cast<float>(y) + 0.5f - dab.y;
-    for (uint64_t x = box->x0; x <= box->x1; ++x) {
+    const float flow = dab.flow;
+    for (uint64_t x = box.x0; x <= box.x1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - dab.x;
       float sigma;
       if (supersample) {
@@ -277,35 +406,17 @@ std::optional<DirtyRect> stamp_round_dab_rows(const Dab& dab, const StampContext
         const float v = (c * dy - s * dx) * k;
         sigma *= rs.dual(*dual, (u / r) * 0.5f + 0.5f, (v / r) * 0.5f + 0.5f);
       }
-      deposit(sigma * flow, x, y, dab, ctx, rs, cov, col, any);
+      deposit(sigma * flow, x, y, dab, *ctx, rs, cov, col, any);
     }
     return any;
-  };
-  return run_rows(*box, target, row);
-}
+  }
 
-std::optional<DirtyRect> stamp_tip_image_dab_rows(const Dab& dab, const TipImage& tip, const StampContext& ctx,
-                                                  const StampTarget& target) {
-  const float r = dab.radius;
-  if (!(r > 0) || !(dab.flow > 0) || !std::isfinite(r)) return std::nullopt;
-  if (!image_ok(tip.pixels, tip.width, tip.height)) return std::nullopt;
-  const float tw = static_cast<float>(tip.width), th = static_cast<float>(tip.height);
-  const float m = std::max(tw, th);
-  const float scale = 2 * r / m;
-  const float hx = tw * scale / 2;
-  const float hy = th * scale * clamp_to(dab.roundness, 0.05f, 1) / 2;
-  const float R = std::sqrt(hx * hx + hy * hy);
-  const float Wp = std::max(2 * hx, 0.001f), Hp = std::max(2 * hy, 0.001f);
-  const float s = std::sin(dab.angle), c = std::cos(dab.angle);
-  const auto box = clip_box(dab, R, target.width, target.height);
-  if (!box) return std::nullopt;
-  const BrushTexture* dual = ctx.dual_tip.get();
-
-  auto row = [&](int32_t y, float* cov, uint8_t* col) {
-    RowSetup rs(dab, ctx, y);
+  bool tip_row(int32_t y, float* cov, uint8_t* col) const {
+    RowSetup rs(dab, *ctx, y);
+    const BrushTexture* dual = ctx->dual_tip.get();
     bool any = false;
     const float dy = static_cast<float>(y) + 0.5f - dab.y;
-    for (uint64_t x = box->x0; x <= box->x1; ++x) {
+    for (uint64_t x = box.x0; x <= box.x1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - dab.x;
       const float u = (c * dx + s * dy + hx) / Wp;
       const float v = (c * dy - s * dx + hy) / Hp;
@@ -313,14 +424,154 @@ std::optional<DirtyRect> stamp_tip_image_dab_rows(const Dab& dab, const TipImage
       if (u >= 0 && u <= 1 && v >= 0 && v <= 1) {
         const float uf = dab.flip_x ? 1 - u : u;
         const float vf = dab.flip_y ? 1 - v : v;
-        cv = sample_tip_bilinear(tip, uf * tw - 0.5f, vf * th - 0.5f) * dab.flow;
+        cv = sample_tip_bilinear(*tip, uf * tw - 0.5f, vf * th - 0.5f) * dab.flow;
         if (dual) cv *= rs.dual(*dual, u, v);
       }
-      deposit(cv, x, y, dab, ctx, rs, cov, col, any);
+      deposit(cv, x, y, dab, *ctx, rs, cov, col, any);
     }
     return any;
+  }
+
+  bool plain_round_row(int32_t y, float* cov, uint8_t* col) const {
+    PlainRow row;
+    row.dy = static_cast<float>(y) + 0.5f - dab.y;
+    row.cx = dab.x;
+    row.r = r;
+    row.inner = inner;
+    row.falloff = falloff;
+    row.flow = dab.flow;
+    row.x0 = static_cast<int32_t>(box.x0);
+    row.n = static_cast<int32_t>(box.x1 - box.x0 + 1);
+    row.rgb = uint32_t{ctx->r} | (uint32_t{ctx->g} << 8) | (uint32_t{ctx->b} << 16);
+    float* cv = cov + box.x0;
+    uint8_t* cl = col + box.x0 * 4;
+    return supersample ? plain_round_row_impl<true>(row, cv, cl) : plain_round_row_impl<false>(row, cv, cl);
+  }
+
+  bool plain() const {
+    return !tip && !ellipse && !ctx->dual_tip && !ctx->per_stamp_jitter && !ctx->paper_texture &&
+           !(ctx->paper_grain > 0) && !ctx->darken_overlap && box.x1 < uint64_t{INT32_MAX} - 1;
+  }
+
+  bool row(int32_t y, const StampTarget& t) const {
+    float* cov = t.coverage + static_cast<uint64_t>(y) * t.coverage_stride;
+    uint8_t* col = t.color + static_cast<uint64_t>(y) * t.color_stride;
+    if (tip) return tip_row(y, cov, col);
+    return is_plain ? plain_round_row(y, cov, col) : round_row(y, cov, col);
+  }
+};
+
+std::optional<PreparedStamp> prepare_round(const Dab& dab, const StampContext& ctx, const StampTarget& target) {
+  const float r = dab.radius;
+  if (!(r > 0) || !(dab.flow > 0) || !std::isfinite(r)) return std::nullopt;
+  const auto box = clip_box(dab, r, target.width, target.height);
+  if (!box) return std::nullopt;
+  PreparedStamp p;
+  p.dab = dab;
+  p.ctx = &ctx;
+  p.box = *box;
+  p.r = r;
+  const float e = std::max(dab.feather, 0.0f);
+  p.inner = std::min(clamp_to(dab.hardness, 0, 1) * r, std::max(r - e, 0.0f));
+  p.falloff = std::max(r - p.inner, 0.001f);
+  p.ellipse = dab.roundness < 1;
+  const bool need_frame = p.ellipse || ctx.dual_tip;
+  p.k = need_frame ? 1.0f / clamp_to(dab.roundness, 0.05f, 1) : 1.0f;
+  p.s = need_frame ? std::sin(dab.angle) : 0.0f;
+  p.c = need_frame ? std::cos(dab.angle) : 1.0f;
+  p.supersample = dab.feather > 0 && r < 5;
+  p.is_plain = p.plain();
+  return p;
+}
+
+std::optional<PreparedStamp> prepare_tip(const Dab& dab, const TipImage& tip, const StampContext& ctx,
+                                         const StampTarget& target) {
+  const float r = dab.radius;
+  if (!(r > 0) || !(dab.flow > 0) || !std::isfinite(r)) return std::nullopt;
+  if (!image_ok(tip.pixels, tip.width, tip.height)) return std::nullopt;
+  PreparedStamp p;
+  p.dab = dab;
+  p.ctx = &ctx;
+  p.tip = &tip;
+  p.tw = static_cast<float>(tip.width);
+  p.th = static_cast<float>(tip.height);
+  const float m = std::max(p.tw, p.th);
+  const float scale = 2 * r / m;
+  p.hx = p.tw * scale / 2;
+  p.hy = p.th * scale * clamp_to(dab.roundness, 0.05f, 1) / 2;
+  const float R = std::sqrt(p.hx * p.hx + p.hy * p.hy);
+  p.Wp = std::max(2 * p.hx, 0.001f);
+  p.Hp = std::max(2 * p.hy, 0.001f);
+  p.s = std::sin(dab.angle);
+  p.c = std::cos(dab.angle);
+  const auto box = clip_box(dab, R, target.width, target.height);
+  if (!box) return std::nullopt;
+  p.box = *box;
+  return p;
+}
+
+std::optional<DirtyRect> run_prepared(const PreparedStamp& p, const StampTarget& t) {
+  return run_rows(p.box, t, [&](int32_t y, float*, uint8_t*) { return p.row(y, t); });
+}
+
+}  // namespace
+
+std::optional<DirtyRect> stamp_round_dab_rows(const Dab& dab, const StampContext& ctx, const StampTarget& target) {
+  const auto p = prepare_round(dab, ctx, target);
+  if (!p) return std::nullopt;
+  return run_prepared(*p, target);
+}
+
+std::optional<DirtyRect> stamp_tip_image_dab_rows(const Dab& dab, const TipImage& tip, const StampContext& ctx,
+                                                  const StampTarget& target) {
+  const auto p = prepare_tip(dab, tip, ctx, target);
+  if (!p) return std::nullopt;
+  return run_prepared(*p, target);
+}
+
+std::optional<DirtyRect> stamp_dab_batch(std::span<const StampJob> jobs, const StampContext& ctx,
+                                         const StampTarget& target, const std::atomic<bool>* stop) {
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  std::vector<PreparedStamp> stamps;
+  stamps.reserve(jobs.size());
+  uint64_t y_lo = UINT64_MAX, y_hi = 0;
+  std::size_t area = 0;
+  for (const StampJob& j : jobs) {
+    auto p = j.tip ? prepare_tip(j.dab, *j.tip, ctx, target) : prepare_round(j.dab, ctx, target);
+    if (!p) continue;
+    y_lo = std::min(y_lo, p->box.y0);
+    y_hi = std::max(y_hi, p->box.y1);
+    const uint64_t a = (p->box.x1 - p->box.x0 + 1) * (p->box.y1 - p->box.y0 + 1);
+    area = a > SIZE_MAX - area ? SIZE_MAX : area + static_cast<std::size_t>(a);
+    stamps.push_back(*p);
+  }
+  if (stamps.empty() || stopped()) return std::nullopt;
+  // One flag per stamp: set by whichever band saw one of its rows deposit.
+  std::unique_ptr<std::atomic<bool>[]> any(new std::atomic<bool>[stamps.size()]);
+  for (std::size_t i = 0; i < stamps.size(); ++i) any[i].store(false, std::memory_order_relaxed);
+  // Each band of rows runs every stamp of the batch in order over its own rows,
+  // so every pixel sees the dabs in batch order whatever the split.
+  auto band = [&](std::size_t begin, std::size_t end) {
+    const uint64_t b0 = y_lo + begin, b1 = y_lo + end - 1;  // inclusive
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const PreparedStamp& p = stamps[i];
+      if (p.box.y1 < b0 || p.box.y0 > b1) continue;
+      if (stopped()) return;
+      bool local = false;
+      for (uint64_t y = std::max(p.box.y0, b0); y <= std::min(p.box.y1, b1); ++y) {
+        local |= p.row(static_cast<int32_t>(y), target);
+      }
+      if (local) any[i].store(true, std::memory_order_relaxed);
+    }
   };
-  return run_rows(*box, target, row);
+  for_rows(pool_should_spread(area, kParallelDabPixels), y_hi - y_lo + 1, kBatchBandRows, band);
+  std::optional<DirtyRect> out;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (!any[i].load(std::memory_order_relaxed)) continue;
+    const Box& b = stamps[i].box;
+    out = merge_rects(out, DirtyRect{b.x0, b.y0, b.x1, b.y1});
+  }
+  return out;
 }
 
 }  // namespace tamsel::paint

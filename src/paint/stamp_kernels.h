@@ -3,16 +3,20 @@
 // image, deposited into a coverage buffer (one float per pixel, 0..1) and a
 // straight-alpha RGBA8 colour buffer, with paper texture, paper grain and dual
 // tip. Only the dab's clipped box is visited; boxes of 32,768 pixels or more are
-// split by rows over the data-parallel pool. Rows write disjoint slices and the
-// per-pixel arithmetic does not depend on the split, so results are identical
-// at any thread count.
+// split by rows over the data-parallel pool, and a whole batch of dabs can be
+// stamped in row bands over the pool (stamp_dab_batch). Rows write disjoint
+// slices and the per-pixel arithmetic does not depend on the split, so results
+// are identical at any thread count. The plain round dab (one colour, no
+// texture, grain or dual tip) takes a vectorised row with the same arithmetic.
 //
 // Threads: callable from any thread; a stamper returns after all its rows.
 // The target's buffers must not be touched by anyone else meanwhile.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "paint/brush_data.h"
 #include "paint/stroke_smoother.h"
@@ -52,6 +56,26 @@ struct StampContext {
 
 // Boxes at or above this many pixels are split over the pool.
 inline constexpr std::size_t kParallelDabPixels = 32768;
+
+// One stamp of a batch: the dab and its tip image (none: the round stamper).
+struct StampJob {
+  Dab dab;
+  const TipImage* tip = nullptr;
+};
+
+// Rows per work item when a batch is spread over the pool.
+inline constexpr std::size_t kBatchBandRows = 16;
+
+// Stamps a whole batch in order, as many single stamper calls would, and
+// returns the union of their rectangles. The rows the batch covers are cut
+// into bands; each band runs every stamp over its own rows in batch order, so
+// each pixel sees the dabs in the same order at any thread count and the
+// result is bit-identical to stamping one dab after another. The bands go to
+// the pool when the boxes add up to kParallelDabPixels, which also gives
+// many small dabs several cores. A set stop flag ends each band at its next
+// stamp; the buffers then hold part of the batch.
+std::optional<DirtyRect> stamp_dab_batch(std::span<const StampJob> jobs, const StampContext& ctx,
+                                         const StampTarget& target, const std::atomic<bool>* stop = nullptr);
 
 std::optional<DirtyRect> stamp_round_dab_rows(const Dab& dab, const StampContext& ctx, const StampTarget& target);
 std::optional<DirtyRect> stamp_tip_image_dab_rows(const Dab& dab, const TipImage& tip, const StampContext& ctx,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/parallel.h"
+
 namespace tamsel::paint {
 
 std::vector<StrokeTile> tiles_under_rect(const DirtyRect& r) {
@@ -32,6 +34,29 @@ bool copy_stroke_tile_rgba(const StrokeBuffers& b, uint64_t column, uint64_t row
     std::memcpy(out.data() + y * kStrokeTileSide * 4, b.color.data() + ((y0 + y) * b.width + x0) * 4, w * 4);
   }
   return true;
+}
+
+std::vector<PackedStrokeTile> pack_stroke_tiles(const std::atomic<bool>* stop, const StrokeBuffers& b,
+                                                const DirtyRect& rect) {
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  if (b.width == 0 || b.height == 0 || rect.x0 >= b.width || rect.y0 >= b.height) return {};
+  const DirtyRect clipped{rect.x0, rect.y0, std::min(rect.x1, b.width - 1), std::min(rect.y1, b.height - 1)};
+  const auto under = tiles_under_rect(clipped);
+  std::vector<PackedStrokeTile> out(under.size());
+  std::atomic<bool> failed{false};
+  parallel_for_rows(under.size(), 1, [&](std::size_t begin, std::size_t end) {
+    std::vector<uint8_t> rgba(document::kTileBytes);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (stopped() || !copy_stroke_tile_rgba(b, under[i].column, under[i].row, rgba)) {
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
+      out[i] = {under[i].column, under[i].row,
+                std::make_shared<const document::PackedTile>(document::pack_tile_rle(rgba))};
+    }
+  });
+  if (failed.load() || stopped()) return {};
+  return out;
 }
 
 }  // namespace tamsel::paint

@@ -10,6 +10,7 @@
 #include "common/panic.h"
 #include "common/parallel.h"
 #include "paint/dab_generation.h"
+#include "paint/stroke_tiles.h"
 
 namespace tamsel::paint {
 namespace {
@@ -132,6 +133,22 @@ TEST(BrushWorker, StrokeThroughTheWorkerEqualsDirectStamping) {
     direct = stamp_directly(s, b);
   }
   EXPECT_EQ(canvas, direct.color);
+
+  // The stroke-end record carries the tiles under the stroke in the document's
+  // packed form, with the same pixels.
+  const auto under = tiles_under_rect(*c.end->rect);
+  ASSERT_EQ(c.end->tiles.size(), under.size());
+  std::vector<uint8_t> want(document::kTileBytes);
+  for (std::size_t i = 0; i < under.size(); ++i) {
+    const PackedStrokeTile& t = c.end->tiles[i];
+    EXPECT_EQ(t.column, under[i].column);
+    EXPECT_EQ(t.row, under[i].row);
+    ASSERT_TRUE(t.packed);
+    const auto got = document::unpack_tile_strict(*t.packed);
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(copy_stroke_tile_rgba(direct, t.column, t.row, want));
+    EXPECT_EQ(*got, want) << "tile " << t.column << "," << t.row;
+  }
 
   ASSERT_TRUE(c.end->samples);
   EXPECT_EQ(c.end->samples->back(), s.back()) << "the release sample closes the recording";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
+
+#include "common/parallel.h"
 
 #include "paint/color_jitter.h"
 
@@ -217,6 +220,51 @@ TEST(StrokeBuffers, EnsureClearAndCopy) {
   EXPECT_FALSE(copy_stroke_region(&stop, b, DirtyRect{2, 1, 4, 3}));
   clear_stroke_buffers_in_rect(&stop, b, DirtyRect{0, 0, 9, 7});
   EXPECT_EQ(b.coverage[0], 1.0f) << "a set stop flag stops before the first row";
+}
+
+// A batch of scattered dabs with radial kaleidoscope copies and colour jitter
+// (hundreds of small stamps in one call) leaves the same pixels, rectangle and
+// random state at 1, 2 and 8 pool threads.
+TEST(DabGeneration, BatchesAreBitIdenticalAcrossThreadCounts) {
+  BrushData b;
+  b.stamp_color_jitter = {0.3f, 0.2f, 0.1f};
+  SymmetrySettings s;
+  s.center_x = 150;
+  s.center_y = 140;
+  s.mode = SymmetryMode::radial;
+  s.sectors = 8;
+  s.kaleidoscope = 1;
+  auto batch = [] {
+    std::vector<Dab> d;
+    for (int i = 0; i < 60; ++i) {
+      Dab x = small_dab(150 + 90 * std::cos(i * 0.7f), 140 + 80 * std::sin(i * 1.3f));
+      x.radius = 1.5f + (i % 9) * 4.0f;
+      x.flow = 0.35f;
+      x.hardness = 0.6f;
+      x.feather = 0.5f;
+      d.push_back(x);
+    }
+    return d;
+  };
+  Fixture one(300, 280);
+  {
+    ScopedSerialPool serial;
+    auto d = batch();
+    generate_stroke_dabs(one.sink(), b, 0x3366CC, d, s, one.buf, one.state);
+  }
+  ASSERT_GT(one.painted(), 20000);
+  for (std::size_t threads : {1u, 2u, 8u}) {
+    Fixture f(300, 280);
+    run_with_pool_threads(threads, [&] {
+      auto d = batch();
+      generate_stroke_dabs(f.sink(), b, 0x3366CC, d, s, f.buf, f.state);
+    });
+    EXPECT_EQ(f.buf.color, one.buf.color) << threads;
+    EXPECT_EQ(f.buf.coverage, one.buf.coverage) << threads;
+    EXPECT_EQ(f.state.dirty, one.state.dirty) << threads;
+    EXPECT_EQ(f.state.random_state, one.state.random_state) << threads;
+    EXPECT_EQ(f.regions(), 1) << threads;
+  }
 }
 
 }  // namespace

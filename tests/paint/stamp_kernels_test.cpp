@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -154,34 +155,52 @@ TEST(StampKernels, PaperTextureIsRegisteredToTheCanvas) {
   EXPECT_EQ(sample_second_tip(none, 0.5f, 0.5f), 1.0f);
 }
 
-// Many dabs, large and small, with grain, texture, dual tip and jitter.
-void paint_scene(Canvas& cv) {
-  auto ctx = cv.context();
-  ctx.paper_grain = 0.6f;
-  auto tex = std::make_shared<BrushTexture>();
-  tex->width = tex->height = 16;
-  for (int i = 0; i < 256; ++i) tex->pixels.push_back(static_cast<uint8_t>((i * 37) & 255));
-  tex->scale = 1.5f;
-  tex->strength = 0.7f;
-  tex->mode = TextureMode::height;
-  ctx.paper_texture = tex;
-  ctx.texture_rotation = 0.3f;
-  ctx.dual_tip = tex;
-  ctx.per_stamp_jitter = 1;
+// Many dabs, large and small, with grain, texture, dual tip and jitter; or,
+// when `plain`, round single-colour dabs of every size on a bare canvas.
+struct Scene {
+  StampContext ctx;
   TipImage tip;
-  tip.width = 33;
-  tip.height = 17;
-  for (int i = 0; i < 33 * 17; ++i) tip.pixels.push_back(static_cast<uint8_t>((i * 91) & 255));
+  std::vector<StampJob> jobs;
+};
+
+Scene make_scene(const Canvas& cv, bool plain) {
+  Scene sc;
+  sc.ctx = cv.context();
+  sc.tip.width = 33;
+  sc.tip.height = 17;
+  for (int i = 0; i < 33 * 17; ++i) sc.tip.pixels.push_back(static_cast<uint8_t>((i * 91) & 255));
+  if (!plain) {
+    sc.ctx.paper_grain = 0.6f;
+    auto tex = std::make_shared<BrushTexture>();
+    tex->width = tex->height = 16;
+    for (int i = 0; i < 256; ++i) tex->pixels.push_back(static_cast<uint8_t>((i * 37) & 255));
+    tex->scale = 1.5f;
+    tex->strength = 0.7f;
+    tex->mode = TextureMode::height;
+    sc.ctx.paper_texture = tex;
+    sc.ctx.texture_rotation = 0.3f;
+    sc.ctx.dual_tip = tex;
+    sc.ctx.per_stamp_jitter = 1;
+  }
   for (int i = 0; i < 40; ++i) {
     Dab d = dab_at(20.0f + i * 11.3f, 30.0f + (i % 7) * 40.0f, i % 5 == 0 ? 130.0f : 2.0f + i, 0.4f, 0.5f, 1.0f);
-    d.roundness = (i % 3 == 0) ? 0.4f : 1.0f;
+    d.roundness = (!plain && i % 3 == 0) ? 0.4f : 1.0f;
     d.angle = 0.2f * i;
     d.r = static_cast<uint8_t>(i * 6);
     d.flip_x = i & 1;
-    if (i % 4 == 1) {
-      stamp_tip_image_dab_rows(d, tip, ctx, cv.target());
+    if (plain) d.feather = (i % 2) ? 0.5f : 0.0f;
+    sc.jobs.push_back({d, (!plain && i % 4 == 1) ? &sc.tip : nullptr});
+  }
+  return sc;
+}
+
+void paint_scene(Canvas& cv, bool plain = false) {
+  const Scene sc = make_scene(cv, plain);
+  for (const StampJob& j : sc.jobs) {
+    if (j.tip) {
+      stamp_tip_image_dab_rows(j.dab, *j.tip, sc.ctx, cv.target());
     } else {
-      stamp_round_dab_rows(d, ctx, cv.target());
+      stamp_round_dab_rows(j.dab, sc.ctx, cv.target());
     }
   }
 }
@@ -201,6 +220,97 @@ TEST(StampKernels, OneTwoAndEightThreadsAreBitIdentical) {
   int painted = 0;
   for (float v : serial.cov) painted += v > 0;
   EXPECT_GT(painted, 50000);
+}
+
+TEST(StampKernels, BatchesEqualOneDabAfterAnotherAtAnyThreadCount) {
+  for (bool plain : {false, true}) {
+    Canvas serial(512, 300);
+    std::optional<DirtyRect> expected;
+    {
+      ScopedSerialPool one;
+      const Scene sc = make_scene(serial, plain);
+      for (const StampJob& j : sc.jobs) {
+        expected = merge_rects(expected, j.tip ? stamp_tip_image_dab_rows(j.dab, *j.tip, sc.ctx, serial.target())
+                                               : stamp_round_dab_rows(j.dab, sc.ctx, serial.target()));
+      }
+    }
+    for (std::size_t threads : {1u, 2u, 8u}) {
+      Canvas cv(512, 300);
+      const Scene sc = make_scene(cv, plain);
+      std::optional<DirtyRect> got;
+      run_with_pool_threads(threads, [&] { got = stamp_dab_batch(sc.jobs, sc.ctx, cv.target()); });
+      EXPECT_EQ(got, expected) << threads << " threads, plain " << plain;
+      EXPECT_EQ(cv.col, serial.col) << threads << " threads, plain " << plain;
+      EXPECT_EQ(0, std::memcmp(cv.cov.data(), serial.cov.data(), cv.cov.size() * sizeof(float))) << threads;
+    }
+  }
+  Canvas cv(64, 64);
+  const Scene sc = make_scene(cv, true);
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(stamp_dab_batch(sc.jobs, sc.ctx, cv.target(), &stop));
+  EXPECT_FALSE(stamp_dab_batch({}, sc.ctx, cv.target()));
+}
+
+// The plain round dab (one colour, no texture) against the rules written out
+// pixel by pixel: circle profile, nine samples below radius 5 with a rim
+// feather, paint building up, alpha from coverage, colour over the whole box.
+TEST(StampKernels, PlainRoundDabsFollowTheRulesBitForBit) {
+  auto profile = [](float d, float r, float inner, float falloff) {
+    if (d <= inner) return 1.0f;
+    if (d >= r) return 0.0f;
+    const float t = (d - inner) / falloff;
+    return 1.0f - t * t * (3.0f - 2.0f * t);
+  };
+  struct Case {
+    float x, y, r, flow, hardness, feather;
+  };
+  const Case cases[] = {{10.3f, 9.7f, 1.0f, 0.3f, 0.85f, 0.5f},  {30.0f, 12.5f, 4.9f, 0.8f, 0.2f, 1.5f},
+                        {3.2f, 40.1f, 10.0f, 0.5f, 1.0f, 0.0f},  {60.6f, 61.2f, 23.7f, 0.3f, 0.85f, 0.5f},
+                        {-2.0f, 30.0f, 6.0f, 1.0f, 0.0f, 0.5f},  {79.5f, 1.0f, 7.3f, 0.6f, 0.5f, 0.0f},
+                        {40.0f, 40.0f, 2.5f, 0.9f, 0.85f, 0.5f}, {41.0f, 40.5f, 17.0f, 0.4f, 0.7f, 1.0f}};
+  constexpr uint64_t W = 77, H = 70;  // a width that leaves row tails
+  Canvas cv(W, H);
+  std::vector<float> cov(W * H, 0.0f);
+  std::vector<uint8_t> col(W * H * 4, 0);
+  const StampContext ctx = cv.context();
+  for (const Case& k : cases) {
+    const Dab d = dab_at(k.x, k.y, k.r, k.flow, k.hardness, k.feather);
+    stamp_round_dab_rows(d, ctx, cv.target());
+    const float inner = std::min(k.hardness * k.r, std::max(k.r - k.feather, 0.0f));
+    const float falloff = std::max(k.r - inner, 0.001f);
+    const bool ss = k.feather > 0 && k.r < 5;
+    const auto x0 = static_cast<uint64_t>(std::max(std::floor(k.x - k.r), 0.0f));
+    const auto y0 = static_cast<uint64_t>(std::max(std::floor(k.y - k.r), 0.0f));
+    const uint64_t x1 = std::min(static_cast<uint64_t>(std::ceil(k.x + k.r)), W - 1);
+    const uint64_t y1 = std::min(static_cast<uint64_t>(std::ceil(k.y + k.r)), H - 1);
+    for (uint64_t y = y0; y <= y1; ++y) {
+      for (uint64_t x = x0; x <= x1; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - k.x, dy = static_cast<float>(y) + 0.5f - k.y;
+        float sigma = 0;
+        if (ss) {
+          for (float oy : {-1.0f / 3.0f, 0.0f, 1.0f / 3.0f}) {
+            for (float ox : {-1.0f / 3.0f, 0.0f, 1.0f / 3.0f}) {
+              sigma += profile(std::sqrt((dx + ox) * (dx + ox) + (dy + oy) * (dy + oy)), k.r, inner, falloff);
+            }
+          }
+          sigma *= 0.11111111f;
+        } else {
+          sigma = profile(std::sqrt(dx * dx + dy * dy), k.r, inner, falloff);
+        }
+        const float c = sigma * k.flow;
+        float& cvv = cov[y * W + x];
+        if (c > 0) cvv = cvv + (1 - cvv) * c;
+        uint8_t* p = &col[(y * W + x) * 4];
+        p[0] = 10;
+        p[1] = 20;
+        p[2] = 30;
+        const float a = cvv * 255.0f + 0.5f;
+        p[3] = a >= 255.0f ? 255 : static_cast<uint8_t>(a);
+      }
+    }
+  }
+  EXPECT_EQ(0, std::memcmp(cv.cov.data(), cov.data(), cov.size() * sizeof(float)));
+  EXPECT_EQ(cv.col, col);
 }
 
 }  // namespace

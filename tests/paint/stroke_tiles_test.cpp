@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "common/parallel.h"
+
 namespace tamsel::paint {
 namespace {
 
@@ -27,6 +31,37 @@ TEST(StrokeTiles, EdgeTilesArePaddedWithZero) {
   EXPECT_FALSE(copy_stroke_tile_rgba(b, 2, 0, tile));
   std::vector<uint8_t> small(10);
   EXPECT_FALSE(copy_stroke_tile_rgba(b, 0, 0, small));
+}
+
+TEST(StrokeTiles, PackedTilesKeepThePixelsAtAnyThreadCount) {
+  StrokeBuffers b;
+  ASSERT_TRUE(ensure_stroke_buffers(b, 600, 300));
+  for (std::size_t i = 0; i < b.color.size(); ++i) b.color[i] = static_cast<uint8_t>((i * 7 + i / 2400) & 255);
+  const DirtyRect rect{100, 10, 599, 299};  // 3 x 2 tiles, the last column and row cut by the canvas
+  std::vector<PackedStrokeTile> serial;
+  {
+    ScopedSerialPool one;
+    serial = pack_stroke_tiles(nullptr, b, rect);
+  }
+  ASSERT_EQ(serial.size(), 6u);
+  std::vector<uint8_t> want(document::kTileBytes);
+  for (const auto& t : serial) {
+    ASSERT_TRUE(copy_stroke_tile_rgba(b, t.column, t.row, want));
+    EXPECT_EQ(document::unpack_tile_strict(*t.packed), want);
+  }
+  for (std::size_t threads : {2u, 8u}) {
+    std::vector<PackedStrokeTile> got;
+    run_with_pool_threads(threads, [&] { got = pack_stroke_tiles(nullptr, b, rect); });
+    ASSERT_EQ(got.size(), serial.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].column, serial[i].column);
+      EXPECT_EQ(got[i].row, serial[i].row);
+      EXPECT_EQ(*got[i].packed, *serial[i].packed);
+    }
+  }
+  std::atomic<bool> stop{true};
+  EXPECT_TRUE(pack_stroke_tiles(&stop, b, rect).empty());
+  EXPECT_TRUE(pack_stroke_tiles(nullptr, b, DirtyRect{600, 0, 700, 10}).empty()) << "off the canvas";
 }
 
 }  // namespace
