@@ -27,7 +27,9 @@ endfunction()
 # area's library. Each test case becomes its own CTest entry, discovered when
 # ctest runs (so a sanitizer build does not run every binary at build time).
 #
-#   tamsel_area_tests(<name> [DIR <dir>] [LINK <targets>...] [LABELS <labels>...])
+#   tamsel_area_tests(<name> [DIR <dir>] [LINK <targets>...] [LABELS <label>])
+#
+# One label only: gtest_discover_tests flattens a list-valued property.
 function(tamsel_area_tests name)
   cmake_parse_arguments(A "" "DIR" "LINK;LABELS" ${ARGN})
   if(NOT A_DIR)
