@@ -9,6 +9,8 @@ cd "$here"
 bash scripts/deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Cache hits across clones in other folders: paths are hashed relative to the checkout.
+export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
