@@ -15,19 +15,12 @@
 #include "common/panic.h"
 #include "paint/color_jitter.h"
 #include "paint/dab_generation.h"
+#include "paint/stroke_random.h"
 #include "paint/stroke_tiles.h"
 
 namespace tamsel::paint {
 
 namespace {
-
-uint32_t xorshift(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
-float to_signed_unit(uint32_t u) { return 2.0f * static_cast<float>(u) * 2.3283064e-10f - 1.0f; }
 
 StrokeSample lerp_sample(const StrokeSample& a, const StrokeSample& b, float t) {
   StrokeSample s;

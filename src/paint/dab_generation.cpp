@@ -6,20 +6,12 @@
 
 #include "paint/color_jitter.h"
 #include "paint/saturating_cast.h"
+#include "paint/stroke_random.h"
 #include "paint/value_noise.h"
 
 namespace tamsel::paint {
 
 namespace {
-
-uint32_t xorshift(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
-
-float to_signed_unit(uint32_t u) { return 2.0f * static_cast<float>(u) * 2.3283064e-10f - 1.0f; }
 
 uint32_t tip_hash(float x, float y) {
   uint32_t h = (std::bit_cast<uint32_t>(x) * 0x85EBCA6Bu) ^ std::rotl(std::bit_cast<uint32_t>(y), 15);
