@@ -7,4 +7,6 @@ int& scene_depth() {
   return depth;
 }
 
+TAMSEL_DEFINE_COMPILED_RECORD(DocFile)
+
 }  // namespace tamsel::format

@@ -805,6 +805,8 @@ struct DocFile {
               F(DocFile, reference_boards, 28))
 };
 
+TAMSEL_COMPILED_RECORD(DocFile);
+
 
 // ---- Sections of the version wrappers ----
 
@@ -1421,6 +1423,8 @@ struct DocFileV70 {
               F(DocFileV70, layer_effects_extra, 67), F(DocFileV70, text_spans, 68),
               F(DocFileV70, retained_transforms, 69), F(DocFileV70, colorize_layers, 70))
 };
+
+TAMSEL_COMPILED_RECORD(DocFileV70);
 
 #undef TAMSEL_WIRE
 #pragma pop_macro("F")

@@ -328,9 +328,10 @@ struct Codec<std::variant<Ts...>> {
 };
 
 // Records: the declared fields in order, those newer than the context's
-// version left out.
+// version left out. Kept as a named template so a large record can declare
+// its Codec once (TAMSEL_COMPILED_RECORD) and be compiled in one file.
 template <WireRecord R>
-struct Codec<R> {
+struct RecordCodec {
   static Status encode(const R& v, ByteSink& sink, const WireContext& ctx) {
     Status st;
     std::apply(
@@ -358,6 +359,28 @@ struct Codec<R> {
                       R::wire_fields());
   }
 };
+
+template <WireRecord R>
+struct Codec<R> : RecordCodec<R> {};
+
+// Declares the codec of record R without its body; one source file then
+// defines it with TAMSEL_DEFINE_COMPILED_RECORD(R). Every other file calls
+// the compiled functions instead of instantiating the whole field tree.
+#define TAMSEL_COMPILED_RECORD(R)                                            \
+  template <>                                                                \
+  struct Codec<R> {                                                          \
+    static Status encode(const R& v, ByteSink& sink, const WireContext& ctx); \
+    static Status decode(RecordReader& r, R& out, const WireContext& ctx);   \
+    static bool equal(const R& a, const R& b);                               \
+  }
+#define TAMSEL_DEFINE_COMPILED_RECORD(R)                                            \
+  Status Codec<R>::encode(const R& v, ByteSink& sink, const WireContext& ctx) {     \
+    return RecordCodec<R>::encode(v, sink, ctx);                                    \
+  }                                                                                 \
+  Status Codec<R>::decode(RecordReader& r, R& out, const WireContext& ctx) {        \
+    return RecordCodec<R>::decode(r, out, ctx);                                     \
+  }                                                                                 \
+  bool Codec<R>::equal(const R& a, const R& b) { return RecordCodec<R>::equal(a, b); }
 
 // Entry points.
 
