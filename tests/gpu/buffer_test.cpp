@@ -4,6 +4,7 @@ namespace tamsel::gpu {
 namespace {
 
 using testing::GpuTest;
+using testing::kTestPollTimeout;
 using testing::pattern;
 
 TEST_F(GpuTest, QueueWriteThenCopyReadsBackTheSameBytes) {
@@ -128,7 +129,7 @@ TEST_F(GpuTest, SubmissionUsingAMappedBufferIsRefused) {
   Buffer readback = device_.create_buffer({"readback", 64, BufferUsage::map_read | BufferUsage::copy_dst});
   MapStatus status = MapStatus::aborted;
   readback.map_async(MapMode::read, 0, 64, [&](MapStatus s) { status = s; });
-  ASSERT_TRUE(device_.poll(PollType::wait).ok());
+  ASSERT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
   ASSERT_EQ(status, MapStatus::success);
   CommandEncoder encoder = device_.create_command_encoder();
   encoder.copy_buffer_to_buffer(source, 0, readback, 0, 64);

@@ -7,6 +7,7 @@ namespace tamsel::gpu {
 namespace {
 
 using testing::GpuTest;
+using testing::kTestPollTimeout;
 using testing::pattern;
 
 // A resource whose last handle goes while the GPU still uses it is destroyed
@@ -28,7 +29,7 @@ TEST_F(GpuTest, DestructionWaitsForTheWorkThatUsesTheResource) {
     encoder.copy_texture_to_buffer({texture, 0, {}}, {readback, {0, 2048, 0}}, {512, 512, 1});
     queue_.submit({encoder.finish()});
   }  // every handle of the texture and its view is gone here
-  EXPECT_TRUE(device_.poll(PollType::wait).ok());
+  EXPECT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
   EXPECT_EQ(device_.stats().pending_destructions, 0u);
   const auto bytes = read_buffer(readback, 16);
   EXPECT_EQ(bytes, std::vector<std::uint8_t>(16, 255));
@@ -59,7 +60,7 @@ TEST_F(GpuTest, HandlesMayBeReleasedOnWorkerThreads) {
     });
     queue_.submit({});
     worker.join();
-    ASSERT_TRUE(device_.poll(PollType::wait).ok());
+    ASSERT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
   }
   EXPECT_EQ(device_.stats().pending_destructions, 0u);
 }
@@ -84,7 +85,7 @@ TEST_F(GpuTest, ThreadsShareTheDeviceAndQueue) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         readback.map_async(MapMode::read, 0, 1024, [done](MapStatus s) { *done = s == MapStatus::success; });
         for (int tries = 0; !done->load(); ++tries) {
-          if (!device_.poll(PollType::wait).ok() || tries > 100) {
+          if (!device_.poll(PollType::wait, kTestPollTimeout).ok() || tries > 100) {
             ++mismatches[t];
             return;
           }
@@ -172,7 +173,7 @@ TEST_F(GpuTest, InjectedDeviceLossStopsEverythingQuietly) {
   EXPECT_EQ(losses[0], "injected device loss");
   EXPECT_TRUE(device_.is_lost());
 
-  const Status polled = device_.poll(PollType::wait);
+  const Status polled = device_.poll(PollType::wait, kTestPollTimeout);
   ASSERT_FALSE(polled.ok());
   EXPECT_EQ(polled.error().code, ErrorCode::disconnected);
   EXPECT_EQ(status, MapStatus::device_lost);
@@ -215,7 +216,7 @@ TEST_F(GpuTest, PollWaitHonoursItsTimeout) {
     EXPECT_EQ(quick.error().code, ErrorCode::timeout);
     EXPECT_EQ(quick.error().message, "device poll timed out");
   }
-  ASSERT_TRUE(device_.poll(PollType::wait).ok());
+  ASSERT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
   EXPECT_EQ(status, MapStatus::success);
   EXPECT_EQ(device_.completed_submission(), device_.last_submission());
   readback.unmap();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,11 @@
 #include "gpu/instance.h"
 
 namespace tamsel::gpu::testing {
+
+// A software device on a busy two-core machine, with sanitizers, can take far
+// longer than the program's own wait limit; tests wait for their results this
+// long before calling it a hang.
+inline constexpr std::chrono::seconds kTestPollTimeout{180};
 
 // The Vulkan loader unloads the driver and layers when the last instance goes,
 // and a leak inside them is then reported from an "unknown module" that no
@@ -75,7 +81,7 @@ class GpuTest : public ::testing::Test {
 
   void TearDown() override {
     if (device_.is_valid() && !device_.is_lost()) {
-      EXPECT_TRUE(device_.poll(PollType::wait).ok());
+      EXPECT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
     }
     queue_ = Queue();
     device_ = Device();
@@ -132,7 +138,7 @@ class GpuTest : public ::testing::Test {
       status = s;
       called = true;
     });
-    const Status polled = device_.poll(PollType::wait);
+    const Status polled = device_.poll(PollType::wait, kTestPollTimeout);
     EXPECT_TRUE(polled.ok()) << (polled.ok() ? "" : polled.error().message);
     EXPECT_TRUE(called);
     EXPECT_EQ(status, MapStatus::success);

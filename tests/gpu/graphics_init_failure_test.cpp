@@ -51,6 +51,9 @@ TEST(GraphicsInitFailure, MessagesFollowTheTemplate) {
   EXPECT_EQ(surface_creation_failure("x").detail, "create_surface: x");
   EXPECT_EQ(adapter_request_failure("none").detail, "request_adapter: none");
   EXPECT_EQ(missing_immediates_failure().detail, "adapter lacks Features::IMMEDIATES");
+  // A driver's text goes into the box only sanitised: no line breaks or escapes.
+  EXPECT_EQ(device_request_failure("lost\n\x1b[31mred").detail, "request_device: lost [31mred");
+  EXPECT_EQ(surface_creation_failure("").detail, "create_surface: no backend detail supplied");
   EXPECT_EQ(graphics_init_failure_text("", ""), "Tamsel couldn't initialize the graphics device.\n\n\n\n(Details: )");
 }
 

@@ -12,6 +12,8 @@
 namespace tamsel::gpu {
 namespace {
 
+using testing::kTestPollTimeout;
+
 // A window under X (Xvfb in CI) with a Vulkan surface configured on the test
 // device.
 class SurfaceTest : public testing::GpuTest {
@@ -108,7 +110,7 @@ TEST_F(SurfaceTest, FramesAreClearedReadAndPresented) {
   ASSERT_EQ(again.status, SurfaceTexture::Status::success);
   EXPECT_EQ(again.texture.size().width, 64u);
   surface_.present();
-  ASSERT_TRUE(device_.poll(PollType::wait).ok());
+  ASSERT_TRUE(device_.poll(PollType::wait, kTestPollTimeout).ok());
 }
 
 TEST_F(SurfaceTest, BadConfigurationsAndUnpairedPresentsAreRefused) {
@@ -169,7 +171,7 @@ TEST_F(SurfaceTest, GraphicsContextComesUpForTheWindow) {
   encoder.begin_render_pass({"f", {{frame.texture.create_view(), LoadOp::clear, StoreOp::store, {0, 0, 0, 1}}}}).end();
   context.queue.submit({encoder.finish()});
   context.surface.present();
-  EXPECT_TRUE(context.device.poll(PollType::wait).ok());
+  EXPECT_TRUE(context.device.poll(PollType::wait, kTestPollTimeout).ok());
   EXPECT_EQ(state->take_pending(), std::nullopt);
   for (const auto& m : context.instance.take_unclaimed_messages()) ADD_FAILURE() << m;
 
