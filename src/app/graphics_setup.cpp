@@ -15,8 +15,22 @@
 
 namespace tamsel::app {
 
+WindowMetrics window_metrics(const platform::Window& window) {
+  WindowMetrics m;
+  SDL_Window* w = window.native();
+  if (!w) return m;
+  int width = 0, height = 0, logical_width = 0;
+  SDL_Vulkan_GetDrawableSize(w, &width, &height);
+  SDL_GetWindowSize(w, &logical_width, nullptr);
+  m.width = static_cast<std::uint32_t>(width > 0 ? width : 1);
+  m.height = static_cast<std::uint32_t>(height > 0 ? height : 1);
+  if (width > 0 && logical_width > 0) m.scale = static_cast<double>(width) / logical_width;
+  return m;
+}
+
 gpu::GpuContext create_window_graphics(const platform::Window& window,
-                                       std::shared_ptr<gpu::GraphicsErrorState> errors) {
+                                       std::shared_ptr<gpu::GraphicsErrorState> errors,
+                                       std::weak_ptr<gpu::RedrawTarget> redraw) {
   SDL_Window* w = window.native();
   gpu::GraphicsSetupOptions options;
   unsigned count = 0;
@@ -26,12 +40,12 @@ gpu::GpuContext create_window_graphics(const platform::Window& window,
       for (unsigned i = 0; i < count; ++i) options.instance_extensions.emplace_back(names[i]);
     }
   }
-  int width = 0, height = 0;
-  SDL_Vulkan_GetDrawableSize(w, &width, &height);
-  options.width = static_cast<std::uint32_t>(width > 0 ? width : 1);
-  options.height = static_cast<std::uint32_t>(height > 0 ? height : 1);
+  const WindowMetrics metrics = window_metrics(window);
+  options.width = metrics.width;
+  options.height = metrics.height;
   options.validation = gpu::validation_requested_by_environment();
   options.reporter.state = std::move(errors);
+  options.reporter.window = std::move(redraw);
   options.create_surface = [w](void* instance) -> Result<std::uint64_t> {
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     if (!SDL_Vulkan_CreateSurface(w, static_cast<VkInstance>(instance), &surface)) {

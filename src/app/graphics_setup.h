@@ -3,6 +3,7 @@
 // window, adapter, device and configured surface. A failure ends start-up with
 // the "Tamsel can't start" box and exit code 1. Main thread only.
 
+#include <cstdint>
 #include <memory>
 
 #include "gpu/graphics_context.h"
@@ -11,8 +12,19 @@
 
 namespace tamsel::app {
 
-// Creates the context for `window`; never returns on failure.
+// Creates the context for `window`; never returns on failure. The device's
+// failure recorders ask `redraw` (the window's target) for a redraw.
 gpu::GpuContext create_window_graphics(const platform::Window& window,
-                                       std::shared_ptr<gpu::GraphicsErrorState> errors);
+                                       std::shared_ptr<gpu::GraphicsErrorState> errors,
+                                       std::weak_ptr<gpu::RedrawTarget> redraw);
+
+// The window's inner size in physical pixels (each at least 1) and its scale
+// factor (physical pixels per logical pixel, 1 when unknown).
+struct WindowMetrics {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  double scale = 1.0;
+};
+WindowMetrics window_metrics(const platform::Window& window);
 
 }  // namespace tamsel::app

@@ -29,12 +29,12 @@ std::string sanitize_backend_detail(std::string_view text) {
 }
 
 GraphicsInitFailure surface_creation_failure(std::string_view backend_error) {
-  return {"create_surface: " + std::string(backend_error),
+  return {"create_surface: " + sanitize_backend_detail(backend_error),
           "Your graphics driver couldn't create a drawing surface. Updating your GPU driver usually fixes this."};
 }
 
 GraphicsInitFailure adapter_request_failure(std::string_view backend_error) {
-  return {"request_adapter: " + std::string(backend_error),
+  return {"request_adapter: " + sanitize_backend_detail(backend_error),
           "No DirectX 12 or Vulkan capable GPU was found. Tamsel needs a reasonably modern graphics driver. Try "
           "updating yours."};
 }
@@ -46,7 +46,7 @@ GraphicsInitFailure missing_immediates_failure() {
 }
 
 GraphicsInitFailure device_request_failure(std::string_view backend_error) {
-  return {"request_device: " + std::string(backend_error),
+  return {"request_device: " + sanitize_backend_detail(backend_error),
           "Your GPU driver couldn't create the graphics device Tamsel needs. Updating your graphics driver usually "
           "fixes this."};
 }

@@ -20,7 +20,8 @@ inline constexpr std::string_view kNoBackendDetail = "no backend detail supplied
 // or white space only. Bytes that are not UTF-8 become U+FFFD.
 std::string sanitize_backend_detail(std::string_view text);
 
-// One of the four start-up failures: the detail and the guidance shown.
+// One of the four start-up failures: the detail and the guidance shown. The
+// back end's error text in a detail is sanitised first.
 struct GraphicsInitFailure {
   std::string detail;
   std::string guidance;

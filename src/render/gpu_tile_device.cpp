@@ -223,6 +223,8 @@ std::uint64_t GpuTileDevice::tile_page_generation() const {
 
 void GpuTileDevice::mark_tile_gpu_dirty(Tile& tile) { tile.mark_gpu_newer(); }
 
+std::uint64_t tile_packed_size(const Tile& tile) { return tile.packed()->size(); }
+
 void GpuTileDevice::abandon() {
   health_.abandon();
   std::lock_guard lock(state_);

@@ -251,6 +251,10 @@ struct TileCopies {
 Result<TileCopies> copy_tiles_at_indices(const TileStoreHandle& handle, const document::TileSlots& slots,
                                          std::span<const std::uint64_t> indices);
 
+// The length in bytes of a tile's packed CPU copy, read under the tile's lock
+// (the undo history accounts its memory by it).
+std::uint64_t tile_packed_size(const document::Tile& tile);
+
 // GpuTileError as a document-model error (its display text).
 Error to_error(const gpu::GpuTileError& error);
 

@@ -84,6 +84,9 @@ const std::uint32_t kBrushPreviewFrag[] = {
 const std::uint32_t kStrokePreviewFrag[] = {
 #include "shaders/stroke_preview.frag.spv.inc"
 };
+const std::uint32_t kMipDownsampleFrag[] = {
+#include "shaders/mip_downsample.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -117,6 +120,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"slot_copy.frag", kSlotCopyFrag},
     {"brush_preview.frag", kBrushPreviewFrag},
     {"stroke_preview.frag", kStrokePreviewFrag},
+    {"mip_downsample.frag", kMipDownsampleFrag},
 }};
 
 }  // namespace

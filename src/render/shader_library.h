@@ -45,9 +45,10 @@ enum class ShaderId : std::uint8_t {
   slot_copy_frag,
   brush_preview_frag,
   stroke_preview_frag,
+  mip_downsample_frag,
 };
 
-inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::stroke_preview_frag) + 1;
+inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::mip_downsample_frag) + 1;
 
 // The SPIR-V words of a shader.
 std::span<const std::uint32_t> shader_spirv(ShaderId id);

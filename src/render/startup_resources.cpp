@@ -108,7 +108,49 @@ StartupPipelines create_startup_pipelines(PipelineContext& context, const Startu
              blend(F::one, F::one, F::one, F::one, gpu::BlendOperation::max)});
   build(22, {"slot copy", l.slot, 0, ShaderId::fullscreen_vert, ShaderId::slot_copy_frag, false,
              TextureFormat::rgba8_unorm_srgb, none});
+  out.mipmap = create_render_pipeline(device, {"mipmap", l.placement, 0, ShaderId::fullscreen_vert,
+                                               ShaderId::mip_downsample_frag, false, TextureFormat::rgba8_unorm_srgb,
+                                               none});
   return out;
+}
+
+MipmapViews build_mipmap_views(gpu::Device& device, const gpu::Texture& texture, std::uint32_t level_count,
+                               const gpu::BindGroupLayout& layout) {
+  MipmapViews m;
+  for (std::uint32_t level = 0; level < level_count; ++level) {
+    gpu::TextureViewDescriptor d;
+    d.label = "mip level";
+    d.base_mip_level = level;
+    d.mip_level_count = 1;
+    m.levels.push_back(texture.create_view(d));
+  }
+  for (std::uint32_t level = 0; level + 1 < level_count; ++level) {
+    gpu::BindGroupDescriptor d;
+    d.label = "mip step";
+    d.layout = layout;
+    d.entries.resize(1);
+    d.entries[0].binding = 0;
+    d.entries[0].texture_view = m.levels[level];
+    m.groups.push_back(device.create_bind_group(d));
+  }
+  return m;
+}
+
+void encode_mip_chain(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline, const MipmapViews& mips,
+                      std::uint32_t first_level) {
+  for (std::size_t level = first_level; level < mips.groups.size(); ++level) {
+    auto pass = encoder.begin_render_pass(
+        {"mip step", {{mips.levels[level + 1], gpu::LoadOp::clear, gpu::StoreOp::store, {}}}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, mips.groups[level]);
+    pass.draw(3);
+    pass.end();
+  }
+}
+
+std::vector<std::vector<std::uint8_t>> new_all_set_byte_maps(std::size_t count, std::size_t length) {
+  if (count == 0) return {};
+  return std::vector<std::vector<std::uint8_t>>(count - 1, std::vector<std::uint8_t>(length, 1));
 }
 
 InitialCanvasView initial_canvas_view(std::uint32_t width, std::uint32_t height, double scale) {
@@ -206,14 +248,7 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
                                     kTileUsage,
                                     {gpu::TextureFormat::rgba8_unorm}});
   r.canvas_view = r.canvas.create_view();
-  for (std::uint32_t level = 0; level < levels; ++level) {
-    gpu::TextureViewDescriptor d;
-    d.label = "canvas level";
-    d.base_mip_level = level;
-    d.mip_level_count = 1;
-    r.canvas_level_views.push_back(r.canvas.create_view(d));
-    if (level > 0) r.canvas_level_dirty.emplace_back(64, std::uint8_t{1});
-  }
+  r.canvas_level_dirty = new_all_set_byte_maps(levels, 64);
 
   r.tile_targets = make_tile_pair(device, "tile target");
   for (auto& pair : r.scratch_pairs) pair = make_tile_pair(device, "scratch tile");
@@ -287,6 +322,11 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
   r.uniform_64 = make_buffer(device, "uniform 64", 64, uniform_usage);
 
   r.pipelines = create_startup_pipelines(context, {r.canvas_view, r.samplers, r.lut});
+  {
+    MipmapViews mips = build_mipmap_views(device, r.canvas, levels, r.pipelines.layouts.placement);
+    r.canvas_level_views = std::move(mips.levels);
+    r.canvas_mip_groups = std::move(mips.groups);
+  }
 
   r.overlay_uniform = make_buffer(device, "selection overlay", 16, uniform_usage);
   {

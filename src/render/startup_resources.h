@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "gpu/command_encoder.h"
 #include "gpu/startup_resources.h"
 #include "render/pipelines.h"
 
@@ -46,6 +48,9 @@ struct StartupPipelines {
   CanvasDisplayPipelines display;
   UniformPipeline uniform;
   UniformPipelineAlt uniform_alt;
+  // Renders one canvas mip level from the level above (the `placement`
+  // layout: the upper level at binding 0), into RGBA8 sRGB.
+  gpu::RenderPipeline mipmap;
 
   const gpu::RenderPipeline& pipeline(std::size_t number) const { return table.at(number - 1); }
 };
@@ -84,6 +89,24 @@ struct InitialCanvasView {
 // and scale factor s (a non-finite or non-positive one counts as 1).
 InitialCanvasView initial_canvas_view(std::uint32_t width, std::uint32_t height, double scale);
 
+// The views and bind groups that generate a texture's mip chain: one view per
+// level, and group i (for i from 0 to levels - 2) reads level i through
+// binding 0 of `layout`, for the pass that writes level i + 1.
+struct MipmapViews {
+  std::vector<gpu::TextureView> levels;
+  std::vector<gpu::BindGroup> groups;
+};
+MipmapViews build_mipmap_views(gpu::Device& device, const gpu::Texture& texture, std::uint32_t level_count,
+                               const gpu::BindGroupLayout& layout);
+// Records the passes that rebuild levels from `first_level` + 1 to the last,
+// each from the level above, with the start-up `mipmap` pipeline.
+void encode_mip_chain(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline, const MipmapViews& mips,
+                      std::uint32_t first_level = 0);
+
+// `count` - 1 byte maps of `length` bytes, every byte 1: the dirty flags of
+// mip levels 1 and up, all set so the first frame builds every level.
+std::vector<std::vector<std::uint8_t>> new_all_set_byte_maps(std::size_t count, std::size_t length);
+
 // The index buffer of the canvas quad: triangles 0-1-2 and 0-2-3.
 inline constexpr std::array<std::uint16_t, 6> kCanvasQuadIndices = {0, 1, 2, 0, 2, 3};
 
@@ -117,6 +140,7 @@ struct StartupResources {
   gpu::Texture canvas;
   gpu::TextureView canvas_view;  // every level
   std::vector<gpu::TextureView> canvas_level_views;
+  std::vector<gpu::BindGroup> canvas_mip_groups;  // [i]: reads level i, for level i + 1
   std::vector<std::vector<std::uint8_t>> canvas_level_dirty;
 
   // 256 x 256 RGBA16F tile textures: one pair, eight pairs, one more pair and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/pipeline_test_support.h"
@@ -122,6 +123,8 @@ TEST_F(StartupPipelinesTest, StartupResourcesAreCreatedWithoutAValidationMessage
   const StartupResources r = create_startup_resources(context_, options);
   EXPECT_EQ(r.canvas.mip_level_count(), 5u);
   ASSERT_EQ(r.canvas_level_views.size(), 5u);
+  EXPECT_EQ(r.canvas_mip_groups.size(), 4u);
+  EXPECT_TRUE(r.pipelines.mipmap.is_valid());
   ASSERT_EQ(r.canvas_level_dirty.size(), 4u);
   for (const auto& flags : r.canvas_level_dirty) EXPECT_EQ(flags, std::vector<std::uint8_t>(64, 1));
   for (std::size_t n = 1; n <= kStartupPipelineCount; ++n) EXPECT_TRUE(r.pipelines.pipeline(n).is_valid()) << n;
@@ -226,6 +229,77 @@ TEST_F(StartupPipelinesTest, RebuiltCanvasGroupsShowTheNewCanvas) {
   // Within a few steps: the device's sRGB decoding and the lookup's
   // interpolation both round; the old (empty) canvas would give 0.
   EXPECT_LE(worst, 6);
+}
+
+}  // namespace
+}  // namespace tamsel::render
+
+namespace tamsel::render {
+namespace {
+
+// The canvas mip chain: each level is the 2x2 mean of the level above in
+// linear light, so a chain built in sRGB bytes (too dark) or from the wrong
+// level shows up here.
+TEST_F(StartupPipelinesTest, MipChainAveragesEachLevelInLinearLight) {
+  const StartupPipelines p = build_startup_pipelines();
+  constexpr std::uint32_t kSide = 16;
+  constexpr std::uint32_t kLevels = 3;
+  gpu::Texture canvas = device_.create_texture(
+      {"mip canvas",
+       {kSide, kSide, 1},
+       kLevels,
+       gpu::TextureDimension::d2,
+       gpu::TextureFormat::rgba8_unorm_srgb,
+       gpu::TextureUsage::copy_src | gpu::TextureUsage::copy_dst | gpu::TextureUsage::texture_binding |
+           gpu::TextureUsage::render_attachment,
+       {}});
+  const MipmapViews mips = build_mipmap_views(device_, canvas, kLevels, p.layouts.placement);
+  ASSERT_EQ(mips.levels.size(), kLevels);
+  ASSERT_EQ(mips.groups.size(), kLevels - 1);
+
+  // Opaque texels; black and white side by side give the linear mean 0.5
+  // (188 in sRGB), far from the byte mean 128.
+  std::vector<std::uint8_t> top = gpu::testing::pattern(kSide * kSide * 4, 7);
+  for (std::size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+  for (std::size_t c = 0; c < 3; ++c) {
+    top[c] = 0;
+    top[4 + c] = 255;
+    top[kSide * 4 + c] = 0;
+    top[kSide * 4 + 4 + c] = 255;
+  }
+  queue_.write_texture({canvas, 0, {}}, top, {0, kSide * 4, 0}, {kSide, kSide, 1});
+  gpu::CommandEncoder encoder = device_.create_command_encoder("mips");
+  encode_mip_chain(encoder, p.mipmap, mips);
+  queue_.submit({encoder.finish()});
+
+  std::vector<std::uint8_t> above = top;
+  for (std::uint32_t level = 1; level < kLevels; ++level) {
+    const std::uint32_t side = kSide >> level;
+    const std::vector<std::uint8_t> got = read_texture(canvas, level, {side, side, 1});
+    ASSERT_EQ(got.size(), std::size_t{side} * side * 4);
+    int worst = 0;
+    for (std::uint32_t y = 0; y < side; ++y) {
+      for (std::uint32_t x = 0; x < side; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          float sum = 0.0f;
+          for (std::uint32_t dy = 0; dy < 2; ++dy) {
+            for (std::uint32_t dx = 0; dx < 2; ++dx) {
+              const std::uint8_t b = above[((2 * y + dy) * (side * 2) + 2 * x + dx) * 4 + c];
+              sum += c == 3 ? b / 255.0f : srgb_to_linear(b / 255.0f);
+            }
+          }
+          const float mean = sum / 4.0f;
+          const float want = (c == 3 ? mean : linear_to_srgb(mean)) * 255.0f;
+          worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want - got[(y * side + x) * 4 + c]))));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << "level " << level;
+    if (level == 1) {
+      EXPECT_NEAR(got[0], 188, 1);
+    }
+    above = got;
+  }
 }
 
 }  // namespace
