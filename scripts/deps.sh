@@ -11,6 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git dpkg-dev ca-certificates
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
+  clang-16 libclang-rt-16-dev
   # window, input, GPU
   libsdl2-dev libx11-dev libxi-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   vulkan-tools glslc libshaderc-dev spirv-tools xvfb xauth

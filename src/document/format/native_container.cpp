@@ -118,6 +118,14 @@ namespace tamsel::format {
 
 Result<Bytes> encode_document_raw_stream(const DocFileV70& record, uint32_t version,
                                          uint64_t limit) {
+  // The stored version is the record's own first field; a layout of another
+  // version behind it would make a file no reader can follow.
+  if (record.doc.format_version != version) {
+    return make_error(ErrorCode::invalid,
+                      "encode failed: the record says version " +
+                          std::to_string(record.doc.format_version) + " but is laid out as " +
+                          std::to_string(version));
+  }
   LimitedDocumentBuffer buf(limit);
   if (auto st = buf.write(reinterpret_cast<const uint8_t*>(kStreamMarker.data()),
                           kStreamMarker.size());

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/panic.h"
 #include "document/format/record_reader.h"
@@ -515,39 +517,41 @@ void attach_stream_tiles(TileList& tiles, std::vector<DecodedTile>&& stream, std
 void attach_container_tiles(const ExtractedContainer& c, std::vector<LayerData>& layers,
                             std::vector<MaskData>& masks, std::vector<MaskData>& folder_masks,
                             ContainerWarnings& warnings) {
+  // Lookups by name and by id are hashed: an archive may hold 65,535 entries
+  // and as many layers, and a scan per entry would make opening quadratic.
+  // The first holder of a name or an id wins, as a scan would find it.
+  std::unordered_map<std::string_view, const ContainerEntry*> first_of_name;
+  first_of_name.reserve(c.entries.size());
+  for (const ContainerEntry& e : c.entries) first_of_name.emplace(e.name, &e);
+  auto index_of = [](auto& records) {
+    std::unordered_map<uint64_t, TileList*> by_id;
+    by_id.reserve(records.size());
+    for (auto& r : records) by_id.emplace(r.id, &r.tiles);
+    return by_id;
+  };
+  const auto layer_tiles = index_of(layers);
+  const auto mask_tiles = index_of(masks);
+  const auto folder_mask_tiles = index_of(folder_masks);
+  auto find = [](const std::unordered_map<uint64_t, TileList*>& by_id, uint64_t id) -> TileList* {
+    auto it = by_id.find(id);
+    return it == by_id.end() ? nullptr : it->second;
+  };
+
   for (const ContainerEntry& entry : c.entries) {
     // A name stored twice is handled twice, with the first copy's data.
-    const ContainerEntry* first = &entry;
-    for (const ContainerEntry& e : c.entries) {
-      if (e.name == entry.name) {
-        first = &e;
-        break;
-      }
-    }
+    const ContainerEntry* first = first_of_name.at(entry.name);
     TileList* target = nullptr;
     const char* missing = nullptr;
     std::optional<uint64_t> id;
     if ((id = parse_tile_entry_name(entry.name, "layers"))) {
       missing = ": no such layer";
-      for (LayerData& l : layers)
-        if (l.id == *id) {
-          target = &l.tiles;
-          break;
-        }
+      target = find(layer_tiles, *id);
     } else if ((id = parse_tile_entry_name(entry.name, "masks"))) {
       missing = ": no such layer mask";
-      for (MaskData& m : masks)
-        if (m.id == *id) {
-          target = &m.tiles;
-          break;
-        }
+      target = find(mask_tiles, *id);
     } else if ((id = parse_tile_entry_name(entry.name, "gmasks"))) {
       missing = ": no such folder mask";
-      for (MaskData& m : folder_masks)
-        if (m.id == *id) {
-          target = &m.tiles;
-          break;
-        }
+      target = find(folder_mask_tiles, *id);
     } else {
       continue;
     }

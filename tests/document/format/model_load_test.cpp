@@ -1,0 +1,293 @@
+// Rebuilding the document model from a decoded record: refusals with the
+// texts the open reports, what is repaired or dropped silently, the saved
+// history's fit to the canvas, folders and masks.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "document/format/history_records.h"
+#include "document/format/layer_records.h"
+#include "document/format/model_decoder.h"
+
+namespace tamsel::format {
+namespace {
+
+namespace dm = tamsel::document;
+
+constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
+
+Bytes packed_solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> rgba(dm::kTileBytes);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = r;
+    rgba[i + 1] = g;
+    rgba[i + 2] = b;
+    rgba[i + 3] = a;
+  }
+  return dm::pack_tile_rle(rgba);
+}
+
+// 300 x 300: 2 x 2 slots.
+constexpr uint64_t kSlots = 4;
+
+LayerData layer(uint64_t id, std::string name = "L") {
+  LayerData l;
+  l.id = id;
+  l.name = std::move(name);
+  l.tiles.assign(kSlots, std::nullopt);
+  return l;
+}
+
+DocFileV70 record(std::vector<LayerData> layers) {
+  DocFileV70 r;
+  r.doc.width = 300;
+  r.doc.height = 300;
+  r.doc.dpi = 72;
+  r.doc.layers = std::move(layers);
+  return r;
+}
+
+Result<LoadedDocumentModel> load(DocFileV70 r, uint32_t version = kCurrentFormatVersion) {
+  dm::CpuTileDevice tiles;
+  return decode_document_model(tiles, std::move(r), version);
+}
+
+TEST(ModelLoad, RefusalsCarryTheTextTheOpenReports) {
+  struct Case {
+    const char* name;
+    void (*edit)(DocFileV70&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no layers", [](DocFileV70& r) { r.doc.layers.clear(); }, "file has no layers"},
+      {"a slot too few", [](DocFileV70& r) { r.doc.layers[0].tiles.pop_back(); },
+       "file has a corrupt layer (wrong tile count)"},
+      {"a raw body one byte short",
+       [](DocFileV70& r) {
+         Bytes t(dm::kTileBytes, 0);  // method byte 0 + 262,143 bytes
+         r.doc.layers[0].tiles[1] = t;
+       },
+       "file has a corrupt tile"},
+      {"a history tile that does not unpack",
+       [](DocFileV70& r) {
+         r.doc.history.undo_edits.push_back(TilesChanged{1, {{0, Bytes{1, 2, 3}}}});
+       },
+       "file has a corrupt history tile"},
+      {"a removed layer with a bad tile",
+       [](DocFileV70& r) {
+         LayerData gone = layer(9);
+         gone.tiles[0] = Bytes{9};
+         r.doc.history.redo_edits.push_back(LayerRemoved{0, gone});
+       },
+       "file has a corrupt tile"},
+      {"history naming the largest layer id",
+       [](DocFileV70& r) {
+         r.doc.history.undo_edits.push_back(TilesChanged{kU64Max, {}});
+       },
+       "file has no monotonic layer id available after saved history"},
+      {"a live layer with the largest id", [](DocFileV70& r) { r.doc.layers[0].id = kU64Max; },
+       "file has no monotonic layer id available after a live layer"},
+      {"cels without a timeline", [](DocFileV70& r) { r.doc.cels.push_back(CelData{}); },
+       "The file contains animation cels without timeline metadata. Keep the original file for "
+       "recovery."},
+      {"repeated selection channel ids",
+       [](DocFileV70& r) {
+         r.doc.named_blobs.push_back(NamedBlobData{5, "a", 1, 1, {0, 1}});
+         r.doc.named_blobs.push_back(NamedBlobData{5, "b", 1, 1, {0, 1}});
+       },
+       "Selection channels contain a duplicate ID."},
+      {"a zero canvas", [](DocFileV70& r) { r.doc.width = 0; }, "file has an invalid canvas size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFileV70 r = record({layer(1)});
+    c.edit(r);
+    auto got = load(std::move(r));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message, c.text);
+  }
+}
+
+TEST(ModelLoad, MissingPixelsOpenBlankWithANotice) {
+  DocFileV70 r = record({layer(1, "Sketch")});
+  r.doc.layers[0].tiles.clear();
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got->notices, std::vector<std::string>{
+                              "layer \"Sketch\": its pixels were missing and it opened blank"});
+  EXPECT_EQ(got->document.layers[0].pixels.slots.size(), kSlots);
+}
+
+TEST(ModelLoad, AHistoryThatDoesNotFitTheCanvasIsDroppedWhole) {
+  struct Case {
+    const char* name;
+    SavedEdit last;
+    bool kept;
+  };
+  LayerData short_layer = layer(8);
+  short_layer.tiles.pop_back();
+  LayerData long_layer = layer(8);
+  long_layer.tiles.emplace_back();
+  const Case cases[] = {
+      {"last slot", TilesChanged{1, {{kSlots - 1, std::nullopt}}}, true},
+      {"one past the last slot", TilesChanged{1, {{kSlots, std::nullopt}}}, false},
+      {"index near 2^64", TilesChanged{1, {{kU64Max, std::nullopt}}}, false},
+      {"removed layer a slot short", LayerRemoved{0, short_layer}, false},
+      {"removed layer a slot long", LayerRemoved{0, long_layer}, false},
+      {"a position far past the stack", LayerAdded{1'000'000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFileV70 r = record({layer(1)});
+    r.doc.history.undo_edits.push_back(LayerAdded{0});
+    r.doc.history.redo_edits.push_back(LayerAdded{0});
+    r.doc.history.redo_edits.push_back(c.last);
+    auto got = load(std::move(r));
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(got->history.undo.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(got->history.redo.size(), c.kept ? 2u : 0u);
+  }
+}
+
+TEST(ModelLoad, RepeatedLayerIdsAreRenumberedAndTheirSideRecordsDropped) {
+  DocFileV70 r = record({layer(4, "a"), layer(4, "b"), layer(9, "c")});
+  r.doc.locked_layers = {4, 9};
+  r.doc.layer_color_labels = {{4, 1}, {9, 2}};
+  r.doc.masks.push_back(MaskData{4, true, TileList(kSlots)});
+  r.doc.history.undo_edits.push_back(LayerAdded{0});
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const auto& layers = got->document.layers;
+  EXPECT_EQ(layers[0].id, 4u);
+  EXPECT_EQ(layers[1].id, 0u);  // the smallest id not in use
+  EXPECT_FALSE(layers[0].locked || layers[1].locked || layers[0].mask || layers[0].color_label);
+  EXPECT_TRUE(layers[2].locked);
+  EXPECT_EQ(layers[2].color_label, uint8_t{2});
+  EXPECT_TRUE(got->history.undo.empty());  // ids were not unique: the history goes
+  EXPECT_EQ(got->document.next_layer_id, 10u);
+}
+
+TEST(ModelLoad, SideRecordsReachLayersKeptByTheHistory) {
+  DocFileV70 r = record({layer(1)});
+  LayerData gone = layer(41, "gone");
+  gone.tiles[2] = packed_solid(1, 2, 3, 4);
+  r.doc.history.undo_edits.push_back(LayerRemoved{1, gone});
+  r.doc.locked_layers = {41};
+  r.doc.layer_color_labels = {{41, 8}, {1, 7}};  // 8 is no label
+  r.doc.masks.push_back(MaskData{41, false, TileList(kSlots)});
+  r.doc.masks.push_back(MaskData{77, true, TileList(kSlots)});  // names no layer: dropped
+  r.doc.groups.push_back(LayerGroupData{5, "F", 0, 1, true, {1, 41}});
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const auto& kept = got->history.undo[0].as<dm::entry::LayerRemoved>()->layer;
+  EXPECT_TRUE(kept.locked);
+  EXPECT_FALSE(kept.color_label);
+  ASSERT_TRUE(kept.mask);
+  EXPECT_FALSE(kept.mask->enabled);
+  EXPECT_EQ(kept.folder, uint64_t{5});
+  EXPECT_EQ(kept.pixels.occupancy.count, 1u);
+  EXPECT_EQ(got->document.layers[0].color_label, uint8_t{7});
+  EXPECT_EQ(got->document.next_layer_id, 42u);  // past the id the history refers to
+}
+
+TEST(ModelLoad, FoldersFromStoredGroups) {
+  // Layers bottom to top: 1 2 3 4.
+  DocFileV70 r = record({layer(1), layer(2), layer(3), layer(4)});
+  auto group = [](uint64_t id, uint32_t blend, std::vector<uint64_t> members) {
+    return LayerGroupData{id, "G" + std::to_string(id), blend, 1, true, std::move(members)};
+  };
+  r.doc.groups = {
+      group(10, 26, {1}),                      // keeps Pass Through
+      group(11, 31, {2}),                      // unknown mode: Normal
+      group(12, 0, {1, 3}),                    // layer 1 is listed twice: it leaves both groups
+      group(13, 0, {}),                        // an empty folder stays
+      group(14, 0, {}),     group(15, 0, {}),  // a parent loop
+      group(16, 0, {4}),    group(1000, 0, {}),
+  };
+  r.doc.group_parents = {{14, 15}, {15, 14}, {14, 13}, {16, 12}};
+  r.doc.group_color_labels = {{10, 9}, {11, 7}};
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const dm::Document& doc = got->document;
+  auto folder = [&](uint64_t id) { return dm::find_folder(doc, id); };
+  ASSERT_TRUE(folder(10) && folder(11) && folder(13));
+  EXPECT_EQ(folder(10)->blend_mode, dm::BlendMode::pass_through);
+  EXPECT_EQ(folder(11)->blend_mode, dm::BlendMode::normal);
+  EXPECT_FALSE(folder(10)->color_label);
+  EXPECT_EQ(folder(11)->color_label, uint8_t{7});
+  EXPECT_EQ(doc.layers[0].folder, std::nullopt);
+  EXPECT_EQ(doc.layers[1].folder, uint64_t{11});
+  // Both folders of the loop become top-level (the first parent pair wins).
+  EXPECT_EQ(folder(14)->parent, std::nullopt);
+  EXPECT_EQ(folder(15)->parent, std::nullopt);
+  // Folder 12 holds layer 3 directly and layer 4 through folder 16: one run.
+  EXPECT_EQ(doc.layers[2].folder, uint64_t{12});
+  EXPECT_EQ(doc.layers[3].folder, uint64_t{16});
+  EXPECT_EQ(doc.next_folder_id, 1001u);
+}
+
+TEST(ModelLoad, AFolderWhoseLayersAreNotOneRunIsDissolved) {
+  std::vector<dm::Layer> layers;
+  for (uint64_t id = 1; id <= 3; ++id) layers.push_back(dm::new_raster_layer(id, "L", 1, 1));
+  dm::Document doc = document_from_loaded_layers(std::move(layers), 7, 1, 1);
+  EXPECT_EQ(doc.active_layer, 2u);
+  EXPECT_EQ(doc.next_layer_id, 4u);
+  std::vector<FolderWithMembers> folders(2);
+  folders[0].folder.id = 5;
+  folders[0].members = {1, 3};  // layer 2 lies outside
+  folders[1].folder.id = 6;
+  folders[1].folder.parent = 5;
+  install_loaded_folders(doc, std::move(folders));
+  ASSERT_EQ(doc.folders.size(), 1u);
+  EXPECT_EQ(doc.folders[0].id, 6u);
+  EXPECT_EQ(doc.folders[0].parent, std::nullopt);  // its parent was dissolved
+  for (const auto& l : doc.layers) EXPECT_EQ(l.folder, std::nullopt);
+}
+
+TEST(ModelLoad, MasksOfOldVersionsAreConvertedToLinear) {
+  const auto table = srgb_to_linear_table();
+  for (auto [v, e] :
+       {std::pair{0, 0}, {6, 0}, {7, 1}, {128, 55}, {188, 128}, {254, 253}, {255, 255}}) {
+    EXPECT_EQ(table[static_cast<size_t>(v)], e) << v;
+  }
+  for (uint32_t version : {29u, 30u}) {
+    SCOPED_TRACE(version);
+    DocFileV70 r = record({layer(1)});
+    MaskData m{1, true, TileList(kSlots)};
+    m.tiles[3] = packed_solid(10, 10, 10, 200);
+    r.doc.masks.push_back(m);
+    auto got = load(std::move(r), version);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    const auto& mask = got->document.layers[0].mask;
+    ASSERT_TRUE(mask);
+    const auto rgba = mask->slots[3]->rgba();
+    const uint8_t want = version < 30 ? 1 : 10;
+    EXPECT_EQ((std::array{rgba[0], rgba[1], rgba[2], rgba[3]}),
+              (std::array<uint8_t, 4>{want, want, want, 200}));
+  }
+}
+
+TEST(ModelLoad, MasksThatDoNotDecodeAreDroppedSilently) {
+  DocFileV70 r = record({layer(1), layer(2)});
+  r.doc.groups.push_back(LayerGroupData{5, "F", 0, 1, true, {1}});
+  r.doc.groups.push_back(LayerGroupData{6, "G", 0, 1, true, {2}});
+  r.folder_masks.push_back(MaskData{5, true, TileList(kSlots - 1)});
+  // Folder 6: the later mask replaces the earlier one only when it decodes.
+  r.folder_masks.push_back(MaskData{6, false, TileList(kSlots)});
+  r.folder_masks.push_back(MaskData{6, true, TileList(kSlots)});
+  r.folder_masks.back().tiles[0] = Bytes{1};
+  r.folder_masks.push_back(MaskData{99, true, TileList(kSlots)});  // no such folder
+  r.doc.masks.push_back(MaskData{1, true, TileList(kSlots)});
+  r.doc.masks[0].tiles[0] = Bytes{7};
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const auto& masks = got->document.folder_masks;
+  ASSERT_EQ(masks.size(), 1u);
+  ASSERT_TRUE(masks.contains(6));
+  EXPECT_FALSE(masks.at(6).enabled);
+  EXPECT_FALSE(got->document.layers[0].mask);
+  EXPECT_TRUE(got->notices.empty());
+}
+
+}  // namespace
+}  // namespace tamsel::format
