@@ -49,14 +49,9 @@ bool has_final_name(const fs::path& p) {
 }
 
 void sync_folder_of(const fs::path& file) {
-  fs::path parent = file.parent_path();
-  if (parent.empty()) parent = ".";
-  int dfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
   // A failed folder flush leaves the rename done but maybe not yet durable; the
   // destination itself is whole either way, so the save is not reported failed.
-  (void)::fsync(dfd);
-  ::close(dfd);
+  (void)flush_folder_of(file);
 }
 
 // Reads the file back from the start and compares it with what was written.
@@ -257,6 +252,18 @@ Status write_all(int fd, std::string_view bytes) {
     if (n == 0) return io_error("the write accepted no bytes");
     off += static_cast<std::size_t>(n);
   }
+  return ok_status();
+}
+
+Status flush_folder_of(const fs::path& file) {
+  fs::path parent = file.parent_path();
+  if (parent.empty()) parent = ".";
+  int dfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return io_error(errno_text(errno));
+  const int rc = ::fsync(dfd);
+  const int err = errno;
+  ::close(dfd);
+  if (rc != 0) return io_error(errno_text(err));
   return ok_status();
 }
 

@@ -80,6 +80,9 @@ inline std::string fail_staged_commit(const std::filesystem::path& staging_path,
 Status write_all(int fd, std::string_view bytes);
 // fsync; "could not sync staging file: {error}" on failure.
 Status sync_staging_file(int fd);
+// Flushes the folder holding `file`, so a rename into it is on disk; the error
+// is the system's text.
+Status flush_folder_of(const std::filesystem::path& file);
 
 // Inspects, stages, copies the ACL, writes, flushes, reads back and replaces the
 // destination (write-through). Either the destination is replaced whole or it is

@@ -59,6 +59,13 @@ TEST_F(StagingFileTest, NewDestinationIsWrittenPrivately) {
   EXPECT_EQ(staging_files(), 0);
 }
 
+TEST_F(StagingFileTest, FolderFlushReportsAFolderThatCannotBeOpened) {
+  EXPECT_TRUE(flush_folder_of(dest_).ok());
+  const Status missing = flush_folder_of(dir_ / "gone" / "doc.bin");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, ErrorCode::io);
+}
+
 TEST_F(StagingFileTest, ExistingDestinationIsReplacedKeepingItsMode) {
   write(dest_, "old");
   ::chmod(dest_.c_str(), 0640);

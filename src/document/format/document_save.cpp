@@ -218,10 +218,18 @@ Result<std::optional<std::string>> write_native_document_file(const fs::path& de
   }
   // The handle stays open (and locked) through the rename, so that a sweep of
   // leftover staging files never takes this one for a dead writer's.
-  if (auto st = platform::commit_staged_file(*dest, staging->path, destination, true); !st) {
+  if (auto st = platform::commit_staged_file(*dest, staging->path, destination, false); !st) {
     return fail(st.error().message);
   }
   staging->file.reset();
+  // The file is whole at its place from here on; a folder that cannot be
+  // flushed only leaves the rename's durability unconfirmed, which the user
+  // is told instead of a plain success.
+  if (auto st = platform::flush_folder_of(destination); !st) {
+    return std::optional<std::string>{"the document was saved, but the system could not confirm "
+                                      "that it reached the disk: " +
+                                      st.error().message};
+  }
   return std::optional<std::string>{};
 }
 

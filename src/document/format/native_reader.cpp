@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kNotNativeText = "not a Tamsel document";
 constexpr uint8_t kZipSignature[4] = {0x50, 0x4B, 0x03, 0x04};
-constexpr uint32_t kFirstWrappedVersion = 29;  // the first stored as the current record
 constexpr uint64_t kMaxAllocation = uint64_t{std::numeric_limits<int64_t>::max()};
 
 Error not_native() { return make_error(ErrorCode::parse, kNotNativeText); }
@@ -103,7 +102,7 @@ Result<DecodedNativeDocument> finish_raw(DocFileV70 record, uint32_t stored_vers
 // The raw path after the framing: the record from the version bytes on.
 Result<DecodedNativeDocument> read_raw(ByteSource& src, uint64_t byte_limit, const Framing& f) {
   // The flat layouts before the current document record are not read yet.
-  if (f.version < kFirstWrappedVersion) {
+  if (f.version < kOldestReadableFormatVersion) {
     return make_error(ErrorCode::unsupported, "this build does not read documents of version " +
                                                   std::to_string(f.version));
   }

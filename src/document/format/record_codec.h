@@ -44,6 +44,9 @@ namespace tamsel::format {
 
 // The newest format version, the one the container writes.
 inline constexpr uint32_t kCurrentFormatVersion = 70;
+// The oldest version this build reads: the first stored as the current
+// document record. Saving never goes below it.
+inline constexpr uint32_t kOldestReadableFormatVersion = 29;
 
 struct WireContext {
   uint32_t version = kCurrentFormatVersion;

@@ -17,7 +17,7 @@ namespace tamsel::format {
 // and a save must never write a file that this build refuses to open; a
 // version below the floor is written as the floor, whose layout holds the
 // same content (the fields it adds are written empty).
-inline constexpr uint32_t kOldestWrittenVersion = 29;
+inline constexpr uint32_t kOldestWrittenVersion = kOldestReadableFormatVersion;
 
 // A document in the layout of one format version. The record is the version-70
 // record with `doc.format_version` set to `version`; the writer stops after the
