@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "document/format/native_container.h"
+#include "platform/staging_file.h"
 
 namespace tf = tamsel::format;
 
@@ -117,12 +119,8 @@ void BM_WriteFsync(benchmark::State& st) {
   for (auto _ : st) {
     ::ftruncate(fd, 0);
     ::lseek(fd, 0, SEEK_SET);
-    size_t off = 0;
-    while (off < b.size()) {
-      const ssize_t n = ::write(fd, b.data() + off, b.size() - off);
-      if (n <= 0) break;
-      off += static_cast<size_t>(n);
-    }
+    (void)tamsel::platform::write_all(
+        fd, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     ::fsync(fd);
   }
   ::close(fd);

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "document/format/document_save.h"
 #include "document/format/native_container.h"
 #include "document/format/raw_stream_writer.h"
 #include "document/tile.h"
+#include "platform/staging_file.h"
 
 namespace tf = tamsel::format;
 namespace fs = std::filesystem;
@@ -180,12 +182,8 @@ void BM_WriteFsync(benchmark::State& st) {
   const fs::path path = bench_dir() / "plain.bin";
   for (auto _ : st) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    size_t off = 0;
-    while (off < b.size()) {
-      const ssize_t n = ::write(fd, b.data() + off, b.size() - off);
-      if (n <= 0) break;
-      off += static_cast<size_t>(n);
-    }
+    (void)tamsel::platform::write_all(
+        fd, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     ::fsync(fd);
     ::close(fd);
   }
