@@ -73,6 +73,12 @@ void AppHandler::user_event(platform::EventLoop&, std::any event) {
   }
 }
 
+void AppHandler::new_events(platform::EventLoop&) {
+  // Stopped graphics end the step here; the timed work that follows a
+  // successful check comes with the redraw schedules.
+  (void)check_graphics_failures();
+}
+
 void AppHandler::about_to_wait(platform::EventLoop& loop) {
   check_graphics_failures();
   loop.set_wait();

@@ -34,6 +34,7 @@ class AppHandler final : public platform::ApplicationHandler {
   void resumed(platform::EventLoop& loop) override;
   void window_event(platform::EventLoop& loop, const platform::WindowEvent& event) override;
   void user_event(platform::EventLoop& loop, std::any event) override;
+  void new_events(platform::EventLoop& loop) override;
   void about_to_wait(platform::EventLoop& loop) override;
 
   const std::deque<OpenRequest>& pending_opens() const { return pending_opens_; }

@@ -135,20 +135,23 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
 
 int EventLoop::run(ApplicationHandler& handler) {
   handler.resumed(*this);
+  SDL_Event e;
+  bool woken_by_event = false;
   while (!exiting_) {
-    SDL_Event e;
+    handler.new_events(*this);
+    if (exiting_) break;
+    if (woken_by_event) dispatch(handler, &e);
     while (!exiting_ && SDL_PollEvent(&e)) dispatch(handler, &e);
     if (exiting_) break;
     handler.about_to_wait(*this);
     if (exiting_) break;
-    int got = 0;
     if (deadline_) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - MonotonicClock::now()).count();
-      got = SDL_WaitEventTimeout(&e, left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30)));
+      woken_by_event =
+          SDL_WaitEventTimeout(&e, left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30))) != 0;
     } else {
-      got = SDL_WaitEvent(&e);
+      woken_by_event = SDL_WaitEvent(&e) != 0;
     }
-    if (got) dispatch(handler, &e);
   }
   {
     std::lock_guard lock(core_->mutex);

@@ -46,6 +46,9 @@ class ApplicationHandler {
   virtual void resumed(EventLoop& loop) = 0;
   virtual void window_event(EventLoop& loop, const WindowEvent& event) = 0;
   virtual void user_event(EventLoop& loop, std::any event) = 0;
+  // Whenever the loop wakes (after start-up and after every wait, whether an
+  // event or the deadline ended it), before the waking event is delivered.
+  virtual void new_events(EventLoop&) {}
   // Before every wait, after the events that were ready have been delivered.
   virtual void about_to_wait(EventLoop&) {}
 };

@@ -73,6 +73,7 @@ TEST(AppHandlerGraphics, FirstWindowStateAndInjectedFailures) {
     handler.window_event(**loop, {id, platform::WindowEventKind::close_requested});
     EXPECT_EQ(take_lines(sink).size(), 1u);
     handler.window_event(**loop, {id, platform::WindowEventKind::redraw_requested});
+    handler.new_events(**loop);
     handler.about_to_wait(**loop);
     EXPECT_TRUE(take_lines(sink).empty());
   }
