@@ -26,7 +26,7 @@ gpu::GpuDeviceHealth* AppGraphicsFailureHost::tile_device_health() {
 }
 
 void AppGraphicsFailureHost::show_validation_retry_box(std::string_view title, std::string_view text) {
-  platform::show_error_message_box(title, text);
+  platform::show_error_message_box(title, text, t_.main_window);
 }
 
 void AppGraphicsFailureHost::repaint_windows_after_retry() {
@@ -48,7 +48,8 @@ void AppGraphicsFailureHost::show_graphics_stopped_dialog() {
   if (t_.quit_after_graphics_stop && *t_.quit_after_graphics_stop) return;
   if (!t_.checker || !t_.checker->graphics_stopped()) return;
   platform::show_error_message_box(kGraphicsStoppedDialogTitle,
-                                   graphics_stopped_dialog_text(t_.checker->graphics_stopped()->kind));
+                                   graphics_stopped_dialog_text(t_.checker->graphics_stopped()->kind),
+                                   t_.main_window);
 }
 
 }  // namespace tamsel::app

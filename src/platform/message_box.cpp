@@ -12,7 +12,7 @@
 
 namespace tamsel::platform {
 
-void show_error_message_box(std::string_view title, std::string_view text) {
+void show_error_message_box(std::string_view title, std::string_view text, SDL_Window* parent) {
   const std::string t(title), m(text);
   if (const char* sink = std::getenv("TAMSEL_MESSAGE_SINK"); sink && *sink) {
     std::string line = t + "\t";
@@ -27,7 +27,7 @@ void show_error_message_box(std::string_view title, std::string_view text) {
       return;
     }
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, t.c_str(), m.c_str(), nullptr) != 0) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, t.c_str(), m.c_str(), parent) != 0) {
     std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
   }
 }

@@ -7,8 +7,11 @@
 
 #include <string_view>
 
+struct SDL_Window;
+
 namespace tamsel::platform {
 
-void show_error_message_box(std::string_view title, std::string_view text);
+// `parent`, when given, makes the box modal to that window.
+void show_error_message_box(std::string_view title, std::string_view text, SDL_Window* parent = nullptr);
 
 }  // namespace tamsel::platform
