@@ -703,7 +703,7 @@ struct AdjKind19 {
 // The 21 adjustment kinds, in stored index order.
 using AdjustmentParams =
     std::variant<AdjLevels, AdjCurves, AdjTwoF32, AdjColorBalance, AdjOneU32, AdjGradientMap,
-                 AdjInvert, AdjOneF32, AdjThreeF32, AdjThreeF32, AdjBlackWhite, AdjTwoF32,
+                 AdjInvert, AdjOneF32, AdjThreeF32, AdjThreeF32, AdjBlackWhite, AdjTwoI32,
                  ColorLookupWire, AdjBrightnessContrast, AdjPhotoFilter, AdjSelectiveColor,
                  AdjChannelMixer, AdjOneF32, AdjF32I32, AdjKind19, AdjOneU32>;
 

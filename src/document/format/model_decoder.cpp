@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/format/adjustment_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/reader_checks.h"
@@ -317,8 +318,15 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
     if (auto* l = layer_by_id(m.id)) l->mask = dm::LayerMask{std::move(*slots), m.enabled};
   }
 
-  // Masks attached to layers kept by the history change the entries' sizes,
-  // so the stack totals are taken again.
+  // Adjustments before clone links: an adjustment layer is neither a clone
+  // nor a source.
+  if (auto s = restore_adjustment_layers(doc.layers, hist, index, std::move(d.adjustments)); !s) {
+    return s.error();
+  }
+  validate_clone_links(doc.layers, hist, index, std::move(rec.clone_layer_links));
+
+  // Masks and adjustments attached to layers kept by the history change the
+  // entries' sizes, so the stack totals are taken again.
   dm::restore_history_totals(hist);
 
   auto channels = decode_selection_channels(std::move(d.named_blobs), out.notices);

@@ -4,9 +4,10 @@
 // should see. Also the document rebuild from loaded layers
 // and folders that every reader and importer uses.
 //
-// Records whose kinds belong to other subsystems (vector objects, text,
-// brushes and strokes, animation, effects, fills, adjustments, Colorize,
-// clone links, retained transforms, panels, rulers, the reference board) are
+// Adjustment layers and clone links are restored onto their layers (live or
+// kept by the history). Records whose kinds belong to other subsystems
+// (vector objects, text, brushes and strokes, animation, effects, fills,
+// Colorize, retained transforms, panels, rulers, the reference board) are
 // checked where the layer steps depend on them and otherwise not restored.
 //
 // Threading: the caller's thread; the tile store is reached through it.

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "document/format/adjustment_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/layer_records.h"
@@ -83,9 +84,11 @@ std::vector<NamedBlobData> encode_selection_channels(
   return out;
 }
 
-// The raster records of one layer whose id is borne once: its flags, colour
-// label and layer mask.
-Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer, DocFile& out) {
+// The records of one layer whose id is borne once: its flags, colour label,
+// layer mask, clone link and adjustment.
+Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
+                                 EncodedDocument& rec) {
+  DocFile& out = rec.doc;
   if (layer.locked) out.locked_layers.push_back(layer.id);
   if (layer.alpha_locked) out.alpha_locked_layers.push_back(layer.id);
   if (layer.clipped) out.clipped_layers.push_back(layer.id);
@@ -95,6 +98,15 @@ Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer, 
     auto list = read_tile_slots_packed(tiles, layer.mask->slots);
     if (!list) return list.error();
     out.masks.push_back(MaskData{layer.id, layer.mask->enabled, std::move(*list)});
+  }
+  if (layer.clone_link) {
+    rec.clone_layer_links.push_back(clone_link_record(layer.id, *layer.clone_link));
+  }
+  if (layer.adjustment) {
+    // A Color Lookup the reader would refuse would make the whole file unreadable.
+    if (auto s = check_adjustment_readable(layer.adjustment->params); !s) return s.error();
+    out.adjustments.push_back(
+        AdjustmentLayerEntry{layer.id, adjustment_record_from_params(layer.adjustment->params)});
   }
   return ok_status();
 }
@@ -161,11 +173,11 @@ Result<EncodedDocument> encode_document_model(dm::TileDevice& tiles, const dm::D
 
   for (const auto& l : doc.layers) {
     if (!borne_once(l.id)) continue;
-    if (auto s = encode_layer_side_records(tiles, l, out); !s) return s.error();
+    if (auto s = encode_layer_side_records(tiles, l, rec); !s) return s.error();
   }
   for (const dm::Layer* l : removed) {
     if (!borne_once(l->id)) continue;
-    if (auto s = encode_layer_side_records(tiles, *l, out); !s) return s.error();
+    if (auto s = encode_layer_side_records(tiles, *l, rec); !s) return s.error();
   }
 
   out.group_color_labels = encode_folder_color_labels(doc.folders);

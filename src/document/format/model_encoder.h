@@ -5,10 +5,12 @@
 // channels. Saving is refused here, with a message that names the limit,
 // when the document breaks one.
 //
-// Sections whose record kinds belong to other subsystems (vector objects and
-// their side tables, text, brushes and strokes, animation, effects, fills,
-// adjustments, Colorize, clone links, retained transforms, comic panels,
-// rulers, the reference board) are written empty.
+// Adjustment layers and clone links are written with their layers. Sections
+// whose record kinds belong to other subsystems (vector objects and their
+// side tables, text, brushes and strokes, animation, effects, fills,
+// Colorize, retained transforms, comic panels, rulers, the reference board)
+// are written empty. A Color Lookup adjustment whose table does not parse is
+// refused with the table reader's text, since no reader could open the file.
 //
 // Threading: the document's thread; the document is only read.
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
+#include "document/format/adjustment_records.h"
 #include "document/format/history_records.h"
 #include "document/format/layer_records.h"
 #include "document/format/model_decoder.h"
@@ -57,6 +59,7 @@ TEST(ModelLoad, RefusalsCarryTheTextTheOpenReports) {
     const char* name;
     void (*edit)(DocFileV70&);
     const char* text;
+    uint32_t version = kCurrentFormatVersion;
   };
   const Case cases[] = {
       {"no layers", [](DocFileV70& r) { r.doc.layers.clear(); }, "file has no layers"},
@@ -97,12 +100,27 @@ TEST(ModelLoad, RefusalsCarryTheTextTheOpenReports) {
        },
        "Selection channels contain a duplicate ID."},
       {"a zero canvas", [](DocFileV70& r) { r.doc.width = 0; }, "file has an invalid canvas size"},
+      {"a Color Lookup table that does not parse, even for no layer",
+       [](DocFileV70& r) {
+         ColorLookupWire lut;
+         lut.cube.value = {'j', 'u', 'n', 'k'};
+         AdjustmentLayerEntry a{77, {}};
+         a.params = lut;
+         r.doc.adjustments.push_back(a);
+       },
+       "Color Lookup sample appears before LUT_3D_SIZE on line 1"},
+      {"an adjustment kind newer than the file",
+       [](DocFileV70& r) {
+         r.doc.adjustments.push_back({1, {}});
+         r.doc.adjustments.back().params.emplace<18>();
+       },
+       "document version 41 contains an adjustment that requires version 65", 41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocFileV70 r = record({layer(1)});
     c.edit(r);
-    auto got = load(std::move(r));
+    auto got = load(std::move(r), c.version);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().message, c.text);
   }
@@ -286,6 +304,113 @@ TEST(ModelLoad, MasksThatDoNotDecodeAreDroppedSilently) {
   ASSERT_TRUE(masks.contains(6));
   EXPECT_FALSE(masks.at(6).enabled);
   EXPECT_FALSE(got->document.layers[0].mask);
+  EXPECT_TRUE(got->notices.empty());
+}
+
+TEST(ModelLoad, AdjustmentRecordsAreRepairedCompiledAndAttached) {
+  DocFileV70 r = record({layer(1), layer(2)});
+  r.doc.history.undo_edits.push_back(LayerRemoved{1, layer(41, "gone")});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto entry = [](uint64_t id, auto fill) {
+    AdjustmentLayerEntry a{id, {}};
+    fill(a.params);
+    return a;
+  };
+  r.doc.adjustments = {
+      entry(1, [](AdjustmentParams& p) { p.emplace<4>(AdjOneU32{3}); }),
+      entry(1, [&](AdjustmentParams& p) { p.emplace<0>(AdjLevels{{nan, 0.9f, inf, 0.1f, 1}}); }),
+      entry(41, [](AdjustmentParams& p) { p.emplace<20>(AdjOneU32{9}); }),
+      entry(77, [](AdjustmentParams& p) { p.emplace<6>(); }),  // names no layer: dropped
+  };
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const auto& layers = got->document.layers;
+  ASSERT_TRUE(layers[0].adjustment);  // the later record wins, repaired
+  const dm::AdjustmentParams repaired{dm::LevelsParams{0, 0.9f, 1, 0.1f, 1}};
+  EXPECT_TRUE(layers[0].adjustment->params == repaired);
+  EXPECT_TRUE(std::holds_alternative<dm::ChannelTables>(layers[0].adjustment->compiled));
+  EXPECT_FALSE(layers[1].adjustment);
+  const auto& kept = got->history.undo[0].as<dm::entry::LayerRemoved>()->layer;
+  ASSERT_TRUE(kept.adjustment);
+  const dm::AdjustmentParams clamped{dm::MedianParams{2}};
+  EXPECT_TRUE(kept.adjustment->params == clamped);
+}
+
+// Layers 1 to 6 live, 41 kept by the history. 4 has effects that generate 3;
+// 5 is an adjustment layer; 6 is borne twice (once more by a kept layer).
+TEST(ModelLoad, CloneLinksAreCheckedAgainstTheLoadedLayers) {
+  using Link = CloneLayerLinkData;
+  using Want = std::map<uint64_t, dm::CloneSource>;
+  auto u32 = [](int32_t v) { return static_cast<uint32_t>(v); };
+  struct Case {
+    const char* name;
+    std::vector<Link> links;
+    Want want;
+  };
+  const Case cases[] = {
+      {"the largest offsets", {{2, 1, u32(16384), u32(-16384)}}, {{2, {1, 16384, -16384}}}},
+      {"an offset one past", {{2, 1, u32(16385), 0}}, {}},
+      {"a negative offset one past", {{2, 1, 0, u32(-16385)}}, {}},
+      {"two clones of one source",
+       {{2, 1, 0, 0}, {41, 1, 5, 6}},
+       {{2, {1, 0, 0}}, {41, {1, 5, 6}}}},
+      {"two clones, one of them generated", {{2, 1, 0, 0}, {3, 1, 5, 6}}, {{2, {1, 0, 0}}}},
+      {"a clone listed twice", {{2, 1, 0, 0}, {2, 4, 0, 0}}, {}},
+      {"a chain", {{2, 1, 0, 0}, {1, 4, 0, 0}}, {}},
+      {"its own source", {{2, 2, 0, 0}}, {}},
+      {"a missing source", {{2, 99, 0, 0}}, {}},
+      {"a missing clone", {{99, 1, 0, 0}}, {}},
+      {"a clone kept by the history", {{41, 1, u32(-7), 8}}, {{41, {1, -7, 8}}}},
+      {"a source kept by the history", {{2, 41, 0, 0}}, {{2, {41, 0, 0}}}},
+      {"a generated effect layer as clone", {{3, 1, 0, 0}}, {}},
+      {"a clone with effects", {{4, 1, 0, 0}}, {}},
+      {"a source with effects", {{2, 4, 0, 0}}, {{2, {4, 0, 0}}}},
+      {"an adjustment layer as clone", {{5, 1, 0, 0}}, {}},
+      {"an adjustment layer as source", {{2, 5, 0, 0}}, {}},
+      {"an id borne twice as clone", {{6, 1, 0, 0}}, {}},
+      {"an id borne twice as source", {{2, 6, 0, 0}}, {}},
+      {"no links", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<dm::Layer> layers;
+    for (uint64_t id = 1; id <= 6; ++id) layers.push_back(dm::new_raster_layer(id, "L", kSlots, 2));
+    layers[3].effects = std::make_unique<dm::LayerEffectState>();
+    layers[3].effects->output_layer_ids = {3};
+    layers[4].adjustment = std::make_unique<dm::AdjustmentState>(dm::AdjustmentState{
+        dm::NotCompiled{}, dm::default_adjustment_params(dm::AdjustmentKind::Invert)});
+    dm::EditHistory history;
+    history.undo.emplace_back(dm::entry::LayerRemoved{dm::new_raster_layer(41, "K", kSlots, 2), 0});
+    history.redo.emplace_back(dm::entry::LayerRemoved{dm::new_raster_layer(6, "K", kSlots, 2), 0});
+    const LayerIdIndex index = index_layers_by_id(layers, history);
+
+    validate_clone_links(layers, history, index, std::vector<Link>(c.links));
+    Want got;
+    for (const auto& l : layers) {
+      if (l.clone_link) got.emplace(l.id, *l.clone_link);
+    }
+    for (auto* stack : {&history.undo, &history.redo}) {
+      for (auto& e : *stack) {
+        const auto& l = e.as<dm::entry::LayerRemoved>()->layer;
+        if (l.clone_link) got.emplace(l.id, *l.clone_link);
+      }
+    }
+    EXPECT_TRUE(got == c.want);
+  }
+}
+
+// The stored list reaches the check through the load: a link to a layer that
+// is not in the file is dropped and the layer opens as an ordinary one.
+TEST(ModelLoad, StoredCloneLinksAreRestored) {
+  DocFileV70 r = record({layer(1), layer(2), layer(3)});
+  r.clone_layer_links = {{2, 1, 3, static_cast<uint32_t>(-4)}, {3, 9, 0, 0}};
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const auto& layers = got->document.layers;
+  EXPECT_FALSE(layers[0].clone_link);
+  EXPECT_EQ(layers[1].clone_link, (dm::CloneSource{1, 3, -4}));
+  EXPECT_FALSE(layers[2].clone_link);
   EXPECT_TRUE(got->notices.empty());
 }
 

@@ -19,6 +19,8 @@
 #include "document/format/model_encoder_lists.h"
 #include "document/format/native_container.h"
 #include "document/format/native_reader.h"
+#include "document/format/raw_stream_writer.h"
+#include "document/format/version_select.h"
 #include "document/format/zip_container.h"
 
 namespace tamsel::format {
@@ -183,6 +185,12 @@ void expect_same_layer(const dm::Layer& a, const dm::Layer& b) {
     EXPECT_EQ(a.mask->enabled, b.mask->enabled);
     EXPECT_EQ(slot_bytes(a.mask->slots), slot_bytes(b.mask->slots));
   }
+  EXPECT_EQ(a.clone_link, b.clone_link);
+  ASSERT_EQ(a.adjustment != nullptr, b.adjustment != nullptr);
+  if (a.adjustment) {
+    EXPECT_TRUE(a.adjustment->params == b.adjustment->params);
+    EXPECT_EQ(a.adjustment->compiled.index(), b.adjustment->compiled.index());
+  }
 }
 
 std::vector<std::pair<uint64_t, Bytes>> snapshot_bytes(const dm::TileSnapshotList& list) {
@@ -340,6 +348,156 @@ TEST(ModelRoundTrip, ThroughTheNativeReaderFromMemoryAndFromAFile) {
   std::filesystem::remove(path);
 }
 
+// ---- Adjustment layers and clone links
+
+// One value of every kind in kind order, away from its defaults, that the
+// reader's repair leaves as it is.
+std::vector<dm::AdjustmentParams> adjustment_table() {
+  std::vector<dm::AdjustmentParams> out;
+  auto add = [&](auto payload) { out.push_back(dm::AdjustmentParams{std::move(payload)}); };
+  add(dm::LevelsParams{0.1f, 0.9f, 1.5f, 0.05f, 0.95f});
+  dm::CurvesParams curves;
+  curves.channels[2].points[1] = {0.5f, 0.7f};
+  curves.channels[2].points[2] = {1, 1};
+  curves.channels[2].count = 3;
+  add(curves);
+  add(dm::BrightnessContrastParams{-0.25f, 0.5f});
+  add(dm::ColorBalanceParams{{0.1f, -0.2f, 0.3f}, {0, 0.5f, 0}, {-1, 0, 1}, 1});
+  add(dm::PosterizeParams{4});
+  dm::GradientMapStops map;
+  map.slots[1] = {0.5f, {255, 0, 0}};
+  map.slots[2] = {1.0f, {0, 0, 255}};
+  map.count = 3;
+  map.selected = 2;
+  map.reverse = 1;
+  add(map);
+  add(dm::InvertParams{});
+  add(dm::ThresholdParams{0.25f});
+  add(dm::HueSaturationParams{30, -0.5f, 0.25f});
+  add(dm::ExposureParams{1.5f, -0.1f, 0.8f});
+  dm::BlackWhiteParams bw;
+  bw.reds = -20;
+  bw.magentas = 300;
+  bw.use_tint = 1;
+  bw.tint = {1.5, 2.5, 3.5};
+  add(bw);
+  add(dm::VibranceParams{-40, 75});
+  dm::ColorLookupParams lut = dm::default_color_lookup_params();
+  lut.name = "Warm";
+  lut.file_name = "warm.cube";
+  lut.profile = std::vector<uint8_t>{1, 2, 3};
+  lut.dither = 1;
+  lut.data_order_bgr = 1;
+  lut.table_order_bgr = 0;
+  add(lut);
+  add(dm::ModernBrightnessContrastParams{-150, 100});
+  add(dm::PhotoFilterParams{60, -3200, 4500, -12000, 0});
+  dm::SelectiveColorParams selective;
+  selective.ranges[0] = {-100, 50, 25, -5};
+  selective.ranges[8] = {1, 2, 3, 4};
+  selective.method = 1;
+  add(selective);
+  dm::ChannelMixerParams mixer;
+  mixer.rows[3] = {30, 59, 11, -7, 12};
+  mixer.monochrome = 1;
+  add(mixer);
+  add(dm::GaussianBlurParams{12.5f});
+  add(dm::MotionBlurParams{-45.0f, 128});
+  add(dm::SharpenParams{2.5f, 4.0f, 12, 1});
+  add(dm::MedianParams{2});
+  return out;
+}
+
+TEST(ModelRoundTrip, AdjustmentLayersOfEveryKindAndCloneLinksComeBack) {
+  auto s = make_sample();
+  const auto table = adjustment_table();
+  ASSERT_EQ(table.size(), dm::kAdjustmentKindCount);
+  for (size_t k = 0; k < table.size(); ++k) {
+    ASSERT_EQ(static_cast<size_t>(table[k].kind()), k);
+    dm::Layer l = raster_layer(100 + k, "Adjustment " + std::to_string(k));
+    l.adjustment = std::make_unique<dm::AdjustmentState>(
+        dm::AdjustmentState{dm::compile_adjustment(table[k]), table[k]});
+    s->doc.layers.push_back(std::move(l));
+  }
+  s->doc.next_layer_id = 100 + table.size();
+  // Top shows Paper at the largest offsets; the removed layer shows Ink.
+  s->doc.layers[2].clone_link = dm::CloneSource{1, 16384, -16384};
+  s->history.undo[2].as<dm::entry::LayerRemoved>()->layer.clone_link = dm::CloneSource{2, -3, 5};
+  dm::restore_history_totals(s->history);
+
+  auto rec = encode(*s);
+  ASSERT_TRUE(rec.ok()) << rec.error().message;
+  ASSERT_EQ(rec->doc.adjustments.size(), table.size());
+  for (size_t k = 0; k < table.size(); ++k) {
+    EXPECT_EQ(rec->doc.adjustments[k].layer_id, 100 + k);
+    EXPECT_EQ(rec->doc.adjustments[k].params.index(), k);  // the kind is the stored index
+  }
+  EXPECT_EQ(std::get<11>(rec->doc.adjustments[11].params).a, -40);  // Vibrance as integers
+  ASSERT_EQ(rec->clone_layer_links.size(), 2u);
+  EXPECT_EQ(rec->clone_layer_links[0].layer_id, 3u);
+  EXPECT_EQ(rec->clone_layer_links[0].extra_1, 0xFFFFC000u);  // -16384
+  EXPECT_EQ(rec->clone_layer_links[1].layer_id, 7u);
+
+  const Bytes first = encode_to_bytes(*rec);
+  auto decoded = decode_slice<DocFileV70>(first);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  dm::CpuTileDevice load_tiles;
+  auto loaded = decode_document_model(load_tiles, std::move(*decoded), kCurrentFormatVersion);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  expect_same_document(*s, *loaded);
+
+  auto again = encode_document_model(load_tiles, loaded->document, loaded->history,
+                                     input_after_load(*loaded));
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(encode_to_bytes(*again), first);
+}
+
+// Each kind alone goes out as a raw stream of the oldest version that holds it
+// (never below the oldest version this build reads) and reopens through the full reader (which refuses a kind newer than the
+// stream); with a clone link as well, the stream needs the clone section.
+TEST(ModelRoundTrip, EachAdjustmentKindAloneSavesRawAndReopens) {
+  const uint32_t versions[] = {26, 26, 26, 26, 26, 26, 26, 26, 32, 32, 33,
+                               33, 33, 34, 35, 35, 35, 41, 65, 65, 65};
+  const auto table = adjustment_table();
+  for (bool with_clone : {false, true}) {
+    for (size_t k = 0; k < table.size(); ++k) {
+      SCOPED_TRACE(std::to_string(k) + (with_clone ? " with a clone link" : ""));
+      dm::CpuTileDevice tiles;
+      dm::Document doc;
+      doc.layers.push_back(raster_layer(1, "Base"));
+      doc.layers.push_back(raster_layer(2, "Adjustment"));
+      doc.layers[1].adjustment = std::make_unique<dm::AdjustmentState>(
+          dm::AdjustmentState{dm::compile_adjustment(table[k]), table[k]});
+      if (with_clone) {
+        doc.layers.push_back(raster_layer(3, "Clone"));
+        doc.layers[2].clone_link = dm::CloneSource{1, 4, 4};
+      }
+      auto rec = encode_document_model(tiles, doc, dm::EditHistory{}, canvas());
+      ASSERT_TRUE(rec.ok()) << rec.error().message;
+      const uint32_t needed = with_clone ? 66u : versions[k];
+      EXPECT_EQ(select_raw_stream_version(*rec), needed);
+      const VersionedDocument versioned = encode_version_wrappers(std::move(*rec));
+      EXPECT_EQ(versioned.version, std::max(needed, kOldestWrittenVersion));
+      auto raw = raw_stream_bytes(versioned);
+      ASSERT_TRUE(raw.ok()) << raw.error().message;
+
+      auto read = read_native_document_from_memory(*raw, raw->size());
+      ASSERT_TRUE(read.ok()) << read.error().message;
+      dm::CpuTileDevice load_tiles;
+      auto loaded =
+          decode_document_model(load_tiles, std::move(read->record), read->stored_version);
+      ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+      const auto& layers = loaded->document.layers;
+      ASSERT_EQ(layers.size(), doc.layers.size());
+      ASSERT_TRUE(layers[1].adjustment);
+      EXPECT_TRUE(layers[1].adjustment->params == table[k]);
+      if (with_clone) {
+        EXPECT_EQ(layers[2].clone_link, doc.layers[2].clone_link);
+      }
+    }
+  }
+}
+
 // ---- The encoder's own rules
 
 namespace encoder_rules {
@@ -457,6 +615,9 @@ TEST(ModelEncoder, AnIdBorneTwiceGetsNoPerLayerRecords) {
   // The removed layer in the saved window now shares its id with "Ink".
   auto& removed = s->history.undo[2].as<dm::entry::LayerRemoved>()->layer;
   removed.id = 2;
+  removed.adjustment = std::make_unique<dm::AdjustmentState>(dm::AdjustmentState{
+      dm::NotCompiled{}, dm::default_adjustment_params(dm::AdjustmentKind::Invert)});
+  s->doc.layers[1].clone_link = dm::CloneSource{1, 0, 0};
   // A removal below an entry without stored form is not saved and does not count.
   s->history.undo.insert(s->history.undo.begin(), removal(3));
   s->history.undo.insert(s->history.undo.begin() + 1, dm::HistoryEntry(dm::entry::CanvasDpi{72}));
@@ -471,6 +632,8 @@ TEST(ModelEncoder, AnIdBorneTwiceGetsNoPerLayerRecords) {
   EXPECT_EQ(d.clipped_layers, (std::vector<uint64_t>{3}));  // id 3 is still borne once
   for (const auto& m : d.masks) EXPECT_NE(m.id, 2u);
   EXPECT_EQ(d.groups[1].member_layer_ids, std::vector<uint64_t>{});
+  EXPECT_TRUE(d.adjustments.empty());
+  EXPECT_TRUE(rec->clone_layer_links.empty());
   ASSERT_EQ(d.history.undo_edits.size(), 3u);
   EXPECT_EQ(std::get<LayerRemoved>(d.history.undo_edits[2]).layer.id, 2u);
 }
@@ -548,6 +711,14 @@ TEST(ModelEncoder, WhatTheReaderWouldRefuseIsNotWritten) {
          s.doc.layers[0].id = std::numeric_limits<uint64_t>::max();
        },
        "file has no monotonic layer id available after a live layer"},
+      {"a Color Lookup table that does not parse",
+       [](Sample& s, ModelEncodeInput&) {
+         dm::ColorLookupParams lut = dm::default_color_lookup_params();
+         lut.cube = {'j', 'u', 'n', 'k'};
+         s.doc.layers[2].adjustment = std::make_unique<dm::AdjustmentState>(
+             dm::AdjustmentState{dm::NotCompiled{}, dm::AdjustmentParams{std::move(lut)}});
+       },
+       "Color Lookup sample appears before LUT_3D_SIZE on line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
