@@ -129,7 +129,9 @@ void append_crash_log(std::string_view message) {
   }
   platform::UniqueFd fd = open_append(*path);
   if (!fd.valid()) return;
-  std::string record = "[" + decimal(unix_time_seconds()) + "] headroom=n/a | ";
+  std::string record = "[";
+  record += decimal(unix_time_seconds());
+  record += "] headroom=n/a | ";
   record.append(message);
   record += '\n';
   write_all(fd.get(), record);

@@ -41,14 +41,17 @@ bool classic_save_requested() {
 }
 
 std::string format_session_id(std::uint64_t pid, std::uint64_t unix_nanos, std::uint64_t sequence) {
-  char buf[64];
-  char* p = buf;
-  p = std::to_chars(p, buf + sizeof buf, pid).ptr;
-  *p++ = '-';
-  p = std::to_chars(p, buf + sizeof buf, unix_nanos, 16).ptr;
-  *p++ = '-';
-  p = std::to_chars(p, buf + sizeof buf, sequence, 16).ptr;
-  return std::string(buf, p);
+  std::string out;
+  auto append = [&out](std::uint64_t value, int base) {
+    char digits[24];  // a u64 has at most 20 decimal digits
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value, base).ptr);
+  };
+  append(pid, 10);
+  out += '-';
+  append(unix_nanos, 16);
+  out += '-';
+  append(sequence, 16);
+  return out;
 }
 
 const std::string& session_id() {

@@ -400,7 +400,14 @@ std::string quote_string(std::string_view s) {
     const auto c = static_cast<unsigned char>(ch);
     return c == '\'' || (c < 0x20 && c != '\t') || c == 0x7F;
   });
-  if (needs_escapes && literal_ok) return "'" + std::string(s) + "'";
+  if (needs_escapes && literal_ok) {
+    std::string quoted;
+    quoted.reserve(s.size() + 2);
+    quoted += '\'';
+    quoted.append(s);
+    quoted += '\'';
+    return quoted;
+  }
   return basic_string(s);
 }
 
