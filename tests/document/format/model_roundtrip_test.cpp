@@ -246,6 +246,22 @@ void expect_same_document(const Sample& want, const LoadedDocumentModel& got) {
   EXPECT_TRUE(got.notices.empty());
 }
 
+// The stored bytes decode into the sample's document, and that document
+// encodes to the same bytes again.
+void expect_bytes_round_trip(const Sample& want, const Bytes& first) {
+  auto decoded = decode_slice<DocFileV70>(first);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  dm::CpuTileDevice load_tiles;
+  auto loaded = decode_document_model(load_tiles, std::move(*decoded), kCurrentFormatVersion);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  expect_same_document(want, *loaded);
+
+  auto again = encode_document_model(load_tiles, loaded->document, loaded->history,
+                                     input_after_load(*loaded));
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(encode_to_bytes(*again), first);
+}
+
 TEST(ModelRoundTrip, RasterDocumentComesBackIdenticalAndEncodesToTheSameBytes) {
   auto s = make_sample();
   auto rec = encode(*s);
@@ -263,17 +279,7 @@ TEST(ModelRoundTrip, RasterDocumentComesBackIdenticalAndEncodesToTheSameBytes) {
   EXPECT_EQ(rec->doc.layers[1].tiles[0]->at(0), dm::kPackMethodRaw);
   EXPECT_EQ(rec->doc.layers[1].tiles[4]->at(0), dm::kPackMethodRuns);
 
-  auto decoded = decode_slice<DocFileV70>(first);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  dm::CpuTileDevice load_tiles;
-  auto loaded = decode_document_model(load_tiles, std::move(*decoded), kCurrentFormatVersion);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-  expect_same_document(*s, *loaded);
-
-  auto again = encode_document_model(load_tiles, loaded->document, loaded->history,
-                                     input_after_load(*loaded));
-  ASSERT_TRUE(again.ok()) << again.error().message;
-  EXPECT_EQ(encode_to_bytes(*again), first);
+  expect_bytes_round_trip(*s, first);
 }
 
 TEST(ModelRoundTrip, ThroughTheContainerWriterAndReader) {
@@ -439,17 +445,7 @@ TEST(ModelRoundTrip, AdjustmentLayersOfEveryKindAndCloneLinksComeBack) {
   EXPECT_EQ(rec->clone_layer_links[1].layer_id, 7u);
 
   const Bytes first = encode_to_bytes(*rec);
-  auto decoded = decode_slice<DocFileV70>(first);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  dm::CpuTileDevice load_tiles;
-  auto loaded = decode_document_model(load_tiles, std::move(*decoded), kCurrentFormatVersion);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-  expect_same_document(*s, *loaded);
-
-  auto again = encode_document_model(load_tiles, loaded->document, loaded->history,
-                                     input_after_load(*loaded));
-  ASSERT_TRUE(again.ok()) << again.error().message;
-  EXPECT_EQ(encode_to_bytes(*again), first);
+  expect_bytes_round_trip(*s, first);
 }
 
 // Each kind alone goes out as a raw stream of the oldest version that holds it
