@@ -11,6 +11,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git dpkg-dev ca-certificates
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
+  # the scripted sessions: drive the real program under Xvfb, read its screen
+  xdotool imagemagick
   clang-16 libclang-rt-16-dev
   # window, input, GPU
   libsdl2-dev libx11-dev libxi-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
@@ -26,6 +28,10 @@ packages=(
   zlib1g-dev libdeflate-dev libtomlplusplus-dev libpugixml-dev libpolyclipping-dev
   libtbb-dev libssl-dev libcurl4-openssl-dev libacl1-dev libdw-dev
 )
+
+# The icon font comes from the npm registry; a machine that already has npm (some
+# Node.js distributions bundle it, and conflict with Debian's npm) keeps its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
