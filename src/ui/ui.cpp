@@ -25,8 +25,10 @@ Pos2 initial_cursor(const Rect& r, Layout layout) {
   return r.min;
 }
 
+// An item larger than the space keeps the aligned edge: left for min and
+// centre, right for max (a right-aligned column stays right-aligned).
 float place_on_axis(Align a, float lo, float hi, float len) {
-  if (len >= hi - lo) return lo;
+  if (len >= hi - lo) return a == Align::max ? hi - len : lo;
   switch (a) {
     case Align::min: return lo;
     case Align::center: return lo + (hi - lo - len) * 0.5f;
