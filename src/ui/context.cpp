@@ -117,7 +117,13 @@ Context::Impl::~Impl() {
 void Context::Impl::refresh_style_snapshot() {
   const Style& s = preference == ThemePreference::dark ? dark_style : light_style;
   style_ptr = std::make_shared<const Style>(s);
-  for (const auto& [ts, font] : s.text_styles) want_font(font.family, font.size);
+  // The atlas holds the current style's text fonts; other sizes come back on demand.
+  std::vector<std::pair<FontFamily, float>> wanted;
+  for (const auto& [ts, font] : s.text_styles) wanted.emplace_back(font.family, font.size);
+  if (wanted != wanted_fonts) {
+    wanted_fonts.clear();
+    for (const auto& [family, size] : wanted) want_font(family, size);
+  }
   apply_style_to_imgui();
 }
 
@@ -578,12 +584,8 @@ void Context::set_style_of(ThemePreference p, Style style) {
 
 void Context::set_fonts(FontDefinitions definitions) {
   impl_->fonts = std::move(definitions);
+  // Built lazily: at the next frame, or the next measurement outside a frame.
   impl_->atlas_dirty = true;
-  // Outside a frame the atlas is rebuilt at once, so measuring works before the first pass.
-  if (!impl_->in_frame) {
-    impl_->make_current();
-    impl_->rebuild_atlas();
-  }
   request_repaint();
 }
 const FontDefinitions& Context::fonts() const { return impl_->fonts; }
