@@ -262,6 +262,18 @@ void Context::Impl::rebuild_atlas() {
     atlas.Build();
   }
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(kFontAtlasTextureId)));
+  {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+    auto img = std::make_shared<ColorImage>();
+    img->width = static_cast<std::uint32_t>(w);
+    img->height = static_cast<std::uint32_t>(h);
+    img->rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+    atlas_image = std::move(img);
+    // The renderer gets its own copy; ImGui needs the pixels only while building.
+    atlas.ClearTexData();
+  }
   // Codepoints asked for that no font has are not asked for again.
   if (!baked.empty()) {
     for (auto it = extra_codepoints.begin(); it != extra_codepoints.end();) {
@@ -508,16 +520,8 @@ FrameOutput Context::end_frame() {
   static_assert(sizeof(ImDrawIdx) == 2);
 
   out.textures = m.textures.take_delta();
-  if (m.atlas_upload_pending) {
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    m.atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
-    ColorImage img;
-    img.width = static_cast<std::uint32_t>(w);
-    img.height = static_cast<std::uint32_t>(h);
-    img.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    out.textures.set.insert(out.textures.set.begin(),
-                            TextureUpload{kFontAtlasTextureId, std::make_shared<const ColorImage>(std::move(img)), {}});
+  if (m.atlas_upload_pending && m.atlas_image) {
+    out.textures.set.insert(out.textures.set.begin(), TextureUpload{kFontAtlasTextureId, m.atlas_image, {}});
     m.atlas_upload_pending = false;
   }
 
@@ -543,6 +547,13 @@ FrameOutput Context::end_frame() {
   m.log_last = std::move(m.log_building);
   m.log_building = WidgetLog();
   return out;
+}
+
+TexturesDelta Context::all_textures() const {
+  TexturesDelta d;
+  if (impl_->atlas_image) d.set.push_back({kFontAtlasTextureId, impl_->atlas_image, {}});
+  for (auto& up : impl_->textures.snapshot()) d.set.push_back(std::move(up));
+  return d;
 }
 
 FrameOutput Context::run(RawInput input, const std::function<void(Context&)>& build) {

@@ -103,6 +103,9 @@ class Context {
   FrameOutput end_frame();
   FrameOutput run(RawInput input, const std::function<void(Context&)>& build);
   bool in_frame() const;
+  // Every texture a new renderer needs (font atlas and store), e.g. after the
+  // graphics device was replaced.
+  TexturesDelta all_textures() const;
   std::uint64_t frame_number() const;  // counts frames begun, the first is 1
 
   // ---- containers (only between begin_frame and end_frame)

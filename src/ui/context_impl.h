@@ -55,6 +55,7 @@ struct Context::Impl {
   std::vector<std::vector<ImWchar>> range_storage;
   bool atlas_dirty = true;
   bool atlas_upload_pending = false;
+  std::shared_ptr<const ColorImage> atlas_image;  // the pixels of the last build
   std::uint64_t atlas_generation = 0;
   float atlas_ppp = 1.0f;
 
