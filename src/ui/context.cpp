@@ -43,17 +43,15 @@ void clipboard_set(void* user, const char* text) {
   impl->copied_text = impl->clipboard;
 }
 
-// Ranges every text font is asked for: Latin and its extensions, Greek,
-// Cyrillic, punctuation, symbols, arrows, shapes, kana and CJK punctuation,
-// full-width forms and the replacement character. CJK ideographs come from the
-// catalogues' own text and, on demand, from the texts the UI shows.
+// Ranges every text font is asked for at start: Latin with its first
+// extension, general punctuation, the euro sign and the replacement character.
+// The catalogues' own characters (all five languages) come on top; anything
+// else (icons included) is added when a text first shows it.
 constexpr char32_t kBaseTextRanges[][2] = {
-    {0x0020, 0x024F}, {0x0250, 0x02FF}, {0x0300, 0x036F}, {0x0370, 0x03FF}, {0x0400, 0x052F}, {0x1E00, 0x1EFF},
-    {0x2000, 0x206F}, {0x2070, 0x209F}, {0x20A0, 0x20CF}, {0x2100, 0x214F}, {0x2150, 0x218F}, {0x2190, 0x21FF},
-    {0x2200, 0x22FF}, {0x2300, 0x23FF}, {0x2460, 0x24FF}, {0x2500, 0x25FF}, {0x2600, 0x26FF}, {0x2700, 0x27BF},
-    {0x3000, 0x30FF}, {0x31F0, 0x31FF}, {0xFF00, 0xFFEF}, {0xFFFD, 0xFFFD},
+    {0x0020, 0x017F}, {0x2010, 0x2027}, {0x2030, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}, {0xFFFD, 0xFFFD},
 };
-constexpr char32_t kIconRange[2] = {0xE000, 0xF8FF};
+constexpr char32_t kPrivateUseFirst = 0xE000;
+constexpr char32_t kPrivateUseLast = 0xF8FF;
 
 const std::set<char32_t>& catalogue_codepoints() {
   static const std::set<char32_t> points = [] {
@@ -72,11 +70,13 @@ const std::set<char32_t>& catalogue_codepoints() {
   return points;
 }
 
-std::vector<ImWchar> ranges_from(const std::set<char32_t>& points) {
+std::vector<ImWchar> ranges_from(const std::set<char32_t>& points, bool with_base) {
   std::vector<ImWchar> out;
-  for (const auto& r : kBaseTextRanges) {
-    out.push_back(static_cast<ImWchar>(r[0]));
-    out.push_back(static_cast<ImWchar>(r[1]));
+  if (with_base) {
+    for (const auto& r : kBaseTextRanges) {
+      out.push_back(static_cast<ImWchar>(r[0]));
+      out.push_back(static_cast<ImWchar>(r[1]));
+    }
   }
   for (char32_t cp : points) {
     out.push_back(static_cast<ImWchar>(cp));
@@ -205,10 +205,13 @@ void Context::Impl::rebuild_atlas() {
   atlas.Clear();
   baked.clear();
   range_storage.clear();
-  std::set<char32_t> points = catalogue_codepoints();
-  points.insert(extra_codepoints.begin(), extra_codepoints.end());
-  range_storage.push_back(ranges_from(points));
-  range_storage.push_back({static_cast<ImWchar>(kIconRange[0]), static_cast<ImWchar>(kIconRange[1]), 0});
+  std::set<char32_t> text_points = catalogue_codepoints();
+  std::set<char32_t> icon_points;
+  for (char32_t cp : extra_codepoints) {
+    (cp >= kPrivateUseFirst && cp <= kPrivateUseLast ? icon_points : text_points).insert(cp);
+  }
+  range_storage.push_back(ranges_from(text_points, true));
+  range_storage.push_back(ranges_from(icon_points, false));
   const ImWchar* text_ranges = range_storage[0].data();
   const ImWchar* icon_ranges = range_storage[1].data();
 
@@ -233,6 +236,7 @@ void Context::Impl::rebuild_atlas() {
       cfg.PixelSnapH = true;
       std::snprintf(cfg.Name, sizeof cfg.Name, "%s", key.c_str());
       ImFont* added = nullptr;
+      if (key == kIconFontKey && range_storage[1].size() <= 1) continue;  // no icon asked for yet
       if (!data.bytes) {
         added = atlas.AddFontDefault(&cfg);
       } else {
@@ -330,7 +334,17 @@ void Context::Impl::note_missing_glyphs(ImFont* font, std::string_view text) {
     if (unavailable_codepoints.contains(cp) || extra_codepoints.contains(cp)) continue;
     constexpr std::size_t kMaxExtraCodepoints = 20000;
     if (extra_codepoints.size() >= kMaxExtraCodepoints) continue;
-    extra_codepoints.insert(cp);
+    // Neighbours of a text character come along (a script's letters sit
+    // together), so typing in a new script rebuilds the atlas a few times, not
+    // once per character. Icons come one by one.
+    if (cp >= kPrivateUseFirst && cp <= kPrivateUseLast) {
+      extra_codepoints.insert(cp);
+    } else {
+      const char32_t first = cp & ~char32_t{0x1F};
+      for (char32_t c = first; c < first + 0x20; ++c) {
+        if (!unavailable_codepoints.contains(c)) extra_codepoints.insert(c);
+      }
+    }
     atlas_dirty = true;
   }
 }
@@ -711,6 +725,7 @@ bool Context::window(Id id, std::string_view title, const WindowOptions& o, cons
   if (o.auto_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
   if (o.menu_bar) flags |= ImGuiWindowFlags_MenuBar;
   if (!o.scroll) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  impl_->note_missing_glyphs(ImGui::GetFont(), title);
   const bool shown = ImGui::Begin(bridge::labelled_id(title, id).c_str(), o.open, flags);
   Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
   impl_->log_building.add({id, "window", std::string(title), rect, true, ImGui::IsWindowHovered(), false,
@@ -727,6 +742,7 @@ void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)
   Impl& m = *impl_;
   m.make_current();
   const std::string name = bridge::labelled_id(title, id);
+  m.note_missing_glyphs(ImGui::GetFont(), title);
   const ImGuiID pid = ImGui::GetID(name.c_str());
   if (!ImGui::IsPopupOpen(pid, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(pid);
   m.open_modals[id] = pid;

@@ -857,6 +857,7 @@ Response Ui::menu_button(std::string_view salt, std::string_view title, const st
   ImGuiWindow* parent = ImGui::GetCurrentWindow();
   const ImVec2 before = layout_.is_horizontal() ? to_im(cursor_) : ImVec2(max_rect_.min.x, cursor_.y);
   parent->DC.CursorPos = before;
+  ctx_->impl().note_missing_glyphs(ImGui::GetFont(), title);
   const bool open = ImGui::BeginMenu(bridge::labelled_id(title, id).c_str(), enabled && enabled_);
   Rect rect;
   Response r;
@@ -888,6 +889,8 @@ Response Ui::menu_item(std::string_view salt, std::string_view text, std::string
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   w->DC.CursorPos = layout_.is_horizontal() ? to_im(cursor_) : ImVec2(max_rect_.min.x, cursor_.y);
   const std::string sc(shortcut);
+  ctx_->impl().note_missing_glyphs(ImGui::GetFont(), text);
+  ctx_->impl().note_missing_glyphs(ImGui::GetFont(), shortcut);
   const bool pressed = ImGui::MenuItem(bridge::labelled_id(text, id).c_str(), sc.empty() ? nullptr : sc.c_str(),
                                        checked, enabled && enabled_);
   const Rect rect = from_im(ImGui::GetCurrentContext()->LastItemData.Rect);
