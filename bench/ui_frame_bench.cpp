@@ -12,8 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "gpu/device.h"
-#include "gpu/instance.h"
+#include "bench_gpu_device.h"
 #include "ui/gui_renderer.h"
 #include "ui/ui.h"
 #include "ui/widgets/theme.h"
@@ -105,15 +104,11 @@ struct GpuFixture {
 
   static GpuFixture* get() {
     static std::optional<GpuFixture> fixture = []() -> std::optional<GpuFixture> {
+      auto gpu = tamsel::bench::open_bench_gpu();
+      if (!gpu) return std::nullopt;
       GpuFixture f;
-      auto instance = gpu::Instance::create({});
-      if (!instance.ok()) return std::nullopt;
-      f.instance = *instance;
-      auto adapter = f.instance.request_adapter({});
-      if (!adapter.ok()) return std::nullopt;
-      auto device = adapter->request_device({});
-      if (!device.ok()) return std::nullopt;
-      f.device = *device;
+      f.instance = gpu->instance;
+      f.device = gpu->device;
       f.queue = f.device.queue();
       gpu::TextureDescriptor td;
       td.label = "frame";

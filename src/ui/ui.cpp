@@ -103,18 +103,25 @@ Style& Ui::style_mut() {
 
 bool Ui::is_visible() const { return painter_.clip_rect().is_positive(); }
 
-void Ui::push_id(std::string_view salt, const std::function<void(Ui&)>& fn) {
+void Ui::with_id_scope(Id scope, const std::function<void(Ui&)>& fn) {
   const Id saved = id_;
-  id_ = id_.with(salt);
+  id_ = scope;
   fn(*this);
   id_ = saved;
 }
 
-void Ui::push_id(std::uint64_t salt, const std::function<void(Ui&)>& fn) {
-  const Id saved = id_;
-  id_ = id_.with(salt);
-  fn(*this);
-  id_ = saved;
+void Ui::push_id(std::string_view salt, const std::function<void(Ui&)>& fn) { with_id_scope(id_.with(salt), fn); }
+void Ui::push_id(std::uint64_t salt, const std::function<void(Ui&)>& fn) { with_id_scope(id_.with(salt), fn); }
+
+// A clickable response whose flags the caller fills in (widgets ImGui runs itself).
+Response Ui::bare_response(Id id, Rect rect, bool enabled) const {
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.sense = Sense::click_only();
+  r.enabled = enabled;
+  r.ctx_ = ctx_;
+  return r;
 }
 
 Id Ui::next_auto_id() { return id_.with("#auto").with(static_cast<std::uint64_t>(auto_id_++)); }
@@ -280,12 +287,8 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   Context::Impl& m = ctx_->impl();
   ImGuiContext& g = *m.imgui;
   const ImGuiID imid = fold_id(id);
-  Response r;
-  r.id = id;
-  r.rect = rect;
+  Response r = bare_response(id, rect, enabled_);
   r.sense = sense;
-  r.enabled = enabled_;
-  r.ctx_ = ctx_;
   const ImRect bb = to_im(rect);
   if (!enabled_) ImGui::BeginDisabled(true);
   // Our ids do not pass through ImGui's GetID, which is what keeps a held item alive.
@@ -436,52 +439,54 @@ Response Ui::button(std::string_view salt, std::string_view text, const ButtonOp
   return r;
 }
 
-Response Ui::checkbox(std::string_view salt, bool& value, std::string_view text) {
+// A check box or radio button: a 14-point mark, a gap and the text, the whole row clickable.
+Response Ui::mark_and_text(std::string_view salt, std::string_view kind, bool on, std::string_view text,
+                           bool round) {
   const Spacing& sp = style_->spacing;
   const FontId font = style_->font(TextStyle::body);
   const Vec2 ts = ctx_->text_size(text, font);
   constexpr float kIcon = 14.0f;
   constexpr float kIconGap = 4.0f;
-  const Rect rect = place_in_layout({kIcon + (text.empty() ? 0.0f : kIconGap + ts.x), std::max(sp.interact_size.y, ts.y)});
+  const Rect rect =
+      place_in_layout({kIcon + (text.empty() ? 0.0f : kIconGap + ts.x), std::max(sp.interact_size.y, ts.y)});
   Response r = interact(rect, make_id(salt), Sense::click_only());
+  const bool shown_on = round ? on : (on != r.clicked());
+  const WidgetVisuals& vis = widget_visuals(r);
+  const Pos2 c{rect.min.x + kIcon * 0.5f, rect.center().y};
+  const Stroke outline{vis.bg_stroke.width, fade(vis.bg_stroke.color)};
+  if (round) {
+    painter_.circle_filled(c, kIcon * 0.5f + vis.expansion, fade(vis.bg_fill));
+    painter_.circle_stroke(c, kIcon * 0.5f + vis.expansion, outline);
+    if (shown_on) painter_.circle_filled(c, kIcon * 0.25f, fade(vis.fg_stroke.color));
+  } else {
+    const Rect box = Rect::from_center_size(c, {kIcon, kIcon}).expand(vis.expansion);
+    painter_.rect_filled(box, vis.corner_radius, fade(vis.bg_fill));
+    painter_.rect_stroke(box, vis.corner_radius, outline, StrokeKind::inside);
+    if (shown_on) {
+      const Rect in = box.shrink(3.0f + vis.expansion);
+      const Pos2 pts[] = {{in.min.x, in.center().y}, {in.center().x - 1.0f, in.max.y}, {in.max.x, in.min.y}};
+      painter_.line(pts, {std::max(vis.fg_stroke.width, 1.5f), fade(vis.fg_stroke.color)});
+    }
+  }
+  if (!text.empty()) {
+    painter_.text({rect.min.x + kIcon + kIconGap, rect.center().y}, Align2::left_center(), text, font,
+                  fade(style_->visuals.text_color()));
+  }
+  record_widget(r, kind, text, shown_on ? "true" : "false");
+  return r;
+}
+
+Response Ui::checkbox(std::string_view salt, bool& value, std::string_view text) {
+  Response r = mark_and_text(salt, "checkbox", value, text, false);
   if (r.clicked()) {
     value = !value;
     r.mark_changed();
   }
-  const WidgetVisuals& vis = widget_visuals(r);
-  const Rect box = Rect::from_center_size({rect.min.x + kIcon * 0.5f, rect.center().y}, {kIcon, kIcon});
-  painter_.rect_filled(box.expand(vis.expansion), vis.corner_radius, fade(vis.bg_fill));
-  painter_.rect_stroke(box.expand(vis.expansion), vis.corner_radius, {vis.bg_stroke.width, fade(vis.bg_stroke.color)},
-                       StrokeKind::inside);
-  if (value) {
-    const Rect in = box.shrink(3.0f);
-    const Pos2 pts[] = {{in.min.x, in.center().y}, {in.center().x - 1.0f, in.max.y}, {in.max.x, in.min.y}};
-    painter_.line(pts, {std::max(vis.fg_stroke.width, 1.5f), fade(vis.fg_stroke.color)});
-  }
-  if (!text.empty()) {
-    painter_.text({box.max.x + kIconGap, rect.center().y}, Align2::left_center(), text, font,
-                  fade(style_->visuals.text_color()));
-  }
-  record_widget(r, "checkbox", text, value ? "true" : "false");
   return r;
 }
 
 Response Ui::radio(std::string_view salt, bool selected, std::string_view text) {
-  const Spacing& sp = style_->spacing;
-  const FontId font = style_->font(TextStyle::body);
-  const Vec2 ts = ctx_->text_size(text, font);
-  constexpr float kIcon = 14.0f;
-  const Rect rect = place_in_layout({kIcon + 4.0f + ts.x, std::max(sp.interact_size.y, ts.y)});
-  Response r = interact(rect, make_id(salt), Sense::click_only());
-  const WidgetVisuals& vis = widget_visuals(r);
-  const Pos2 c{rect.min.x + kIcon * 0.5f, rect.center().y};
-  painter_.circle_filled(c, kIcon * 0.5f + vis.expansion, fade(vis.bg_fill));
-  painter_.circle_stroke(c, kIcon * 0.5f + vis.expansion, {vis.bg_stroke.width, fade(vis.bg_stroke.color)});
-  if (selected) painter_.circle_filled(c, kIcon * 0.25f, fade(vis.fg_stroke.color));
-  painter_.text({rect.min.x + kIcon + 4.0f, rect.center().y}, Align2::left_center(), text, font,
-                fade(style_->visuals.text_color()));
-  record_widget(r, "radio", text, selected ? "true" : "false");
-  return r;
+  return mark_and_text(salt, "radio", selected, text, true);
 }
 
 Response Ui::selectable(std::string_view salt, bool selected, std::string_view text) {
@@ -525,12 +530,7 @@ Response Ui::combo_box(std::string_view salt, std::string_view selected_text, fl
   const FontId font = style_->font(TextStyle::button);
   const Rect rect = place_in_layout({w, sp.interact_size.y});
   const Id id = make_id(salt);
-  Response r;
-  r.id = id;
-  r.rect = rect;
-  r.sense = Sense::click_only();
-  r.enabled = enabled_;
-  r.ctx_ = ctx_;
+  Response r = bare_response(id, rect, enabled_);
   ImGui::SetCursorScreenPos(to_im(rect.min));
   ImGui::PushOverrideID(fold_id(id));
   if (!enabled_) ImGui::BeginDisabled(true);
@@ -589,12 +589,7 @@ Response Ui::text_edit_at(Rect rect, Id id, std::string& text, const TextEditOpt
   const std::string hint(o.hint);
   const bool changed = ImGui::InputTextWithHint("##text", hint.c_str(), text.data(), text.capacity() + 1,
                                                 ImGuiInputTextFlags_CallbackResize, text_edit_resize_callback, &text);
-  Response r;
-  r.id = id;
-  r.rect = rect;
-  r.sense = Sense::click_only();
-  r.enabled = enabled_;
-  r.ctx_ = ctx_;
+  Response r = bare_response(id, rect, enabled_);
   r.hovered_ = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   const bool active = ImGui::IsItemActive();
   const bool activated = ImGui::IsItemActivated();
@@ -860,24 +855,21 @@ Response Ui::menu_button(std::string_view salt, std::string_view title, const st
   ctx_->impl().note_missing_glyphs(ImGui::GetFont(), title);
   const bool open = ImGui::BeginMenu(bridge::labelled_id(title, id).c_str(), enabled && enabled_);
   Rect rect;
-  Response r;
+  bool hovered = false;
   if (open) {
     rect = Rect{from_im(before), {parent->DC.CursorPosPrevLine.x, before.y + parent->DC.PrevLineSize.y}};
     Ui menu = ui_over_popup_window(*ctx_, id, Layout::top_down_justified());
     menu.closes_popup_on_click_ = true;
     fn(menu);
     ImGui::EndMenu();
-    r.hovered_ = rect.contains(input().pointer_pos().value_or(Pos2{-1e9f, -1e9f}));
+    hovered = rect.contains(input().pointer_pos().value_or(Pos2{-1e9f, -1e9f}));
   } else {
     rect = from_im(ImGui::GetCurrentContext()->LastItemData.Rect);
-    r.hovered_ = ImGui::IsItemHovered();
+    hovered = ImGui::IsItemHovered();
   }
   commit_rect(rect);
-  r.id = id;
-  r.rect = rect;
-  r.sense = Sense::click_only();
-  r.enabled = enabled && enabled_;
-  r.ctx_ = ctx_;
+  Response r = bare_response(id, rect, enabled && enabled_);
+  r.hovered_ = hovered;
   ctx_->widget_log_mut().add({id, "menu", std::string(title), rect, r.enabled, r.hovered_, open, false,
                               open ? "open" : "closed"});
   return r;
@@ -895,12 +887,7 @@ Response Ui::menu_item(std::string_view salt, std::string_view text, std::string
                                        checked, enabled && enabled_);
   const Rect rect = from_im(ImGui::GetCurrentContext()->LastItemData.Rect);
   commit_rect(rect);
-  Response r;
-  r.id = id;
-  r.rect = rect;
-  r.sense = Sense::click_only();
-  r.enabled = enabled && enabled_;
-  r.ctx_ = ctx_;
+  Response r = bare_response(id, rect, enabled && enabled_);
   r.hovered_ = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   r.clicked_ = pressed;
   record_widget(r, "menu_item", text, checked ? "true" : "false");

@@ -221,8 +221,9 @@ class Ui {
   void commit_rect(Rect used);
   Rect remaining_rect() const;
   Id next_auto_id();
-  Response make_response(Rect rect, Id id, Sense sense);
-  void paint_text_in(Rect rect, Align2 align, std::string_view text, const FontId& font, Color32 color);
+  Response bare_response(Id id, Rect rect, bool enabled) const;
+  void with_id_scope(Id scope, const std::function<void(Ui&)>& fn);
+  Response mark_and_text(std::string_view salt, std::string_view kind, bool on, std::string_view text, bool round);
   Color32 fade(Color32 c) const;
 
   Context* ctx_;

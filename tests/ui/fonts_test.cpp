@@ -16,9 +16,7 @@
 namespace tamsel::ui {
 namespace {
 
-using Families = std::map<FontFamily, std::vector<std::string>>;
 const FontFamily kSemibold = FontFamily::named("semibold");
-const std::vector<std::uint8_t> kFakeIcon = {};  // no icon font in the table tests
 
 // A font reader over a set of readable paths; every path asked for is remembered.
 struct FakeFiles {
