@@ -332,7 +332,8 @@ void Context::Impl::note_missing_glyphs(ImFont* font, std::string_view text) {
     if (cp < 0x80 || cp > 0x10FFFF) continue;
     if (font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) continue;
     if (unavailable_codepoints.contains(cp) || extra_codepoints.contains(cp)) continue;
-    constexpr std::size_t kMaxExtraCodepoints = 20000;
+    // Keeps the atlas within the texture size cap whatever the texts hold.
+    constexpr std::size_t kMaxExtraCodepoints = 6000;
     if (extra_codepoints.size() >= kMaxExtraCodepoints) continue;
     // Neighbours of a text character come along (a script's letters sit
     // together), so typing in a new script rebuilds the atlas a few times, not

@@ -711,7 +711,8 @@ Response Ui::slider(std::string_view salt, double& value, double min, double max
   const float handle_r = track.height() / 2.5f;
   const float x0 = track.min.x + handle_r;
   const float x1 = track.max.x - handle_r;
-  if ((r.is_pointer_button_down_on() || r.clicked()) && r.interact_pointer_pos() && x1 > x0) {
+  const bool pointer_click = r.clicked() && input().button_released(PointerButton::primary);
+  if ((r.is_pointer_button_down_on() || pointer_click) && r.interact_pointer_pos() && x1 > x0) {
     const double t = std::clamp((r.interact_pointer_pos()->x - x0) / (x1 - x0), 0.0f, 1.0f);
     const double nv = snap(denorm(t));
     if (!(nv == value)) {
