@@ -93,7 +93,7 @@ std::vector<ImWchar> ranges_from(const std::set<char32_t>& points, bool with_bas
 Context::Impl::Impl(Context& owner) : self(owner) {
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   imgui = ImGui::CreateContext(&atlas);
-  make_current();
+  const ImGuiContextScope imgui_scope(imgui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -128,7 +128,7 @@ void Context::Impl::refresh_style_snapshot() {
 }
 
 void Context::Impl::apply_style_to_imgui() {
-  make_current();
+  const ImGuiContextScope imgui_scope(imgui);
   const Style& s = *style_ptr;
   const Visuals& v = s.visuals;
   ImGuiStyle st;
@@ -366,6 +366,7 @@ void Context::Impl::feed_input(const RawInput& raw) {
   ImGuiIO& io = imgui->IO;
   bool button_changed[kPointerButtonCount] = {};
   bool key_changed[kKeyCount] = {};
+  bool pointer_moved = false;
   // Take events until one would change a button or key a second time this
   // frame: ImGui samples state once per frame, so the rest waits for the next.
   while (!queued_events.empty()) {
@@ -398,9 +399,13 @@ void Context::Impl::feed_input(const RawInput& raw) {
       if (k->pressed) in.key_presses_.push_back({k->key, k->modifiers, k->repeat, false});
     } else if (const auto* m = std::get_if<PointerMoved>(&e)) {
       in.pointer_pos_ = m->pos;
+      pointer_moved = true;
     } else if (std::holds_alternative<PointerGone>(e)) {
       in.pointer_pos_.reset();
     } else if (const auto* s = std::get_if<ScrollEvent>(&e)) {
+      // ImGui scrolls the window that was under the pointer when the frame
+      // began: a scroll that follows a move waits for the next frame.
+      if (pointer_moved) break;
       in.scroll_delta_ += s->delta;
     } else if (const auto* t = std::get_if<TextEvent>(&e)) {
       in.text_ += t->text;
@@ -483,7 +488,7 @@ std::uint64_t Context::frame_number() const { return impl_->frame; }
 
 FrameOutput Context::end_frame() {
   Impl& m = *impl_;
-  m.make_current();
+  const ImGuiContextScope imgui_scope(m.imgui);
   FrameOutput out;
   if (!m.in_frame) return out;
   ImGuiContext& g = *m.imgui;
@@ -617,7 +622,7 @@ void Context::set_fonts(FontDefinitions definitions) {
 const FontDefinitions& Context::fonts() const { return impl_->fonts; }
 
 Vec2 Context::text_size(std::string_view text, const FontId& font) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   if (impl_->atlas_dirty && !impl_->in_frame) impl_->rebuild_atlas();
   ImFont* f = impl_->font_for(font);
   if (!f) return {};
@@ -629,7 +634,7 @@ Vec2 Context::text_size(std::string_view text, const FontId& font) {
 float Context::text_width(std::string_view text, const FontId& font) { return text_size(text, font).x; }
 
 float Context::row_height(const FontId& font) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   if (impl_->atlas_dirty && !impl_->in_frame) impl_->rebuild_atlas();
   return font.size;
 }
@@ -637,7 +642,7 @@ float Context::row_height(const FontId& font) {
 std::uint64_t Context::font_atlas_generation() const { return impl_->atlas_generation; }
 
 bool Context::has_glyphs(std::string_view text, const FontId& font) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   if (impl_->atlas_dirty && !impl_->in_frame) impl_->rebuild_atlas();
   ImFont* f = impl_->font_for(font);
   if (!f) return false;
@@ -684,7 +689,7 @@ Ui ui_for_current_window(Context& ctx, Id id, bool unbounded_width) {
 }  // namespace
 
 void Context::background(const std::function<void(Ui&)>& add_contents) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize(to_im(impl_->input.screen_size_));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -699,7 +704,7 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
 }
 
 void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGui::SetNextWindowPos(to_im(pos));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -715,7 +720,7 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
 }
 
 bool Context::window(Id id, std::string_view title, const WindowOptions& o, const std::function<void(Ui&)>& add_contents) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   if (o.open && !*o.open) return false;
   if (o.default_pos) ImGui::SetNextWindowPos(to_im(*o.default_pos), ImGuiCond_FirstUseEver);
   if (o.default_size) ImGui::SetNextWindowSize(to_im(*o.default_size), ImGuiCond_FirstUseEver);
@@ -741,7 +746,7 @@ bool Context::window(Id id, std::string_view title, const WindowOptions& o, cons
 
 void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)>& add_contents) {
   Impl& m = *impl_;
-  m.make_current();
+  const ImGuiContextScope imgui_scope(m.imgui);
   const std::string name = bridge::labelled_id(title, id);
   m.note_missing_glyphs(ImGui::GetFont(), title);
   const ImGuiID pid = ImGui::GetID(name.c_str());
@@ -765,11 +770,11 @@ void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)
 bool Context::any_modal_open() const { return !impl_->open_modals.empty(); }
 
 void Context::open_popup(Id id) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGui::OpenPopupEx(fold_id(id));
 }
 void Context::close_popup(Id id) {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGuiContext& g = *impl_->imgui;
   for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
     if (g.OpenPopupStack[i].PopupId == fold_id(id)) {
@@ -779,7 +784,7 @@ void Context::close_popup(Id id) {
   }
 }
 bool Context::is_popup_open(Id id) const {
-  impl_->make_current();
+  const ImGuiContextScope imgui_scope(impl_->imgui);
   return ImGui::IsPopupOpen(fold_id(id), ImGuiPopupFlags_None);
 }
 

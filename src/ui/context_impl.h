@@ -16,6 +16,19 @@
 
 namespace tamsel::ui {
 
+// Makes an ImGui context current for a scope and restores the one before, so
+// measuring with one Context inside another's frame leaves that frame intact.
+class ImGuiContextScope {
+ public:
+  explicit ImGuiContextScope(ImGuiContext* c) : saved_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(c); }
+  ~ImGuiContextScope() { ImGui::SetCurrentContext(saved_); }
+  ImGuiContextScope(const ImGuiContextScope&) = delete;
+  ImGuiContextScope& operator=(const ImGuiContextScope&) = delete;
+
+ private:
+  ImGuiContext* saved_;
+};
+
 struct BakedFont {
   FontFamily family;
   float size = 0.0f;

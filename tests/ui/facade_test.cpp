@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "ui/headless.h"
 #include "ui/ui.h"
@@ -373,6 +376,78 @@ TEST(ColorTest, PremultipliedColoursBecomeStraightAtTheImGuiBoundary) {
   }
   EXPECT_EQ(Color32::from_rgba_unmultiplied(190, 200, 222, 40), (Color32{80, 85, 95, 40}));
   EXPECT_EQ(to_straight_rgba(Color32::transparent()), 0u);
+}
+
+}  // namespace
+}  // namespace tamsel::ui
+
+namespace tamsel::ui {
+namespace {
+
+TEST_F(FacadeTest, ScrollAreaMovesItsContentWithTheWheel) {
+  build([&](Ui& ui) {
+    ui.scroll_area("list", 100.0f, [](Ui& inner) {
+      for (int i = 0; i < 40; ++i) inner.label("row " + std::to_string(i));
+    });
+  });
+  const float top = drive_->log().find_by_label("label", "row 0")->rect.min.y;
+  drive_->move_to({20.0f, 50.0f});
+  drive_->scroll({0.0f, -100.0f});
+  drive_->steps(3);
+  EXPECT_LT(drive_->log().find_by_label("label", "row 0")->rect.min.y, top - 50.0f);
+}
+
+TEST_F(FacadeTest, MeasuringWithAnotherContextInsideAFrameLeavesTheFrameIntact) {
+  Context other;
+  int clicks = 0;
+  build([&](Ui& ui) {
+    EXPECT_GT(other.text_width("other window", FontId::proportional(12.5f)), 0.0f);
+    clicks += ui.button("after", "After").clicked();
+  });
+  ASSERT_TRUE(drive_->click(kRoot.with("after")));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(SdlTranslationTest, EventsBecomeToolkitInputInPoints) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 200;
+  motion.motion.y = 100;
+  auto ev = translate_sdl_event(motion, 2.0f);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(std::get<PointerMoved>(ev[0]).pos, (Pos2{100.0f, 50.0f}));
+
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_RIGHT;
+  down.button.x = 10;
+  down.button.y = 20;
+  ev = translate_sdl_event(down, 1.0f);
+  ASSERT_EQ(ev.size(), 2u);
+  const auto& b = std::get<PointerButtonEvent>(ev[1]);
+  EXPECT_EQ(b.button, PointerButton::secondary);
+  EXPECT_TRUE(b.pressed);
+  EXPECT_EQ(b.pos, (Pos2{10.0f, 20.0f}));
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  key.key.keysym.mod = KMOD_LSHIFT;
+  ev = translate_sdl_event(key, 1.0f);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(std::get<KeyEvent>(ev[0]).key, Key::escape);
+  EXPECT_TRUE(std::get<KeyEvent>(ev[0]).modifiers.shift);
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "日本");
+  ev = translate_sdl_event(text, 1.0f);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(std::get<TextEvent>(ev[0]).text, "日本");
+
+  SDL_Event other{};
+  other.type = SDL_JOYAXISMOTION;
+  EXPECT_TRUE(translate_sdl_event(other, 1.0f).empty());
 }
 
 }  // namespace
