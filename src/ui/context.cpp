@@ -111,7 +111,17 @@ Context::Impl::Impl(Context& owner) : self(owner) {
 }
 
 Context::Impl::~Impl() {
+  release_borrowed_font_data();
   ImGui::DestroyContext(imgui);
+}
+
+void Context::Impl::release_borrowed_font_data() {
+  // Font files are lent to the atlas (marked as owned so ImGui does not copy
+  // tens of megabytes per font size); take them back before it frees anything.
+  for (ImFontConfig& cfg : atlas.ConfigData) {
+    if (borrowed_font_data.contains(cfg.FontData)) cfg.FontDataOwnedByAtlas = false;
+  }
+  borrowed_font_data.clear();
 }
 
 void Context::Impl::refresh_style_snapshot() {
@@ -202,6 +212,7 @@ void Context::Impl::want_font(const FontFamily& family, float size) {
 }
 
 void Context::Impl::rebuild_atlas() {
+  release_borrowed_font_data();
   atlas.Clear();
   baked.clear();
   range_storage.clear();
@@ -228,7 +239,6 @@ void Context::Impl::rebuild_atlas() {
       ImFontConfig cfg;
       cfg.SizePixels = std::max(1.0f, std::round(size * data.scale * atlas_ppp * 4.0f) / 4.0f);
       cfg.MergeMode = !first;
-      cfg.FontDataOwnedByAtlas = false;
       cfg.FontNo = data.index;
       cfg.GlyphOffset = {0.0f, data.y_offset * atlas_ppp};
       cfg.OversampleH = 1;
@@ -241,6 +251,8 @@ void Context::Impl::rebuild_atlas() {
         added = atlas.AddFontDefault(&cfg);
       } else {
         cfg.GlyphRanges = key == kIconFontKey ? icon_ranges : text_ranges;
+        cfg.FontDataOwnedByAtlas = true;  // lent, not given: see release_borrowed_font_data
+        borrowed_font_data.insert(const_cast<std::uint8_t*>(data.bytes->data()));
         added = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.bytes->data()),
                                            static_cast<int>(data.bytes->size()), cfg.SizePixels, &cfg,
                                            cfg.GlyphRanges);
@@ -257,6 +269,7 @@ void Context::Impl::rebuild_atlas() {
   if (!atlas.Build()) {
     // A font that parsed but cannot be rasterised must not stop the program:
     // fall back to the toolkit's built-in font alone.
+    release_borrowed_font_data();
     atlas.Clear();
     baked.clear();
     fonts = FontDefinitions::toolkit_default();

@@ -69,6 +69,7 @@ struct Context::Impl {
   bool atlas_dirty = true;
   bool atlas_upload_pending = false;
   std::shared_ptr<const ColorImage> atlas_image;  // the pixels of the last build
+  std::set<void*> borrowed_font_data;              // font bytes the atlas points at but must not free
   std::uint64_t atlas_generation = 0;
   float atlas_ppp = 1.0f;
 
@@ -101,6 +102,7 @@ struct Context::Impl {
   void refresh_style_snapshot();
   void apply_style_to_imgui();
   void rebuild_atlas();
+  void release_borrowed_font_data();
   // The baked font closest to `font` (queueing an exact bake when missing).
   ImFont* font_for(const FontId& font);
   void note_missing_glyphs(ImFont* font, std::string_view text);
