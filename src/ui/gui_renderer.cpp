@@ -14,12 +14,13 @@ const std::uint32_t kGuiVert[] = {
 const std::uint32_t kGuiFrag[] = {
 #include "shaders/gui.frag.spv.inc"
 };
+const std::uint32_t kGuiLinearFrag[] = {
+#include "shaders/gui_linear.frag.spv.inc"
+};
 
 struct GuiPushConstants {
   float scale[2];
   float translate[2];
-  std::uint32_t output_linear;
-  std::uint32_t pad[3];
 };
 
 gpu::FilterMode gpu_filter(TextureFilter f) {
@@ -39,7 +40,9 @@ GuiRenderer::GuiRenderer(gpu::Device device, gpu::TextureFormat target_format)
   d.label = "gui";
   d.layout = layout;
   d.vertex_module = device_.create_shader_module("gui.vert", kGuiVert);
-  d.fragment_module = device_.create_shader_module("gui.frag", kGuiFrag);
+  // An sRGB target decodes colours in its own shader, so the common UNORM path has no per-pixel branch.
+  d.fragment_module = gpu::is_srgb(target_format) ? device_.create_shader_module("gui_linear.frag", kGuiLinearFrag)
+                                                  : device_.create_shader_module("gui.frag", kGuiFrag);
   d.buffers = {{kVertexStride,
                 false,
                 {{gpu::VertexFormat::float32x2, 0, 0},
@@ -146,7 +149,6 @@ void GuiRenderer::record(gpu::RenderPassEncoder& pass, std::uint32_t width_px, s
   push.scale[1] = -2.0f / h_points;
   push.translate[0] = -1.0f;
   push.translate[1] = 1.0f;
-  push.output_linear = gpu::is_srgb(target_format_) ? 1u : 0u;
   pass.set_pipeline(pipeline_);
   pass.set_immediates(0, {reinterpret_cast<const std::uint8_t*>(&push), sizeof push});
   pass.set_vertex_buffer(0, vertex_buffer_);

@@ -1,29 +1,14 @@
 #version 450
 // Vertex colour times texture, both straight-alpha sRGB as the toolkit makes
-// them. On an sRGB attachment the colour is decoded to linear light first, so
-// opaque colours come out exactly; on a UNORM attachment (the surface's
-// linear twin view) blending happens on the encoded values, as the toolkit
-// expects.
+// them, for a UNORM attachment (the sRGB surface's linear twin view): blending
+// then happens on the encoded values, as the toolkit expects.
 layout(set = 0, binding = 0) uniform texture2D gui_texture;
 layout(set = 0, binding = 1) uniform sampler gui_sampler;
-
-layout(push_constant) uniform GuiPush {
-  vec2 scale;
-  vec2 translate;
-  uint output_linear;
-} pc;
 
 layout(location = 0) in vec2 v_uv;
 layout(location = 1) in vec4 v_color;
 layout(location = 0) out vec4 out_color;
 
-vec3 linear_from_srgb(vec3 c) {
-  bvec3 low = lessThanEqual(c, vec3(0.04045));
-  return mix(pow((c + 0.055) / 1.055, vec3(2.4)), c / 12.92, low);
-}
-
 void main() {
-  vec4 c = v_color * texture(sampler2D(gui_texture, gui_sampler), v_uv);
-  if (pc.output_linear != 0u) c.rgb = linear_from_srgb(c.rgb);
-  out_color = c;
+  out_color = v_color * texture(sampler2D(gui_texture, gui_sampler), v_uv);
 }

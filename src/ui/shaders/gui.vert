@@ -8,7 +8,6 @@ layout(location = 2) in vec4 in_color;
 layout(push_constant) uniform GuiPush {
   vec2 scale;
   vec2 translate;
-  uint output_linear;
 } pc;
 
 layout(location = 0) out vec2 v_uv;
