@@ -83,6 +83,7 @@ struct XInputPenSource::Impl {
   // The latest pointer movement over the window came from a pen: the mouse
   // events the server makes of it are not the mouse's.
   bool last_from_pen = false;
+  double last_time = 0;
   bool filter_installed = false;
   Uint8 previous_syswm_state = SDL_IGNORE;
   SDL_EventFilter previous_filter = nullptr;
@@ -164,7 +165,11 @@ struct XInputPenSource::Impl {
     }
     s.x = de.event_x;
     s.y = de.event_y;
-    s.time = pen_event_time_seconds(static_cast<std::uint32_t>(de.time), monotonic_ms(), seconds_since_start());
+    // Whole-millisecond event times read at different moments may step back
+    // by a fraction; samples never go back in time.
+    s.time = std::max(last_time,
+                      pen_event_time_seconds(static_cast<std::uint32_t>(de.time), monotonic_ms(), seconds_since_start()));
+    last_time = s.time;
     s.pointer_id = static_cast<std::uint32_t>(de.sourceid);
     if (s.phase == PointerPhase::release) {
       s.pressure = 0.0f;
