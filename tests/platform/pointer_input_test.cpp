@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <any>
 #include <chrono>
@@ -109,6 +112,7 @@ class DragRecorder : public ApplicationHandler {
  private:
   void finish(EventLoop& loop) {
     SDL_DelEventWatch(&DragRecorder::watch, this);
+    window_ = Window();  // before the window layer ends with the loop
     loop.exit(0);
   }
 
@@ -135,9 +139,54 @@ class DragRecorder : public ApplicationHandler {
   std::optional<Instant> done_at_;
 };
 
+// A display of the drag's own, so that windows and pointers of tests running
+// beside it cannot come between xdotool and the window.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return;
+    if (const char* old = std::getenv("DISPLAY")) saved_ = old;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ok_ = true;
+  }
+  ~PrivateDisplay() {
+    if (ok_) saved_ ? ::setenv("DISPLAY", saved_->c_str(), 1) : ::unsetenv("DISPLAY");
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
+  std::optional<std::string> saved_;
+};
+
 bool run_drag(DragRecorder& recorder, std::string& why) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    why = "xdotool is not installed";
+  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") != 0) {
+    why = "xdotool or Xvfb is not installed";
+    return false;
+  }
+  PrivateDisplay display;
+  if (!display.ok()) {
+    why = "no private X display";
     return false;
   }
   auto loop = EventLoop::create();
