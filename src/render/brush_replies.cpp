@@ -23,7 +23,7 @@ OverlayClip clip_to_overlay(const StrokeOverlay& overlay, std::uint64_t x, std::
 }
 
 // 4 x w x h, or nothing when it does not fit 64 bits.
-std::optional<std::uint64_t> rgba_bytes(std::uint64_t w, std::uint64_t h) {
+std::optional<std::uint64_t> overlay_rgba_bytes(std::uint64_t w, std::uint64_t h) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   if (w != 0 && h > kMax / 4 / w) return std::nullopt;
   return w * h * 4;
@@ -32,7 +32,7 @@ std::optional<std::uint64_t> rgba_bytes(std::uint64_t w, std::uint64_t h) {
 void write_region_to_overlay(LiveStrokeState& state, StrokeOverlay& overlay, const paint::Region& region) {
   if (region.width == 0 || region.height == 0) return;
   const std::uint64_t row_bytes = std::uint64_t{region.width} * 4;
-  const auto needed = rgba_bytes(region.width, region.height);
+  const auto needed = overlay_rgba_bytes(region.width, region.height);
   // A region that does not hold its own pixels, or whose rows a texture
   // write cannot describe, is a fault of the sender: drop it.
   if (!needed || region.pixels.size() < *needed || row_bytes > std::numeric_limits<std::uint32_t>::max()) return;
@@ -45,7 +45,7 @@ void write_region_to_overlay(LiveStrokeState& state, StrokeOverlay& overlay, con
                            std::uint64_t{region.y} + clip.height - 1});
 }
 
-void restart_brush_worker(LiveStrokeState& state, BrushReplyHost& host, BrushReplyDrain& drain, bool stroke_lost) {
+void restart_worker_from_drain(LiveStrokeState& state, BrushReplyHost& host, BrushReplyDrain& drain, bool stroke_lost) {
   state.pending_commit.reset();
   host.restart_worker(stroke_lost);
   drain.restarted = true;
@@ -90,14 +90,14 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
       host.commit_stroke(commit, std::move(*end));
     }
   }
-  if (drain.disconnected) restart_brush_worker(state, host, drain, state.stroke_in_progress);
-  if (state.pending_commit && now >= state.pending_commit->deadline) restart_brush_worker(state, host, drain, true);
+  if (drain.disconnected) restart_worker_from_drain(state, host, drain, state.stroke_in_progress);
+  if (state.pending_commit && now >= state.pending_commit->deadline) restart_worker_from_drain(state, host, drain, true);
   return drain;
 }
 
 void upload_canvas_rect_to_gpu(StrokeOverlay& overlay, const paint::DirtyRect& rect) {
   if (rect.x1 < rect.x0 || rect.y1 < rect.y0) return;
-  const auto whole = rgba_bytes(overlay.width, overlay.height);
+  const auto whole = overlay_rgba_bytes(overlay.width, overlay.height);
   if (!whole || overlay.pixels.size() < *whole) return;
   const OverlayClip clip = clip_to_overlay(overlay, rect.x0, rect.y0, rect.x1 - rect.x0 + 1, rect.y1 - rect.y0 + 1);
   if (clip.width == 0 || clip.height == 0) return;
@@ -117,7 +117,7 @@ void upload_shape_preview(LiveStrokeState& state, StrokeOverlay& overlay, ShapeP
     grow_dirty_rects(state, *changed);
     return;
   }
-  const auto whole = rgba_bytes(overlay.width, overlay.height);
+  const auto whole = overlay_rgba_bytes(overlay.width, overlay.height);
   if (whole && overlay.pixels.size() >= *whole && overlay.width > 0 && overlay.height > 0) {
     overlay.queue.write_texture({overlay.texture, 0, {0, 0, 0}}, overlay.pixels, {0, overlay.width * 4, overlay.height},
                                 {overlay.width, overlay.height, 1});

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/panic.h"
+#include "document/adjustment_color.h"
 #include "document/document.h"
 
 namespace tamsel::render {
@@ -15,22 +16,8 @@ namespace {
 
 constexpr std::uint64_t kThumbTileRowBytes = std::uint64_t{kTileSide} * 4;
 
-// sRGB byte -> linear value, built once.
-const std::array<float, 256>& thumbnail_linear_table() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-      const float x = static_cast<float>(v) / 255.0f;
-      t[static_cast<std::size_t>(v)] = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-    }
-    return t;
-  }();
-  return table;
-}
-
 std::uint8_t thumbnail_encode_srgb(float v) {
-  const float e = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-  const float scaled = std::round(e * 255.0f);  // halves away from zero
+  const float scaled = std::round(document::srgb_encode(v) * 255.0f);  // halves away from zero
   return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 255.0f));
 }
 
@@ -115,7 +102,7 @@ void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t
   columns = std::min<std::uint64_t>(columns, kTileSide);
   rows = std::min<std::uint64_t>(rows, kTileSide);
   if (tile.size() < rows * kThumbTileRowBytes) panic("thumbnail tile of 262,144 bytes");
-  const auto& linear = thumbnail_linear_table();
+  const auto& linear = document::srgb_byte_decode_table();
   const std::uint64_t w = canvas.width, h = canvas.height, tw = acc.size.width, th = acc.size.height;
   for (std::uint64_t by = 0; by < rows; by += 4) {
     const std::uint64_t ey = std::min(by + 4, rows);

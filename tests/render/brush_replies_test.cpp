@@ -38,7 +38,7 @@ class FakeReplyHost final : public BrushReplyHost {
   Receiver<BrushWorkerOutput> replies_;
 };
 
-paint::Region solid_region(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint8_t v) {
+paint::Region solid_reply_region(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint8_t v) {
   return {std::vector<std::uint8_t>(std::size_t{w} * h * 4, v), x, y, w, h};
 }
 
@@ -73,8 +73,8 @@ class BrushRepliesTest : public gpu::testing::GpuTest {
 // Two regions in one frame give their union in both rectangles, and their
 // pixels land in the overlay.
 TEST_F(BrushRepliesTest, RegionsGrowBothRectangles) {
-  host_.worker.send(solid_region(10, 10, 5, 5, 40));
-  host_.worker.send(solid_region(100, 20, 1, 1, 42));
+  host_.worker.send(solid_reply_region(10, 10, 5, 5, 40));
+  host_.worker.send(solid_reply_region(100, 20, 1, 1, 42));
   EXPECT_EQ(drain(0s).replies, 2u);
   EXPECT_EQ(state_.pending_dirty_rect, (DirtyRect{10, 10, 100, 20}));
   EXPECT_EQ(state_.overlay_dirty_rect, (DirtyRect{10, 10, 100, 20}));
@@ -89,12 +89,12 @@ TEST_F(BrushRepliesTest, RegionsGrowBothRectangles) {
 // an empty one, one wholly outside, and one whose buffer is shorter than its
 // size write and grow nothing.
 TEST_F(BrushRepliesTest, RegionsAreClippedOrDropped) {
-  host_.worker.send(solid_region(20, 20, 0, 7, 41));
-  host_.worker.send(solid_region(kSide + 10, 20, 1, 1, 42));
-  auto short_buffer = solid_region(0, 0, 8, 8, 43);
+  host_.worker.send(solid_reply_region(20, 20, 0, 7, 41));
+  host_.worker.send(solid_reply_region(kSide + 10, 20, 1, 1, 42));
+  auto short_buffer = solid_reply_region(0, 0, 8, 8, 43);
   short_buffer.pixels.resize(8 * 8 * 4 - 1);
   host_.worker.send(std::move(short_buffer));
-  host_.worker.send(solid_region(kSide - 2, kSide - 3, 10, 10, 44));
+  host_.worker.send(solid_reply_region(kSide - 2, kSide - 3, 10, 10, 44));
   EXPECT_EQ(drain(0s).replies, 4u);
   const DirtyRect written{kSide - 2, kSide - 3, kSide - 1, kSide - 1};
   EXPECT_EQ(state_.pending_dirty_rect, written);
@@ -162,7 +162,7 @@ TEST_F(BrushRepliesTest, FinishDeadline) {
       if (c.end_at && frame == *c.end_at) {
         host_.worker.send(paint::StrokeEnd{});
       } else {
-        host_.worker.send(solid_region(0, 0, 1, 1, 9));
+        host_.worker.send(solid_reply_region(0, 0, 1, 1, 9));
       }
     }
     if (c.restart_at == 0s) {
@@ -185,7 +185,7 @@ TEST_F(BrushRepliesTest, FinishDeadline) {
 TEST_F(BrushRepliesTest, DisconnectedWorkerIsRestartedOnce) {
   state_.stroke_in_progress = true;
   finish_requested_at(0s);
-  host_.worker.send(solid_region(1, 1, 2, 2, 5));
+  host_.worker.send(solid_reply_region(1, 1, 2, 2, 5));
   host_.worker = Sender<BrushWorkerOutput>();
   auto d = drain(5s);
   EXPECT_TRUE(d.disconnected);

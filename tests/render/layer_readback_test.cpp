@@ -19,7 +19,7 @@ using gpu::testing::pattern;
 using testing::FakeTileReader;
 
 // One layer over a canvas whose listed slots hold pattern tiles (seed = slot + 1).
-std::vector<document::Layer> pattern_layers(document::TileDevice& store, CanvasSize canvas,
+std::vector<document::Layer> readback_pattern_layers(document::TileDevice& store, CanvasSize canvas,
                                             const std::vector<std::uint64_t>& filled) {
   std::vector<document::Layer> layers;
   layers.push_back(testing::empty_test_layer(7, document::canvas_grid_size(canvas.width, canvas.height).tile_count));
@@ -34,7 +34,7 @@ std::vector<document::Layer> pattern_layers(document::TileDevice& store, CanvasS
 TEST(LayerReadbackTest, WholeLayerFollowsTheTileLayout) {
   document::CpuTileDevice store;
   const CanvasSize canvas{300, 200};
-  const auto layers = pattern_layers(store, canvas, {0, 1});
+  const auto layers = readback_pattern_layers(store, canvas, {0, 1});
   FakeTileReader reader;
   auto image = read_layer_rgba(reader, layers, canvas, 0);
   ASSERT_TRUE(image.ok()) << image.error().message;
@@ -48,7 +48,7 @@ TEST(LayerReadbackTest, WholeLayerFollowsTheTileLayout) {
   }
 
   // A layer without tiles, or an index past the last layer: zeros, no reads.
-  const auto empty = pattern_layers(store, canvas, {});
+  const auto empty = readback_pattern_layers(store, canvas, {});
   FakeTileReader idle;
   for (auto* case_layers : {&empty, &layers}) {
     auto zero = read_layer_rgba(idle, *case_layers, canvas, case_layers == &empty ? 0 : 1);
@@ -63,7 +63,7 @@ TEST(LayerReadbackTest, WholeLayerFollowsTheTileLayout) {
 TEST(LayerReadbackTest, RegionsAreClippedAndReadOnlyTheirTiles) {
   document::CpuTileDevice store;
   const CanvasSize canvas{600, 520};  // 3 x 3 tiles; slot 4 stays empty
-  const auto layers = pattern_layers(store, canvas, {0, 1, 2, 3, 5, 6, 7, 8});
+  const auto layers = readback_pattern_layers(store, canvas, {0, 1, 2, 3, 5, 6, 7, 8});
   FakeTileReader whole_reader;
   const auto whole = read_layer_rgba(whole_reader, layers, canvas, 0).value();
   constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
@@ -104,7 +104,7 @@ TEST(LayerReadbackTest, FailuresAndShortReadsAreErrors) {
   const CanvasSize canvas{2560, 1792};  // 70 tiles: two batches
   std::vector<std::uint64_t> all(70);
   for (std::uint64_t t = 0; t < 70; ++t) all[t] = t;
-  const auto layers = pattern_layers(store, canvas, all);
+  const auto layers = readback_pattern_layers(store, canvas, all);
 
   FakeTileReader abandoned;
   abandoned.set_abandoned();
@@ -193,7 +193,7 @@ class LayerReadbackGpuTest : public gpu::testing::GpuTest {};
 TEST_F(LayerReadbackGpuTest, GpuNewerTilesAreReadBack) {
   auto store = GpuTileDevice::create(device_, 1);
   const CanvasSize canvas{300, 200};
-  auto layers = pattern_layers(*store, canvas, {0, 1});
+  auto layers = readback_pattern_layers(*store, canvas, {0, 1});
   auto tile = store->new_tile_from_raw(pattern(kTileBytes, 2));
   layers[0].pixels.slots[1] = tile;
   auto where = store->ensure_tile_resident(tile);
@@ -211,7 +211,7 @@ TEST_F(LayerReadbackGpuTest, GpuNewerTilesAreReadBack) {
 
   // The same pixels held on the CPU give the same thumbnail.
   document::CpuTileDevice cpu;
-  auto cpu_layers = pattern_layers(cpu, canvas, {0});
+  auto cpu_layers = readback_pattern_layers(cpu, canvas, {0});
   cpu_layers[0].pixels.slots[1] = cpu.new_tile_from_raw(gpu_pixels);
   FakeTileReader cpu_reader;
   const ThumbnailSize size = thumbnail_size_for_canvas(canvas);

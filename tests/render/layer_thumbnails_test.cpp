@@ -18,11 +18,11 @@ using testing::FakeTileReader;
 using testing::solid_test_tile;
 using tamsel::testing::FakeThumbnailTextures;
 
-std::uint64_t grid_slots(CanvasSize canvas) {
+std::uint64_t thumb_grid_slots(CanvasSize canvas) {
   return document::canvas_grid_size(canvas.width, canvas.height).tile_count;
 }
 
-std::array<std::uint8_t, 4> pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 4> thumb_pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
   const auto* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
@@ -45,7 +45,7 @@ TEST(LayerThumbnailTest, PixelRules) {
   const auto one_pixel = [&](CanvasSize canvas, document::TileSlots slots) {
     auto image = build_tiles_thumbnail(reader, slots, canvas, {1, 1});
     EXPECT_TRUE(image.ok());
-    return pixel_at(*image, 0, 0);
+    return thumb_pixel_at(*image, 0, 0);
   };
   using Px = std::array<std::uint8_t, 4>;
 
@@ -81,7 +81,7 @@ class ThumbnailPassTest : public ::testing::Test {
     canvas_ = canvas;
     layers_.clear();
     for (std::size_t i = 0; i < count; ++i) {
-      layers_.push_back(testing::empty_test_layer(100 + i, grid_slots(canvas)));
+      layers_.push_back(testing::empty_test_layer(100 + i, thumb_grid_slots(canvas)));
       layers_.back().pixels.slots[0] = solid_test_tile(store_, static_cast<std::uint8_t>(i), 0, 0, 255);
     }
   }
@@ -111,7 +111,7 @@ class ThumbnailPassTest : public ::testing::Test {
 };
 
 // Random tile contents with transparent, opaque and partial blocks.
-document::TileRef random_tile(document::TileDevice& store, std::mt19937& rng) {
+document::TileRef random_thumb_tile(document::TileDevice& store, std::mt19937& rng) {
   std::vector<std::uint8_t> rgba(kTileBytes);
   for (std::size_t i = 0; i < rgba.size(); i += 4) {
     const std::uint32_t r = rng();
@@ -132,7 +132,7 @@ TEST_F(ThumbnailPassTest, IncrementalUpdateEqualsFullRebuild) {
     std::mt19937 rng(canvas.width * 31 + canvas.height);
     make_layers(canvas, 1);
     auto& slots = layers_[0].pixels.slots;
-    for (auto& slot : slots) slot = rng() % 4 != 0 ? random_tile(store_, rng) : nullptr;
+    for (auto& slot : slots) slot = rng() % 4 != 0 ? random_thumb_tile(store_, rng) : nullptr;
     cache_ = LayerThumbnailCache(Instant{});
     changed_.clear();
     ASSERT_EQ(pass(0s).refreshed, 1u);
@@ -142,7 +142,7 @@ TEST_F(ThumbnailPassTest, IncrementalUpdateEqualsFullRebuild) {
       std::vector<std::uint64_t> touched;
       for (std::uint32_t k = 0, n = 1 + rng() % 2; k < n; ++k) {
         const std::uint64_t t = rng() % slots.size();
-        slots[t] = rng() % 5 != 0 ? random_tile(store_, rng) : nullptr;
+        slots[t] = rng() % 5 != 0 ? random_thumb_tile(store_, rng) : nullptr;
         touched.push_back(t);
       }
       mark(0, touched);
@@ -210,8 +210,8 @@ TEST_F(ThumbnailPassTest, MaskThumbnailsFollowTheMask) {
   ASSERT_EQ(mask.image.width, 40u);
   ASSERT_EQ(mask.image.height, 20u);
   for (std::uint32_t y : {0u, 19u}) {
-    EXPECT_EQ(pixel_at(mask.image, 19, y), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
-    EXPECT_EQ(pixel_at(mask.image, 20, y), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(thumb_pixel_at(mask.image, 19, y), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(thumb_pixel_at(mask.image, 20, y), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
   }
 
   // A Tiles entry with nothing in it uploads the layer thumbnail again
