@@ -97,11 +97,13 @@ void ThumbnailAccumulator::clear() {
 void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t x0, std::uint64_t y0,
                                std::uint64_t columns, std::uint64_t rows, CanvasSize canvas,
                                ThumbnailAccumulator& acc, std::span<const std::uint8_t> filter) {
-  if (columns == 0 || rows == 0) return;
-  if (canvas.width == 0 || canvas.height == 0) panic("thumbnail of an empty canvas");
-  columns = std::min<std::uint64_t>(columns, kTileSide);
-  rows = std::min<std::uint64_t>(rows, kTileSide);
+  if (columns == 0 || rows == 0 || x0 >= canvas.width || y0 >= canvas.height) return;
+  // Blocks stay inside the tile and the canvas, so every representative
+  // pixel maps to a thumbnail pixel.
+  columns = std::min<std::uint64_t>({columns, kTileSide, canvas.width - x0});
+  rows = std::min<std::uint64_t>({rows, kTileSide, canvas.height - y0});
   if (tile.size() < rows * kThumbTileRowBytes) panic("thumbnail tile of 262,144 bytes");
+  if (!filter.empty() && filter.size() < acc.blocks.size()) panic("thumbnail filter of one byte a pixel");
   const auto& linear = document::srgb_byte_decode_table();
   const std::uint64_t w = canvas.width, h = canvas.height, tw = acc.size.width, th = acc.size.height;
   for (std::uint64_t by = 0; by < rows; by += 4) {
