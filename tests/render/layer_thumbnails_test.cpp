@@ -74,6 +74,32 @@ TEST(LayerThumbnailTest, PixelRules) {
   EXPECT_EQ(empty->pixels, std::vector<std::uint8_t>(40 * 26 * 4, 0));
 }
 
+// A tile on the canvas edge may hold pixels beyond the canvas; they are no
+// part of the picture (and a block represented by one would land outside the
+// thumbnail): the thumbnail is that of the same tile with them cleared.
+TEST(LayerThumbnailTest, PixelsBeyondTheCanvasAreLeftOut) {
+  document::CpuTileDevice store;
+  const CanvasSize canvas{45, 45};
+  std::vector<std::uint8_t> inside(kTileBytes, 0), spilling(kTileBytes, 0);
+  for (std::size_t y = 0; y < 256; ++y) {
+    for (std::size_t x = 0; x < 256; ++x) {
+      const bool in_canvas = x < 45 && y < 45;
+      std::uint8_t* p = (in_canvas ? inside : spilling).data() + (y * 256 + x) * 4;
+      p[0] = 90;
+      // The canvas's last column and row are transparent, so the blocks
+      // there would take an opaque pixel beyond the canvas if it counted.
+      p[3] = in_canvas && (x == 44 || y == 44) ? 0 : 255;
+    }
+  }
+  for (std::size_t i = 0; i < kTileBytes; ++i) spilling[i] = std::max(spilling[i], inside[i]);
+  FakeTileReader reader;
+  const ThumbnailSize size = thumbnail_size_for_canvas(canvas);
+  auto clean = build_tiles_thumbnail(reader, {store.new_tile_from_raw(inside)}, canvas, size);
+  auto spilled = build_tiles_thumbnail(reader, {store.new_tile_from_raw(spilling)}, canvas, size);
+  ASSERT_TRUE(clean.ok() && spilled.ok());
+  EXPECT_EQ(*spilled, *clean);
+}
+
 // A fixture of layers on one canvas, refreshed with a clock the test moves.
 class ThumbnailPassTest : public ::testing::Test {
  protected:
