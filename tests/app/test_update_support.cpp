@@ -1,6 +1,9 @@
 #include "test_update_support.h"
 
+#include <elf.h>
 #include <openssl/evp.h>
+
+#include <cstring>
 
 #include <stdexcept>
 
@@ -36,6 +39,21 @@ std::string TestSigningKey::sign(std::string_view message) const {
 
 std::string signed_envelope(std::string_view payload, const TestSigningKey& key, std::string_view label) {
   return app::encode_base64url(payload) + "." + app::encode_base64url(key.sign(std::string(label) + std::string(payload)));
+}
+
+std::string program_bytes(std::string_view tail) {
+  Elf64_Ehdr h{};
+  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+  h.e_ident[EI_CLASS] = ELFCLASS64;
+  h.e_ident[EI_DATA] = ELFDATA2LSB;
+  h.e_ident[EI_VERSION] = EV_CURRENT;
+  h.e_type = ET_DYN;
+#if defined(__x86_64__)
+  h.e_machine = EM_X86_64;
+#elif defined(__aarch64__)
+  h.e_machine = EM_AARCH64;
+#endif
+  return std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(tail);
 }
 
 app::UpdateConfig test_update_config(const TestSigningKey& k1, const TestSigningKey& k2) {

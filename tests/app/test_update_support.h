@@ -31,6 +31,10 @@ struct TestSigningKey {
 std::string signed_envelope(std::string_view payload, const TestSigningKey& key,
                             std::string_view label = kTestSigningLabel);
 
+// A 64-bit ELF header for this processor followed by `tail`: the form of a
+// program that the installer verifier accepts.
+std::string program_bytes(std::string_view tail);
+
 // Domain "127.0.0.1", keys "k1" and "k2", the test label.
 app::UpdateConfig test_update_config(const TestSigningKey& k1, const TestSigningKey& k2);
 

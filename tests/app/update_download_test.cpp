@@ -1,9 +1,7 @@
 #include "app/update_download.h"
 
-#include <elf.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 
 #include "app/update_https.h"
@@ -18,23 +16,6 @@ namespace {
 
 using tamsel::testing::CountingRedrawTarget;
 using tamsel::testing::TestHttpsRoute;
-
-// An ELF header for this machine followed by some bytes: the form the
-// verifier accepts as a program.
-std::string fake_program(std::string_view tail = "payload") {
-  Elf64_Ehdr h{};
-  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
-  h.e_ident[EI_CLASS] = ELFCLASS64;
-  h.e_ident[EI_DATA] = ELFDATA2LSB;
-  h.e_ident[EI_VERSION] = EV_CURRENT;
-  h.e_type = ET_DYN;
-#if defined(__x86_64__)
-  h.e_machine = EM_X86_64;
-#elif defined(__aarch64__)
-  h.e_machine = EM_AARCH64;
-#endif
-  return std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(tail);
-}
 
 // Accepts any installer as version 9.0.
 class AcceptingVerifier final : public InstallerVerifier {
@@ -136,7 +117,7 @@ class UpdateDownload : public ::testing::Test {
 };
 
 TEST_F(UpdateDownload, TheCommandDownloadsVerifiesAndStagesTheInstaller) {
-  const std::string program = fake_program();
+  const std::string program = tamsel::testing::program_bytes("payload");
   serve(TestHttpsRoute{200, program, 0, {}});
   leave_old_installer();
   Manifest release = release_of(program);
@@ -160,7 +141,7 @@ TEST_F(UpdateDownload, TheCommandDownloadsVerifiesAndStagesTheInstaller) {
 }
 
 TEST_F(UpdateDownload, FailuresLeaveNoInstallerBehind) {
-  const std::string program = fake_program();
+  const std::string program = tamsel::testing::program_bytes("payload");
   struct Case {
     TestHttpsRoute route;
     Manifest release;

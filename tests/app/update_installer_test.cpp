@@ -1,6 +1,5 @@
 #include "app/update_installer.h"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -85,20 +84,6 @@ TEST(UpdateInstaller, CheckAnswersBecomeMessages) {
   EXPECT_EQ(verify_downloaded_installer("/staged/line\nbreak", release, v), "internal: unsafe update path");
 }
 
-std::string program_bytes(std::string_view tail) {
-  Elf64_Ehdr h{};
-  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
-  h.e_ident[EI_CLASS] = ELFCLASS64;
-  h.e_ident[EI_DATA] = ELFDATA2LSB;
-  h.e_type = ET_EXEC;
-#if defined(__x86_64__)
-  h.e_machine = EM_X86_64;
-#elif defined(__aarch64__)
-  h.e_machine = EM_AARCH64;
-#endif
-  return std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(tail);
-}
-
 void write_staged_bytes(const std::filesystem::path& p, const std::string& bytes) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -110,7 +95,7 @@ TEST(UpdateInstaller, ThisPlatformsVerifierTiesTheFileToItsSignedRelease) {
   auto verifier = make_installer_verifier();
   Manifest release;
   release.version = "1.0";
-  const std::string program = program_bytes("the program");
+  const std::string program = tamsel::testing::program_bytes("the program");
   write_staged_bytes(path, program);
   release.sha256 = sha256_hex(sha256_of(program));
   EXPECT_EQ(verify_downloaded_installer(path, release, *verifier), std::nullopt);
@@ -166,7 +151,7 @@ class StagedInstall : public ::testing::Test {
 };
 
 TEST_F(StagedInstall, NothingHappensWithoutTheMark) {
-  stage(program_bytes("x"));
+  stage(tamsel::testing::program_bytes("x"));
   EXPECT_TRUE(quit(false).may_exit);
   EXPECT_EQ(update_status_snapshot(*handle.slot).index(), 6u);
   EXPECT_FALSE(notice.has_value());
@@ -175,7 +160,7 @@ TEST_F(StagedInstall, NothingHappensWithoutTheMark) {
 // Asked to install, but a later check replaced the staged status: the quit is
 // called off with a notice instead of exiting as if the update had started.
 TEST_F(StagedInstall, AMarkWithNothingStagedKeepsTheApplicationOpen) {
-  stage(program_bytes("x"));
+  stage(tamsel::testing::program_bytes("x"));
   set_update_status(handle, update_state::UpToDate{});
   const StagedInstallerOutcome outcome = quit();
   EXPECT_FALSE(outcome.may_exit);
@@ -185,8 +170,8 @@ TEST_F(StagedInstall, AMarkWithNothingStagedKeepsTheApplicationOpen) {
 }
 
 TEST_F(StagedInstall, AFileChangedAfterVerificationIsRefusedAndRemoved) {
-  stage(program_bytes("verified bytes"));
-  write_staged_bytes(installer, program_bytes("other bytes"));
+  stage(tamsel::testing::program_bytes("verified bytes"));
+  write_staged_bytes(installer, tamsel::testing::program_bytes("other bytes"));
   const int redraws = window->count();
   const StagedInstallerOutcome outcome = quit();
   EXPECT_FALSE(outcome.may_exit);
