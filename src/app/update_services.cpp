@@ -22,16 +22,15 @@ UpdateServices default_update_services(std::optional<std::filesystem::path> sett
 }
 
 Result<std::filesystem::path> ensure_updates_folder(const std::filesystem::path& settings_folder) {
+  // Every folder made here is private to the user, like the settings folder itself.
+  const std::filesystem::path folder = settings_folder / "updates";
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return make_error(ErrorCode::io, platform::errno_text(errno));
+  }
   std::error_code ec;
-  std::filesystem::create_directories(settings_folder, ec);
-  if (ec) return make_error(ErrorCode::io, ec.message());
-  std::filesystem::path folder = settings_folder / "updates";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return make_error(ErrorCode::io, platform::errno_text(errno));
-  }
-  if (!std::filesystem::is_directory(folder, ec)) {
-    return make_error(ErrorCode::io, platform::errno_text(ENOTDIR));
-  }
+  if (!std::filesystem::is_directory(folder, ec)) return make_error(ErrorCode::io, platform::errno_text(ENOTDIR));
   return folder;
 }
 

@@ -140,6 +140,17 @@ TEST_F(UpdateDownload, TheCommandDownloadsVerifiesAndStagesTheInstaller) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), program);
 }
 
+TEST_F(UpdateDownload, MissingFoldersAreMadePrivate) {
+  const std::string program = tamsel::testing::program_bytes("payload");
+  serve(TestHttpsRoute{200, program, 0, {}});
+  UpdateServices s = services();
+  s.settings_folder = settings.path() / "config" / "Tamsel";
+  ASSERT_EQ(download(release_of(program), s).index(), 6u);
+  for (const auto& folder : {settings.path() / "config", *s.settings_folder, *s.settings_folder / "updates"}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
+  }
+}
+
 TEST_F(UpdateDownload, FailuresLeaveNoInstallerBehind) {
   const std::string program = tamsel::testing::program_bytes("payload");
   struct Case {
