@@ -40,9 +40,9 @@ void run_parse(benchmark::State& state, bool check_duplicates) {
 void BM_ObjectWithDuplicateCheck(benchmark::State& state) { run_parse(state, true); }
 void BM_ObjectWithoutDuplicateCheck(benchmark::State& state) { run_parse(state, false); }
 
-// 4,096 to 131,072 keys: about 60 KB to 2.6 MB of text.
-BENCHMARK(BM_ObjectWithDuplicateCheck)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
-BENCHMARK(BM_ObjectWithoutDuplicateCheck)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
+// 8,192 to 131,072 keys: about 150 KB to 2.6 MB of text.
+BENCHMARK(BM_ObjectWithDuplicateCheck)->RangeMultiplier(4)->Range(1 << 13, 1 << 17)->Complexity();
+BENCHMARK(BM_ObjectWithoutDuplicateCheck)->RangeMultiplier(4)->Range(1 << 13, 1 << 17)->Complexity();
 
 }  // namespace
 
