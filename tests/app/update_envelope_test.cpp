@@ -26,6 +26,11 @@ class UpdateEnvelope : public ::testing::Test {
   }
 };
 
+// The group order L = 2^252 + 27742317777372353535851937790883648493, little-endian.
+constexpr std::uint8_t kEd25519Order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                            0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                            0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+
 std::string label_and(std::string_view payload) { return tamsel::testing::kTestSigningLabel + std::string(payload); }
 
 TEST(UpdateBase64Url, DecodesStrictly) {
@@ -134,11 +139,9 @@ TEST_F(UpdateEnvelope, RefusesANonCanonicalScalar) {
   const std::string payload = "{\"kid\":\"k1\"}";
   std::string sig = k1.sign(label_and(payload));
   ASSERT_TRUE(accepted(envelope_with_signature(payload, sig)));
-  const std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                  0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
   unsigned carry = 0;
   for (int i = 0; i < 32; ++i) {
-    const unsigned sum = static_cast<std::uint8_t>(sig[32 + i]) + order[i] + carry;
+    const unsigned sum = static_cast<std::uint8_t>(sig[32 + i]) + kEd25519Order[i] + carry;
     sig[32 + i] = static_cast<char>(sum & 0xff);
     carry = sum >> 8;
   }
@@ -169,12 +172,10 @@ std::string identity_commitment_signature(const TestSigningKey& key, std::string
   hashed.append(reinterpret_cast<const char*>(key.public_key.data()), 32);
   hashed.append(message);
   const std::array<std::uint8_t, 64> h = sha512_of(hashed);
-  const std::uint8_t order_le[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                     0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
   BN_CTX* ctx = BN_CTX_new();
   BIGNUM* a = bn_from_le(expanded.data(), 32);
   BIGNUM* hn = bn_from_le(h.data(), 64);
-  BIGNUM* order = bn_from_le(order_le, 32);
+  BIGNUM* order = bn_from_le(kEd25519Order, 32);
   BIGNUM* s = BN_new();
   BN_mod_mul(s, hn, a, order, ctx);
   std::array<std::uint8_t, 32> s_le{};
