@@ -128,6 +128,24 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
       handler.window_event(*this, we);
       break;
     }
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE: {
+      WindowEvent we;
+      we.window = e.drop.windowID;
+      we.kind = e.type == SDL_DROPBEGIN  ? WindowEventKind::drop_begin
+                : e.type == SDL_DROPFILE ? WindowEventKind::file_dropped
+                                         : WindowEventKind::drop_complete;
+      if (e.drop.file) {
+        we.path = e.drop.file;
+        SDL_free(e.drop.file);  // the event's owner frees the path
+      }
+      handler.window_event(*this, we);
+      break;
+    }
+    case SDL_DROPTEXT:
+      SDL_free(e.drop.file);  // dragged text is not taken
+      break;
     default:
       break;
   }

@@ -30,6 +30,11 @@ enum class WindowEventKind {
   redraw_requested,
   focused,
   unfocused,
+  // A drag of files was dropped on the window: drop_begin, one file_dropped
+  // per path (in the drop's order), then drop_complete.
+  drop_begin,
+  file_dropped,
+  drop_complete,
 };
 
 struct WindowEvent {
@@ -37,6 +42,7 @@ struct WindowEvent {
   WindowEventKind kind = WindowEventKind::redraw_requested;
   int width = 0;
   int height = 0;
+  std::string path{};  // file_dropped: the file's path
 };
 
 class ApplicationHandler {
