@@ -39,7 +39,13 @@ std::string instance_hash_text(std::uint64_t hash);
 
 // The session tag made from a source text (see `session_tag`).
 std::string session_tag_from(std::string_view source);
-// The session tag of this process: from XDG_SESSION_ID, else SESSIONNAME, else "unknown".
+// What a session is here: the user and the display the windows open on. The
+// source is the user id in decimal, then "-" and the display when there is
+// one: DISPLAY without its screen number (":0.1" and "unix:0" are ":0"), else
+// WAYLAND_DISPLAY. Launcher-specific variables such as a login-session id
+// take no part, so launches with and without them meet.
+std::string session_tag_source(uid_t uid, const char* x_display, const char* wayland_display);
+// The session tag of this process, made from its user and display.
 std::string session_tag();
 
 struct InstanceNames {

@@ -138,8 +138,8 @@ TEST_F(InstanceProcessTest, SecondLaunchForwardsThenReportsAStoppedInstanceThenT
   EXPECT_GT(waited, 6s);
   EXPECT_LT(waited, 10s);
   EXPECT_EQ(slurp(dir_ / "sink"),
-            "Tamsel\tTamsel is already running but not responding. Close it from the taskbar or Task Manager, then "
-            "try again.\n");
+            "Tamsel\tTamsel is already running but not responding. Close it from the taskbar or the system monitor, "
+            "then try again.\n");
 
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
