@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/once_cell.h"
+#include "platform/runtime_dir.h"
 #include "platform/staging_file.h"
 #include "platform/system_error_text.h"
 #include "settings/config_lock.h"
@@ -416,18 +417,10 @@ Status copy_tree_at(int src_dir, const fs::path& destination, int depth) {
   return result;
 }
 
-void make_folder_private(const fs::path& folder) {
-  fs::path partial;
-  for (const fs::path& part : folder) {
-    partial /= part;
-    (void)::mkdir(partial.c_str(), 0700);
-  }
-}
-
 }  // namespace
 
 Status copy_folder_tree(const fs::path& source, const fs::path& destination) {
-  if (destination.has_parent_path()) make_folder_private(destination.parent_path());
+  if (destination.has_parent_path()) (void)platform::create_private_folders(destination.parent_path());
   int src = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (src < 0) return err(errno_text(errno));
   platform::UniqueFd owned(src);
@@ -502,7 +495,7 @@ const std::optional<fs::path>& settings_folder() {
 std::optional<fs::path> settings_file_path() {
   const auto& folder = settings_folder();
   if (!folder) return std::nullopt;
-  make_folder_private(*folder);
+  (void)platform::create_private_folders(*folder);
   return *folder / "settings.toml";
 }
 
