@@ -1,13 +1,14 @@
 #pragma once
-// One running instance per executable file and login session. A second launch
+// One running instance per executable file, user and display. A second launch
 // hands the file named on its command line (or a request to come to the
 // front) to the running instance over a local socket and exits.
 //
 // The guard is a lock file held with flock for the life of the process; the
 // system drops it when the process ends however it ends. Both the lock and the
-// socket live in the per-user runtime folder and carry the FNV-1a hash of the
-// executable's canonical path, so copies installed in different places do not
-// interfere. The server accepts only peers that run as the same user.
+// socket live in the per-user runtime folder and carry the session tag and the
+// FNV-1a hash of the executable's canonical path, so copies installed in
+// different places do not interfere. The server accepts only peers that run as
+// the same user.
 //
 // Threads: the claim runs on the main thread before any other thread exists;
 // the server runs on its own thread "tamsel-open-pipe" and reaches the UI
