@@ -1,0 +1,26 @@
+#pragma once
+// Float-to-integer conversions that are defined for every input: NaN gives 0,
+// values beyond the target's range give its nearest end. A plain cast of such a
+// value is undefined behaviour.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace tamsel {
+
+template <class I, class F>
+  requires(std::is_integral_v<I> && std::is_floating_point_v<F>)
+constexpr I saturating_cast(F v) {
+  if (std::isnan(v)) return 0;
+  // Compared in long double, where every bound of a 64-bit integer is exact.
+  constexpr long double kMax = static_cast<long double>(std::numeric_limits<I>::max());
+  constexpr long double kMin = static_cast<long double>(std::numeric_limits<I>::min());
+  const long double w = static_cast<long double>(v);
+  if (w >= kMax) return std::numeric_limits<I>::max();
+  if (w <= kMin) return std::numeric_limits<I>::min();
+  return static_cast<I>(v);
+}
+
+}  // namespace tamsel
