@@ -1,7 +1,7 @@
 #pragma once
-// Float-to-integer conversions that are defined for every input: NaN gives 0,
-// values beyond the target's range give its nearest end. A plain cast of such a
-// value is undefined behaviour.
+// Number conversions that are defined for every input. Float to integer: NaN
+// gives 0, values beyond the target's range give its nearest end. A plain cast
+// of such a value is undefined behaviour.
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +21,15 @@ constexpr I saturating_cast(F v) {
   if (w >= kMax) return std::numeric_limits<I>::max();
   if (w <= kMin) return std::numeric_limits<I>::min();
   return static_cast<I>(v);
+}
+
+// A double rounded to the nearest float; beyond the float range the nearest
+// infinity (a plain conversion of such a double is undefined).
+constexpr float narrow_to_float(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
 }
 
 }  // namespace tamsel

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,14 +80,8 @@ template <>
 struct ParamValueTraits<float> {
   static constexpr bool kRounds = false;
   static double to_working(float v) { return v; }
-  // Round to nearest; beyond the float range the nearest infinity (a plain
-  // conversion of such a double is undefined).
-  static float from_working(double v) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (v > kMax) return std::numeric_limits<float>::infinity();
-    if (v < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
-  }
+  // Round to nearest; beyond the float range the nearest infinity.
+  static float from_working(double v) { return narrow_to_float(v); }
 };
 
 template <class I>

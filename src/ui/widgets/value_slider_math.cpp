@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "common/saturating_cast.h"
 #include "i18n/catalogue.h"
 #include "i18n/param.h"
 
@@ -14,14 +14,6 @@ namespace {
 constexpr double kSliderArrowTravel = 0.02;
 
 bool use_log_scale(const SliderScale& scale) { return scale.logarithmic && scale.min > 0.0f; }
-
-// Round to nearest float; beyond the float range the nearest infinity.
-float narrow_slider_value(double v) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (v > kMax) return std::numeric_limits<float>::infinity();
-  if (v < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
-}
 
 bool is_slider_number_char(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; }
 
@@ -54,7 +46,7 @@ float slider_snap_and_clamp(const SliderScale& scale, double value) {
   }
   if (value < scale.min) value = scale.min;
   if (value > scale.max) value = scale.max;
-  return narrow_slider_value(value);
+  return narrow_to_float(value);
 }
 
 bool slider_value_differs(float current, float next) {
