@@ -191,9 +191,9 @@ float max_param_word_width(std::span<const ParamId> ids,
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_param_text_digit(char c) { return c >= '0' && c <= '9'; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char param_text_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The unit text a field of this kind shows after its number (typed back
 // unchanged when the user edits only the number).
@@ -216,10 +216,10 @@ std::string_view param_unit_suffix(ParamUnitKind kind) {
   return {};
 }
 
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+bool param_unit_text_matches(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (param_text_lower(a[i]) != param_text_lower(b[i])) return false;
   }
   return true;
 }
@@ -232,7 +232,7 @@ std::size_t decimal_number_length(std::string_view text) {
   bool separator = false;
   while (i < text.size()) {
     const char c = text[i];
-    if (is_ascii_digit(c)) {
+    if (is_param_text_digit(c)) {
       ++digits;
     } else if ((c == '.' || c == ',') && !separator) {
       separator = true;
@@ -246,13 +246,13 @@ std::size_t decimal_number_length(std::string_view text) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     const std::size_t exponent_start = j;
-    while (j < text.size() && is_ascii_digit(text[j])) ++j;
+    while (j < text.size() && is_param_text_digit(text[j])) ++j;
     if (j > exponent_start) i = j;  // a bare "e" is not part of the number
   }
   return i;
 }
 
-void append_rounded(std::string& out, double value) {
+void append_param_rounded(std::string& out, double value) {
   out += std::to_string(saturating_cast<std::int64_t>(std::round(value)));
 }
 
@@ -262,25 +262,25 @@ std::string format_param_value(ParamUnit unit, double value) {
   std::string text;
   switch (unit.kind) {
     case ParamUnitKind::Fraction:
-      append_rounded(text, value * 100.0);
+      append_param_rounded(text, value * 100.0);
       text += "%";
       break;
     case ParamUnitKind::Pixels:
-      append_rounded(text, value);
+      append_param_rounded(text, value);
       text += " px";
       break;
     case ParamUnitKind::Degrees:
-      append_rounded(text, value);
+      append_param_rounded(text, value);
       text += "\u00B0";
       break;
     case ParamUnitKind::Integer:
-      append_rounded(text, value);
+      append_param_rounded(text, value);
       break;
     case ParamUnitKind::Decimal:
       text += format_fixed_decimals(value, unit.decimals);
       break;
     case ParamUnitKind::Percent:
-      append_rounded(text, value);
+      append_param_rounded(text, value);
       text += "%";
       break;
     case ParamUnitKind::PixelsDecimal:
@@ -292,7 +292,7 @@ std::string format_param_value(ParamUnit unit, double value) {
       text += " mm";
       break;
     default:  // a kind byte from outside the table: plain rounded number
-      append_rounded(text, value);
+      append_param_rounded(text, value);
       break;
   }
   return text;
@@ -329,7 +329,7 @@ std::optional<double> parse_param_value(ParamUnitKind kind, std::string_view tex
   const std::size_t number_length = decimal_number_length(text);
   if (number_length == 0) return std::nullopt;
   const std::string_view rest = trim_unicode_white_space(text.substr(number_length));
-  if (!rest.empty() && !equals_ascii_case_insensitive(rest, param_unit_suffix(kind))) return std::nullopt;
+  if (!rest.empty() && !param_unit_text_matches(rest, param_unit_suffix(kind))) return std::nullopt;
   std::optional<double> value = read_decimal_number(text.substr(0, number_length));
   if (value && kind == ParamUnitKind::Fraction) *value /= 100.0;
   return value;

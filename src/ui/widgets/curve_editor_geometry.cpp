@@ -16,14 +16,14 @@ constexpr float kCurveNeighbourGap = 0.01f;
 
 // Within the two bounds in whichever order they come (a broken curve may
 // give them crossed); not-a-number gives the lower one.
-float clamp_between(float v, float a, float b) {
+float clamp_curve_between(float v, float a, float b) {
   const float lo = std::min(a, b);
   const float hi = std::max(a, b);
   if (std::isnan(v)) return lo;
   return std::clamp(v, lo, hi);
 }
 
-float clamp_unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clamp_curve_unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ CurveScreenPos CurvePlot::to_screen(CurvePoint p) const {
 }
 
 CurvePoint CurvePlot::from_screen(CurveScreenPos pointer) const {
-  return {clamp_unit((pointer.x - left) / (right - left)), clamp_unit((bottom - pointer.y) / (bottom - top))};
+  return {clamp_curve_unit((pointer.x - left) / (right - left)), clamp_curve_unit((bottom - pointer.y) / (bottom - top))};
 }
 
 std::optional<std::size_t> pick_curve_point(std::span<const CurvePoint> points, const CurvePlot& plot,
@@ -77,7 +77,7 @@ std::optional<std::size_t> begin_curve_drag(PressureCurve& curve, const CurvePlo
   const auto after = std::find_if(points.begin(), points.end(), [&](const CurvePoint& p) { return p.x > at.x; });
   if (after == points.begin() || after == points.end()) return std::nullopt;
   const std::size_t index = static_cast<std::size_t>(after - points.begin());
-  if (large) at.y = clamp_between(at.y, points[index - 1].y, points[index].y);
+  if (large) at.y = clamp_curve_between(at.y, points[index - 1].y, points[index].y);
   points.insert(after, at);
   curve = PressureCurve::make_points(std::move(points));
   return index;
@@ -92,17 +92,17 @@ bool drag_curve_point(PressureCurve& curve, std::size_t index, CurvePoint target
   if (index == 0) {
     if (!large) return false;
     const float x1 = points[1].x;
-    moved = {clamp_between(target.x, 0.0f, x1 - std::min(0.25f * x1, kCurveNeighbourGap)), 0.0f};
+    moved = {clamp_curve_between(target.x, 0.0f, x1 - std::min(0.25f * x1, kCurveNeighbourGap)), 0.0f};
   } else if (index == n - 1) {
     if (!large) return false;
     const float xp = points[n - 2].x;
-    moved = {clamp_between(target.x, xp + std::min(0.25f * (1.0f - xp), kCurveNeighbourGap), 1.0f), 1.0f};
+    moved = {clamp_curve_between(target.x, xp + std::min(0.25f * (1.0f - xp), kCurveNeighbourGap), 1.0f), 1.0f};
   } else {
     const CurvePoint before = points[index - 1];
     const CurvePoint after = points[index + 1];
     const float gap = large ? std::min(0.25f * (after.x - before.x), kCurveNeighbourGap) : kCurveNeighbourGap;
-    moved.x = clamp_between(target.x, before.x + gap, after.x - gap);
-    moved.y = large ? clamp_between(target.y, before.y, after.y) : clamp_unit(target.y);
+    moved.x = clamp_curve_between(target.x, before.x + gap, after.x - gap);
+    moved.y = large ? clamp_curve_between(target.y, before.y, after.y) : clamp_curve_unit(target.y);
   }
   if (moved == points[index]) return false;
   points[index] = moved;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kSliderArrowTravel = 0.02;
 
-bool use_log_scale(const SliderScale& scale) { return scale.logarithmic && scale.min > 0.0f; }
+bool slider_uses_log_scale(const SliderScale& scale) { return scale.logarithmic && scale.min > 0.0f; }
 
 bool is_slider_number_char(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; }
 
@@ -24,7 +24,7 @@ double slider_norm(const SliderScale& scale, double value) {
   const double max = scale.max;
   if (!(min < max) || std::isnan(value)) return 0.0;
   double t = 0.0;
-  if (use_log_scale(scale)) {
+  if (slider_uses_log_scale(scale)) {
     t = (std::log(std::max(value, min)) - std::log(min)) / (std::log(max) - std::log(min));
   } else {
     t = (value - min) / (max - min);
@@ -35,7 +35,7 @@ double slider_norm(const SliderScale& scale, double value) {
 double slider_denorm(const SliderScale& scale, double t) {
   const double min = scale.min;
   const double max = scale.max;
-  if (use_log_scale(scale)) return std::exp(std::log(min) + t * (std::log(max) - std::log(min)));
+  if (slider_uses_log_scale(scale)) return std::exp(std::log(min) + t * (std::log(max) - std::log(min)));
   return min + t * (max - min);
 }
 
