@@ -8,6 +8,7 @@
 #include "common/panic.h"
 #include "ui/widgets/edit_generation.h"
 #include "ui/widgets/helpers.h"
+#include "ui/widgets/param_widget_math.h"
 #include "ui/widgets/theme.h"
 #include "ui/widgets/value_slider_math.h"
 
@@ -172,9 +173,7 @@ Response show_value_slider(const ValueSliderSpec& spec, Ui& ui) {
 
     if (down || click) {
       if (const auto pointer = response.interact_pointer_pos()) {
-        const double t = std::clamp(
-            (static_cast<double>(pointer->x) - track.min.x) / (static_cast<double>(track.max.x) - track.min.x), 0.0,
-            1.0);
+        const double t = param_pointer_fraction({track.min.x, track.max.x}, pointer->x);
         changed |= write_slider_value(spec, slider_snap_and_clamp(scale, slider_denorm(scale, t)));
       }
     }

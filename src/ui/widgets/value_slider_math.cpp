@@ -6,6 +6,7 @@
 #include "common/saturating_cast.h"
 #include "i18n/catalogue.h"
 #include "i18n/param.h"
+#include "ui/widgets/param_widget_math.h"
 
 namespace tamsel::ui {
 
@@ -13,30 +14,18 @@ namespace {
 
 constexpr double kSliderArrowTravel = 0.02;
 
-bool slider_uses_log_scale(const SliderScale& scale) { return scale.logarithmic && scale.min > 0.0f; }
-
 bool is_slider_number_char(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; }
 
 }  // namespace
 
+// The track maps like the parameter widget's slider (log only when min > 0,
+// which with min <= max means both ends are above 0).
 double slider_norm(const SliderScale& scale, double value) {
-  const double min = scale.min;
-  const double max = scale.max;
-  if (!(min < max) || std::isnan(value)) return 0.0;
-  double t = 0.0;
-  if (slider_uses_log_scale(scale)) {
-    t = (std::log(std::max(value, min)) - std::log(min)) / (std::log(max) - std::log(min));
-  } else {
-    t = (value - min) / (max - min);
-  }
-  return std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
+  return param_slider_fraction(value, scale.min, scale.max, scale.logarithmic);
 }
 
 double slider_denorm(const SliderScale& scale, double t) {
-  const double min = scale.min;
-  const double max = scale.max;
-  if (slider_uses_log_scale(scale)) return std::exp(std::log(min) + t * (std::log(max) - std::log(min)));
-  return min + t * (max - min);
+  return param_slider_value_at(t, scale.min, scale.max, scale.logarithmic);
 }
 
 float slider_snap_and_clamp(const SliderScale& scale, double value) {
@@ -58,8 +47,7 @@ float slider_arrow_value(const SliderScale& scale, float value, int direction) {
   const double base = std::isnan(value) ? scale.min : value;
   if (scale.step && *scale.step > 0.0f) return slider_snap_and_clamp(scale, base + direction * double{*scale.step});
   const double t = std::clamp(slider_norm(scale, base) + direction * kSliderArrowTravel, 0.0, 1.0);
-  return slider_snap_and_clamp(SliderScale{scale.min, scale.max, scale.logarithmic, std::nullopt},
-                               slider_denorm(scale, t));
+  return narrow_to_float(slider_denorm(scale, t));
 }
 
 float slider_fill_width(const SliderScale& scale, float value, float track_width) {

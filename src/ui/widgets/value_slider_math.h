@@ -23,7 +23,7 @@ struct SliderScale {
 // Where `value` sits on the track, 0..1 (0 when min is not below max or the
 // value is not a number).
 double slider_norm(const SliderScale& scale, double value);
-// The value at track position `t` (0..1), not yet snapped.
+// The value at track position `t` (0..1), within [min, max], not yet snapped.
 double slider_denorm(const SliderScale& scale, double t);
 // Rounded to a multiple of the step (halves away from zero), then within [min, max].
 float slider_snap_and_clamp(const SliderScale& scale, double value);
