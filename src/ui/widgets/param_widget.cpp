@@ -144,8 +144,8 @@ Response show_param_widget(Ui& ui, const ParamWidget<T>& w) {
   field_options.speed = step;
   field_options.min = range.min;
   field_options.max = range.max;
-  field_options.formatter = ParamFieldFormat{w.mixed, labels.unit};
-  field_options.parser = ParamFieldParse{labels.unit};
+  field_options.formatter = param_field_format(w.mixed, labels.unit);
+  field_options.parser = param_field_parse(labels.unit);
   Response field = ui.drag_value(param_widget_salt(w.param, "field"), field_value, field_options);
   field.on_hover_text(tooltip);
   if (field.changed()) working = param_round_edit<T>(clamp_param_to_range(field_value, range));

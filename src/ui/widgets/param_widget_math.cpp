@@ -88,13 +88,14 @@ bool param_value_differs(double start, double working) {
   return !(start == working);
 }
 
-std::string ParamFieldFormat::operator()(double value) const {
-  if (mixed) return std::string(kParamMixedText);
-  return i18n::format_param_value(unit, value);
+std::function<std::string(double)> param_field_format(bool mixed, i18n::ParamUnit unit) {
+  return [mixed, unit](double value) {
+    return mixed ? std::string(kParamMixedText) : i18n::format_param_value(unit, value);
+  };
 }
 
-std::optional<double> ParamFieldParse::operator()(std::string_view text) const {
-  return i18n::parse_param_value(unit.kind, text);
+std::function<std::optional<double>(std::string_view)> param_field_parse(i18n::ParamUnit unit) {
+  return [kind = unit.kind](std::string_view text) { return i18n::parse_param_value(kind, text); };
 }
 
 }  // namespace tamsel::ui

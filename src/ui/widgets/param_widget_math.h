@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,19 +107,12 @@ double param_round_edit(double working) {
   return ParamValueTraits<T>::kRounds ? std::round(working) : working;
 }
 
-// The number field's text: "Mixed" when the shown value stands for several
-// differing values, else the value in the parameter's unit.
-struct ParamFieldFormat {
-  bool mixed = false;
-  i18n::ParamUnit unit;
-  std::string operator()(double value) const;
-};
+// The number field's text formatter: "Mixed" when the shown value stands for
+// several differing values, else the value in the parameter's unit.
+std::function<std::string(double)> param_field_format(bool mixed, i18n::ParamUnit unit);
 
-// The number field's reading of typed text: none leaves the value as it was.
-struct ParamFieldParse {
-  i18n::ParamUnit unit;
-  std::optional<double> operator()(std::string_view text) const;
-};
+// The number field's parser of typed text: none leaves the value as it was.
+std::function<std::optional<double>(std::string_view)> param_field_parse(i18n::ParamUnit unit);
 
 inline constexpr std::string_view kParamMixedText = "Mixed";
 

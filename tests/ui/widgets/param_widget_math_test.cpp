@@ -101,13 +101,13 @@ TEST(ParamWidgetMath, MembersRoundAndWriteBack) {
 
 TEST(ParamWidgetMath, NumberFieldTextAndTypedEntry) {
   const ParamUnit fraction{ParamUnitKind::Fraction, 0};
-  EXPECT_EQ((ParamFieldFormat{false, fraction}(0.5)), "50%");
-  EXPECT_EQ((ParamFieldFormat{true, fraction}(0.5)), "Mixed");
-  EXPECT_DOUBLE_EQ(*ParamFieldParse{fraction}("75"), 0.75);
-  const ParamFieldParse decimal{{ParamUnitKind::Decimal, 2}};
+  EXPECT_EQ(param_field_format(false, fraction)(0.5), "50%");
+  EXPECT_EQ(param_field_format(true, fraction)(0.5), "Mixed");
+  EXPECT_DOUBLE_EQ(*param_field_parse(fraction)("75"), 0.75);
+  const auto decimal = param_field_parse({ParamUnitKind::Decimal, 2});
   EXPECT_DOUBLE_EQ(*decimal("1,5"), 1.5);
   EXPECT_FALSE(decimal("1,5x").has_value());
-  EXPECT_FALSE(ParamFieldParse{fraction}("Mixed").has_value());
+  EXPECT_FALSE(param_field_parse(fraction)("Mixed").has_value());
 }
 
 }  // namespace
