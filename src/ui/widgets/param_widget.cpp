@@ -64,10 +64,6 @@ ParamKeyPresses param_keys_of_frame(const InputState& input) {
   return keys;
 }
 
-double clamp_param_to_range(double v, const ParamRange& range) {
-  return v < range.min ? range.min : (v > range.max ? range.max : v);
-}
-
 template <class T>
 Response show_param_widget(Ui& ui, const ParamWidget<T>& w) {
   using Traits = ParamValueTraits<T>;
@@ -83,7 +79,7 @@ Response show_param_widget(Ui& ui, const ParamWidget<T>& w) {
     none.rect = Rect{ui.cursor(), ui.cursor()};
     return none;
   }
-  const double start = clamp_param_to_range(Traits::to_working(w.value), range);
+  const double start = param_clamp(Traits::to_working(w.value), range.min, range.max);
   double working = start;
   const Style& style = ui.style();
   const float row_height = style.spacing.interact_size.y;
@@ -148,7 +144,7 @@ Response show_param_widget(Ui& ui, const ParamWidget<T>& w) {
   field_options.parser = param_field_parse(labels.unit);
   Response field = ui.drag_value(param_widget_salt(w.param, "field"), field_value, field_options);
   field.on_hover_text(tooltip);
-  if (field.changed()) working = param_round_edit<T>(clamp_param_to_range(field_value, range));
+  if (field.changed()) working = param_round_edit<T>(param_clamp(field_value, range.min, range.max));
 
   Response joined = slider.union_with(field);
   if (label_response) joined = label_response->union_with(joined);

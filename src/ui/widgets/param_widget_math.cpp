@@ -9,10 +9,6 @@ namespace {
 constexpr float kParamKnobInset = 5.5f;
 constexpr float kParamMinTravel = 1.0f;
 
-// Within [min, max]; not-a-number stays not-a-number (std::clamp would too,
-// but only with ordered bounds, which callers have checked).
-double clamp_param(double v, double min, double max) { return v < min ? min : (v > max ? max : v); }
-
 }  // namespace
 
 double param_step(i18n::ParamUnit unit, double min, double max) {
@@ -34,6 +30,8 @@ double param_step(i18n::ParamUnit unit, double min, double max) {
   }
   return 1.0;
 }
+
+double param_clamp(double v, double min, double max) { return v < min ? min : (v > max ? max : v); }
 
 bool param_range_is_valid(double min, double max) { return !std::isnan(min) && !std::isnan(max) && min <= max; }
 
@@ -59,7 +57,7 @@ double param_slider_value_at(double t, double min, double max, bool logarithmic)
   } else {
     v = min + t * (max - min);
   }
-  return clamp_param(v, min, max);
+  return param_clamp(v, min, max);
 }
 
 double param_slider_fraction(double value, double min, double max, bool logarithmic) {
@@ -80,7 +78,7 @@ std::optional<double> param_key_value(double working, double step, double min, d
   if (keys.end) return max;
   if (keys.increase == 0 && keys.decrease == 0) return std::nullopt;
   const double base = std::isnan(working) ? min : working;
-  return clamp_param(base + step * static_cast<double>(keys.increase - keys.decrease), min, max);
+  return param_clamp(base + step * static_cast<double>(keys.increase - keys.decrease), min, max);
 }
 
 bool param_value_differs(double start, double working) {

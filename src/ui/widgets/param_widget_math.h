@@ -27,6 +27,9 @@ double param_step(i18n::ParamUnit unit, double min, double max);
 // The slider's range precondition: min <= max and neither bound not-a-number.
 bool param_range_is_valid(double min, double max);
 
+// `v` within [min, max] (ordered bounds); not-a-number stays not-a-number.
+double param_clamp(double v, double min, double max);
+
 // The slider maps logarithmically only when asked and both ends are above 0.
 bool param_slider_is_logarithmic(bool logarithmic, double min, double max);
 

@@ -33,9 +33,7 @@ float slider_snap_and_clamp(const SliderScale& scale, double value) {
     const double step = *scale.step;
     value = std::round(value / step) * step;
   }
-  if (value < scale.min) value = scale.min;
-  if (value > scale.max) value = scale.max;
-  return narrow_to_float(value);
+  return narrow_to_float(param_clamp(value, scale.min, scale.max));
 }
 
 bool slider_value_differs(float current, float next) {
