@@ -38,7 +38,7 @@ struct ValueSliderSpec {
   bool signed_display = false;              // "+" also before zero
 };
 
-Response show_value_slider(const ValueSliderSpec& spec, Ui& ui);
+Response show_value_slider(const ValueSliderSpec& desc, Ui& ui);
 
 // The widget's id in a Ui whose id is `parent`.
 Id value_slider_id(Id parent, std::string_view label, std::uint64_t id_salt);

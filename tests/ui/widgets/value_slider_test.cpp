@@ -12,18 +12,18 @@ namespace {
 
 class ValueSliderTest : public WidgetTest {
  protected:
-  // Shows `spec` while `shown_` is set, in a 300-point column. One driver
+  // Shows `desc` while `shown_` is set, in a 300-point column. One driver
   // serves every call, so its clock runs on and clicks of earlier calls never
   // join a later double-click.
-  void show(const ValueSliderSpec& spec) {
-    spec_.emplace(spec);
-    id_ = value_slider_id(kWidgetTestRoot, spec.label, spec.id_salt);
-    entry_ = value_slider_entry_id(kWidgetTestRoot, spec.label, spec.id_salt);
+  void show(const ValueSliderSpec& desc) {
+    desc_.emplace(desc);
+    id_ = value_slider_id(kWidgetTestRoot, desc.label, desc.id_salt);
+    entry_ = value_slider_entry_id(kWidgetTestRoot, desc.label, desc.id_salt);
     if (!drive_) {
       build([this](Ui& ui) {
-        if (!shown_ || !spec_) return;
+        if (!shown_ || !desc_) return;
         ui.allocate_ui_with_layout({300.0f, 200.0f}, Layout::top_down(), [&](Ui& column) {
-          changes_ += show_value_slider(*spec_, column).changed();
+          changes_ += show_value_slider(*desc_, column).changed();
         });
       });
     } else {
@@ -50,7 +50,7 @@ class ValueSliderTest : public WidgetTest {
     ASSERT_NE(drive_->find(entry_), nullptr);
   }
 
-  std::optional<ValueSliderSpec> spec_;
+  std::optional<ValueSliderSpec> desc_;
   float value_ = 0.0f;
   bool shown_ = true;
   int changes_ = 0;
