@@ -55,6 +55,9 @@ class Response {
   // The widget wrote a new value this frame.
   bool changed() const { return changed_; }
   void mark_changed() { changed_ = true; }
+  // Takes the mark back: a compound widget whose part changed a value that the
+  // whole then did not keep (rounded or clamped back to where it was).
+  void clear_changed() { changed_ = false; }
   bool has_focus() const { return has_focus_; }
   bool gained_focus() const { return gained_focus_; }
   bool lost_focus() const { return lost_focus_; }
