@@ -24,8 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has_recovery_extension(std::string_view name) {
-  return name.ends_with(".kelvarin") || name.ends_with(".tamselbook");
+bool has_recovery_extension(const fs::path& file) {
+  const fs::path ext = file.extension();  // none for a bare ".kelvarin"
+  return ext == ".kelvarin" || ext == ".tamselbook";
 }
 
 // Calls `visit(name, stat)` for every regular file of `folder`; links,
@@ -97,7 +98,7 @@ void remove_stale_session_lock(const fs::path& folder, const std::string& id) {
 Result<std::vector<fs::path>> list_recovery_files(const fs::path& folder) {
   std::vector<fs::path> files;
   auto listed = for_each_regular_file(folder, [&](std::string_view name, const struct stat& st) {
-    if (st.st_size > 0 && has_recovery_extension(name) && fs::path(name).has_stem()) files.push_back(folder / name);
+    if (st.st_size > 0 && has_recovery_extension(fs::path(name))) files.push_back(folder / name);
   });
   if (!listed) return listed.error();
   return files;

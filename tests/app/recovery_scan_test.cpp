@@ -130,6 +130,7 @@ TEST_F(RecoveryScan, OnlyNonEmptyRegularRecoveryFilesAreListedAndLinksAreNotFoll
   write_file(folder_ / "empty.kelvarin", "");
   write_file(folder_ / "notes.txt", "x");
   write_file(folder_ / "tab1.kelvarin.bak", "x");
+  write_file(folder_ / ".kelvarin", "x");
   fs::create_directory(folder_ / "folder.kelvarin");
   testing::TempDir outside;
   write_file(outside / "real.kelvarin", "x");
