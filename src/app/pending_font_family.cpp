@@ -9,8 +9,8 @@ namespace {
 char fold_ascii_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_ascii_letter(x) == fold_ascii_letter(y); });
+  auto same = [](char x, char y) { return fold_ascii_letter(x) == fold_ascii_letter(y); };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 }  // namespace
@@ -26,7 +26,8 @@ void resolve_pending_font_family(TextFontFamilyChoice& choice) {
 }
 
 std::string font_family_to_save(const TextFontFamilyChoice& choice) {
-  if (choice.selected_family < choice.installed_families.size()) return choice.installed_families[choice.selected_family];
+  if (choice.selected_family < choice.installed_families.size())
+    return choice.installed_families[choice.selected_family];
   return choice.pending_family.value_or(std::string());
 }
 

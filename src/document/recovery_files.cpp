@@ -17,7 +17,7 @@ bool all_of_digits(std::string_view s, bool hex) {
 }
 
 // Digits that read as one unsigned 64-bit number.
-std::optional<std::uint64_t> read_u64(std::string_view s, int base) {
+std::optional<std::uint64_t> parse_session_number(std::string_view s, int base) {
   if (s.empty() || !all_of_digits(s, base == 16)) return std::nullopt;
   std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
@@ -62,8 +62,9 @@ bool is_valid_session_id(std::string_view text) {
   if (first == std::string_view::npos) return false;
   const auto second = text.find('-', first + 1);
   if (second == std::string_view::npos) return false;
-  return read_u64(text.substr(0, first), 10) && read_u64(text.substr(first + 1, second - first - 1), 16) &&
-         read_u64(text.substr(second + 1), 16);
+  return parse_session_number(text.substr(0, first), 10) &&
+         parse_session_number(text.substr(first + 1, second - first - 1), 16) &&
+         parse_session_number(text.substr(second + 1), 16);
 }
 
 std::string session_lock_file_name(std::string_view session_id) {
@@ -103,7 +104,7 @@ std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& fil
   if (dash == std::string_view::npos) return std::nullopt;
   std::string_view digits = s.substr(0, dash);
   if (digits.starts_with('+')) digits.remove_prefix(1);
-  return read_u64(digits, 10);
+  return parse_session_number(digits, 10);
 }
 
 }  // namespace tamsel::document

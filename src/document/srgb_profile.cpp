@@ -20,9 +20,11 @@ void put_be16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
   out.push_back(static_cast<std::uint8_t>(v));
 }
-void put_text(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 void put_zeros(std::vector<std::uint8_t>& out, std::size_t n) { out.insert(out.end(), n, 0); }
-std::uint32_t signature(std::string_view four) {
+std::uint32_t icc_signature(std::string_view four) {
   return std::uint32_t(std::uint8_t(four[0])) << 24 | std::uint32_t(std::uint8_t(four[1])) << 16 |
          std::uint32_t(std::uint8_t(four[2])) << 8 | std::uint32_t(std::uint8_t(four[3]));
 }
@@ -102,7 +104,7 @@ std::vector<std::uint8_t> build_profile() {
   Tag tags[] = {{"desc", 0}, {"wtpt", 1}, {"rXYZ", 2}, {"gXYZ", 3}, {"bXYZ", 4},
                 {"rTRC", 5}, {"gTRC", 5}, {"bTRC", 5}, {"cprt", 6}, {"chad", 7}};
   std::stable_sort(std::begin(tags), std::end(tags),
-                   [](const Tag& a, const Tag& b) { return signature(a.sig) < signature(b.sig); });
+                   [](const Tag& a, const Tag& b) { return icc_signature(a.sig) < icc_signature(b.sig); });
 
   const std::uint32_t data_start = kHeaderSize + 4 + 12 * static_cast<std::uint32_t>(std::size(tags));
   std::vector<std::uint8_t> data;

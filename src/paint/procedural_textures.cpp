@@ -66,7 +66,8 @@ TipImage draw_tip(uint32_t width, uint32_t height, F coverage) {
   tip.pixels.resize(static_cast<std::size_t>(width) * height);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x)
-      tip.pixels[static_cast<std::size_t>(y) * width + x] = to_byte(coverage(static_cast<float>(x), static_cast<float>(y)));
+      tip.pixels[static_cast<std::size_t>(y) * width + x] =
+          to_byte(coverage(static_cast<float>(x), static_cast<float>(y)));
   return tip;
 }
 

@@ -152,7 +152,8 @@ TEST_F(RecoveryScan, CandidatesAreOrderedAndTheNextTabIndexPassesThemAll) {
   write_file(folder_ / "a-new.tamselbook", "x");
   write_file(folder_ / "tab+4-y.kelvarin", "x");
   const auto set_time = [&](const char* name, std::time_t secs) {
-    fs::last_write_time(folder_ / name, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(secs)));
+    const auto when = std::chrono::system_clock::from_time_t(secs);
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::from_sys(when));
   };
   set_time("b-old.tamselbook", 1'000'000);
   set_time("a-new.tamselbook", 2'000'000);
@@ -178,7 +179,8 @@ TEST_F(RecoveryScan, CandidatesAreOrderedAndTheNextTabIndexPassesThemAll) {
   sort_recovery_candidates(books);
   std::vector<std::string> order;
   for (const auto& b : books) order.push_back(b.file.string());
-  EXPECT_EQ(order, (std::vector<std::string>{"/f/t.kelvarin", "/f/y.tamselbook", "/f/a.tamselbook", "/f/z.tamselbook"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"/f/t.kelvarin", "/f/y.tamselbook", "/f/a.tamselbook", "/f/z.tamselbook"}));
 }
 
 TEST_F(RecoveryScan, SidecarNamesTheSourceDocumentWithinItsLimits) {

@@ -101,7 +101,9 @@ TEST(AdvancedMetadata, ArtboardAndExportSetRulesInTheirOrder) {
     Deliverables d;
     std::string want;
   };
-  auto board = [](uint64_t id, std::string name, std::array<float, 4> rect) { return Artboard{id, std::move(name), rect}; };
+  auto board = [](uint64_t id, std::string name, std::array<float, 4> rect) {
+    return Artboard{id, std::move(name), rect};
+  };
   auto boards = [&](std::size_t n) {
     Deliverables d = with_next_id(1000);
     for (std::size_t i = 0; i < n; ++i) d.artboards.push_back(board(i + 1, "A", {0, 0, 1, 1}));
@@ -129,11 +131,20 @@ TEST(AdvancedMetadata, ArtboardAndExportSetRulesInTheirOrder) {
   name_and_scale.sets.push_back(export_set(1, 99));
   name_and_scale.sets.push_back(export_set(2, 1));
   name_and_scale.sets[1].name = " ";
+  Deliverables each_256 = boards(256);
+  for (ExportSet s : sets(256).sets) {
+    s.id += 256;
+    each_256.sets.push_back(s);
+  }
+  std::string two_byte_chars;
+  for (int i = 0; i < 128; ++i) two_byte_chars += "\xc3\xa9";
+  Deliverables active_gone = one(board(1, "A", {0, 0, 1, 1}));
+  active_gone.active = 2;
   Deliverables both_counts = boards(257);
   both_counts.artboards[0].id = 0;  // the count is checked first
 
   const Case cases[] = {
-      {"256 of each", [&] { Deliverables d = boards(256); d.sets = sets(256).sets; for (auto& s : d.sets) s.id += 256; return d; }(), "ok"},
+      {"256 of each", each_256, "ok"},
       {"257 artboards", both_counts, kCounts},
       {"257 export sets", sets(257), kCounts},
       {"one id for an artboard and a set", shared_id, kIdentity},
@@ -143,7 +154,7 @@ TEST(AdvancedMetadata, ArtboardAndExportSetRulesInTheirOrder) {
       {"a name of three spaces", one(board(1, "   ", {0, 0, 1, 1})), kIdentity},
       {"a name of only no-break spaces", one(board(1, "\u00a0\u3000", {0, 0, 1, 1})), kIdentity},
       {"a name of 256 bytes", one(board(1, std::string(256, 'a'), {0, 0, 1, 1})), "ok"},
-      {"256 bytes in 128 characters", one(board(1, [] { std::string s; for (int i = 0; i < 128; ++i) s += "\xc3\xa9"; return s; }(), {0, 0, 1, 1})), "ok"},
+      {"256 bytes in 128 characters", one(board(1, two_byte_chars, {0, 0, 1, 1})), "ok"},
       {"a name of 257 bytes", one(board(1, std::string(257, 'a'), {0, 0, 1, 1})), kIdentity},
       {"one pixel at the origin", one(board(1, "A", {0, 0, 1, 1})), "ok"},
       {"right edge on the canvas edge", one(board(1, "A", {10, 10, 100, 20})), "ok"},
@@ -151,7 +162,7 @@ TEST(AdvancedMetadata, ArtboardAndExportSetRulesInTheirOrder) {
       {"beyond the canvas", one(board(1, "A", {0, 0, 100.5f, 1})), kRect},
       {"negative origin", one(board(1, "A", {-1, 0, 1, 1})), kRect},
       {"not finite", one(board(1, "A", {0, 0, NAN, 1})), kRect},
-      {"active artboard gone", [&] { Deliverables d = one(board(1, "A", {0, 0, 1, 1})); d.active = 2; return d; }(), kActive},
+      {"active artboard gone", active_gone, kActive},
       {"scale 8", one_set(export_set(1, 8)), "ok"},
       {"scale 0.1", one_set(export_set(1, 0.1f)), "ok"},
       {"scale 8.001", one_set(export_set(1, 8.001f)), kScale},
