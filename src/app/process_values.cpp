@@ -9,6 +9,7 @@
 
 #include "common/once_cell.h"
 #include "common/utf.h"
+#include "document/recovery_files.h"
 
 namespace tamsel::app {
 
@@ -68,7 +69,7 @@ const Result<std::shared_ptr<settings::ConfigLock>>& autosave_session_lock(
     const std::filesystem::path& recovery_folder) {
   static OnceCell<Result<std::shared_ptr<settings::ConfigLock>>> cell;
   return cell.get_or_init([&]() -> Result<std::shared_ptr<settings::ConfigLock>> {
-    auto held = settings::lock_config_folder(recovery_folder, ".autosave-session-" + session_id() + ".lock", 2);
+    auto held = settings::lock_config_folder(recovery_folder, document::session_lock_file_name(session_id()), 2);
     if (!held) return held.error();
     return std::make_shared<settings::ConfigLock>(std::move(held).value());
   });

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "common/result.h"
-#include "platform/file_lock.h"
 #include "settings/config_lock.h"
 
 namespace tamsel::app {
@@ -51,7 +50,7 @@ const Status& aac_encoder_startup();
 // recovery folder and the session id. Callers lock `mutex` for each access.
 struct HeldLockFiles {
   std::mutex mutex;
-  std::map<std::pair<std::filesystem::path, std::string>, platform::LockFile> locks;
+  std::map<std::pair<std::filesystem::path, std::string>, settings::ConfigLock> locks;
 };
 HeldLockFiles& held_lock_files();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace tamsel::document {
 namespace {
@@ -53,7 +54,7 @@ struct Sanitizer {
     finite_or(p.output_white, 1);
   }
   void operator()(CurvesParams& p) const {
-    for (CurveChannel& c : p.channels) repair_curve_channel(c);
+    for (CurveChannel& c : p.channels) sanitize_curves_points(c);
   }
   void operator()(BrightnessContrastParams& p) const {
     finite_or(p.brightness, 0);
@@ -101,7 +102,7 @@ struct Sanitizer {
 
 }  // namespace
 
-bool repair_curve_channel(CurveChannel& c) {
+bool sanitize_curves_points(CurveChannel& c) {
   const CurveChannel before = c;
   if (c.count < 2 || c.count > kCurvePointSlots) {
     c = CurveChannel{};
@@ -130,6 +131,26 @@ bool repair_curve_channel(CurveChannel& c) {
       return true;
   }
   return false;
+}
+
+CurveChannel build_curves_points(std::span<const CurvePoint> points) {
+  std::vector<CurvePoint> kept;
+  kept.reserve(points.size());
+  for (const CurvePoint& p : points)
+    if (std::isfinite(p.x) && std::isfinite(p.y)) kept.push_back({std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.y, 0.0f, 1.0f)});
+  std::stable_sort(kept.begin(), kept.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+  constexpr float kMinStep = 1.0f / 255.0f;
+  CurveChannel out;
+  out.points = {};
+  std::size_t n = 0;
+  for (const CurvePoint& p : kept) {
+    if (n == kCurvePointSlots) break;
+    if (n > 0 && p.x - out.points[n - 1].x < kMinStep) continue;
+    out.points[n++] = p;
+  }
+  if (n < 2) return CurveChannel{};
+  out.count = static_cast<std::uint8_t>(n);
+  return out;
 }
 
 AdjustmentParams default_adjustment_params(AdjustmentKind kind) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <variant>
 
 #include "document/color_lookup.h"
@@ -198,8 +199,17 @@ AdjustmentParams default_adjustment_params(AdjustmentKind kind);
 // counts, live-filter ranges); never fails and never changes the kind.
 void sanitize_adjustment_params(AdjustmentParams& params);
 
-// Repairs one curve channel; true when something changed.
-bool repair_curve_channel(CurveChannel& channel);
+// Repairs a stored curve channel in place: a count outside 2..16 becomes the
+// identity curve; points in use get finite values within 0..1 and are sorted
+// by x; unused slots with a non-finite value become (0, 0). True when
+// anything changed.
+bool sanitize_curves_points(CurveChannel& channel);
+
+// A valid curve channel from arbitrary points (as imported curves give them):
+// non-finite points dropped, the rest clamped to 0..1 and stably sorted by x; a
+// point closer than 1/255 in x to the last one kept is dropped; at most 16
+// kept. Fewer than two points give the identity curve.
+CurveChannel build_curves_points(std::span<const CurvePoint> points);
 
 // Deep copy (Color Lookup buffers included).
 AdjustmentParams clone_adjustment_params(const AdjustmentParams& params);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/once_cell.h"
 #include "common/parallel.h"
+#include "document/srgb_profile.h"
 
 namespace tamsel::document {
 
@@ -172,29 +172,13 @@ Quad pending_transform_quad(const PendingTransform& t) {
   return {corner(u0, v0), corner(u1, v0), corner(u1, v1), corner(u0, v1)};
 }
 
-namespace {
-using FadeTable = std::vector<uint8_t>;  // [c * 256 + o]
-const FadeTable& fade_table() {
-  static OnceCell<FadeTable> cell;
-  return cell.get_or_init([] {
-    FadeTable t(256 * 256);
-    auto dec = [](double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
-    auto enc = [](double y) { return y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055; };
-    for (int c = 0; c < 256; ++c)
-      for (int o = 0; o < 256; ++o)
-        t[std::size_t(c) * 256 + std::size_t(o)] =
-            uint8_t(std::floor(255.0 * enc(dec(c / 255.0) * o / 255.0) + 0.5));
-    return t;
-  });
-}
-}  // namespace
 
 std::optional<std::array<uint8_t, 4>> scale_pixel_by_opacity(std::array<uint8_t, 4> px, uint8_t o) {
   if (px[3] == 0) return std::nullopt;
   if (o == 255) return px;
   const unsigned ao = unsigned(px[3]) * o;
   if (ao < 128) return std::nullopt;
-  const auto& t = fade_table();
+  const auto& t = linear_light_scale_table();
   return std::array<uint8_t, 4>{t[px[0] * 256u + o], t[px[1] * 256u + o], t[px[2] * 256u + o],
                                 uint8_t((ao + 127) / 255)};
 }

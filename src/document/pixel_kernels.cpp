@@ -7,6 +7,7 @@
 #include "common/parallel.h"
 #include "document/adjustment_color.h"
 #include "document/adjustment_compile.h"
+#include "document/srgb_profile.h"
 
 namespace tamsel::document {
 namespace {
@@ -184,8 +185,7 @@ bool color_balance_pixels(std::span<std::uint8_t> pixels, MaskView mask, const C
 }
 
 bool gradient_map_pixels(std::span<std::uint8_t> pixels, MaskView mask, std::span<const std::uint8_t, 768> table) {
-  std::array<float, 256> lin{};
-  for (int i = 0; i < 256; ++i) lin[i] = srgb_decode(i / 255.0f);
+  const auto& lin = srgb_decode_table();
   return for_each_pixel(pixels, mask, [&](std::uint8_t* px, std::uint8_t m, std::size_t) {
     const float y = 0.2126f * lin[px[0]] + 0.7152f * lin[px[1]] + 0.0722f * lin[px[2]];
     const std::size_t idx = unit_to_byte(srgb_encode(y));

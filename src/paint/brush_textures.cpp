@@ -47,95 +47,23 @@ std::shared_ptr<BrushTexture> texture_with_adjustments(const BrushTexture& tex, 
   return out;
 }
 
-namespace {
-
-uint8_t to_byte(float w) {
-  w = std::clamp(w, 0.0f, 1.0f);
-  return static_cast<uint8_t>(w * 255.0f + 0.5f);
-}
-
-float smooth_edge(float inside_distance, float soft) {
-  // 1 well inside, 0 outside, a smooth ramp `soft` pixels wide at the edge.
-  const float t = std::clamp(inside_distance / soft, 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
-// A bristle tip: vertical bristle streaks of varying strength inside a round mask.
-SharedTip draw_bristle_tip() {
-  auto tip = std::make_shared<TipImage>();
-  tip->width = tip->height = 128;
-  tip->pixels.resize(128 * 128);
-  const TipImage grain = generate_noisy_round_tip(0xB415u, 0.6f);
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-      const float d = std::hypot(fx - 64, fy - 64);
-      const float mask = smooth_edge(62 - d, 10);
-      const float streak = 0.55f + 0.45f * std::sin(fx * 0.9f + 1.7f * std::sin(fy * 0.05f));
-      const float g = grain.pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] / 255.0f;
-      tip->pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] =
-          to_byte(mask * streak * (0.5f + 0.5f * g));
-    }
-  }
-  return tip;
-}
-
-// A flat chisel: a rectangle with rounded ends and soft edges, 192 x 64.
-SharedTip draw_flat_tip() {
-  auto tip = std::make_shared<TipImage>();
-  tip->width = 192;
-  tip->height = 64;
-  tip->pixels.resize(192 * 64);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 192; ++x) {
-      const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-      // Distance inside a capsule from (32, 32) to (160, 32) of radius 30.
-      const float cx = std::clamp(fx, 32.0f, 160.0f);
-      const float inside = 30 - std::hypot(fx - cx, fy - 32);
-      tip->pixels[static_cast<std::size_t>(y) * 192 + static_cast<std::size_t>(x)] = to_byte(smooth_edge(inside, 3));
-    }
-  }
-  return tip;
-}
-
-// A dip pen nib: a slanted ellipse, 150 x 104.
-SharedTip draw_nib_tip() {
-  auto tip = std::make_shared<TipImage>();
-  tip->width = 150;
-  tip->height = 104;
-  tip->pixels.resize(150 * 104);
-  const float c = std::cos(0.5f), s = std::sin(0.5f);
-  for (int y = 0; y < 104; ++y) {
-    for (int x = 0; x < 150; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - 75, dy = static_cast<float>(y) + 0.5f - 52;
-      const float u = (c * dx + s * dy) / 72, v = (c * dy - s * dx) / 30;
-      const float r = std::sqrt(u * u + v * v);
-      tip->pixels[static_cast<std::size_t>(y) * 150 + static_cast<std::size_t>(x)] =
-          to_byte(smooth_edge((1 - r) * 30, 2.5f));
-    }
-  }
-  return tip;
-}
-
-BuiltinTextureTable build_builtin_texture_table() {
-  BuiltinTextureTable t;
-  t.tips[0] = std::make_shared<const TipImage>(generate_noisy_round_tip(0x5151u, 0.42f));
-  t.tips[1] = std::make_shared<const TipImage>(generate_noisy_round_tip(0x7A3Du, 0.9f));
-  t.tips[2] = draw_bristle_tip();
-  t.tips[3] = draw_flat_tip();
-  t.tips[4] = draw_nib_tip();
-  t.grains[0] = std::make_shared<const std::vector<uint8_t>>(generate_tiling_grain(72, 0x50A1u, 0.5f, 0.55f));
-  t.grains[1] = std::make_shared<const std::vector<uint8_t>>(generate_tiling_grain(30, 0x6B22u, 0.3f, 0.85f));
-  t.grains[2] = std::make_shared<const std::vector<uint8_t>>(generate_tiling_grain(14, 0x7C33u, 0.2f, 1.0f));
-  return t;
-}
-
-}  // namespace
-
-const BuiltinTextureTable& builtin_texture_table() {
+const BuiltinBrushTextures& builtin_brush_textures() {
   // A function-local static: built once, concurrent first users wait for it.
-  static const BuiltinTextureTable table = build_builtin_texture_table();
-  return table;
+  static const BuiltinBrushTextures textures = [] {
+    auto tip = [](TipImage image) { return std::make_shared<const TipImage>(std::move(image)); };
+    auto grain = [](GrainTexture pixels) { return std::make_shared<const GrainTexture>(std::move(pixels)); };
+    BuiltinBrushTextures t;
+    t.noisy_round_tip_1 = tip(generate_noisy_round_tip(20817, 0.42f));
+    t.noisy_round_tip_2 = tip(generate_noisy_round_tip(31293, 0.9f));
+    t.streaked_round_tip = tip(generate_streaked_round_tip());
+    t.flat_bar_tip = tip(generate_flat_bar_tip());
+    t.oval_tip = tip(generate_oval_tip());
+    t.paper_grain_fine = grain(generate_tiling_grain(72, 20641, 0.5f, 0.55f));
+    t.paper_grain_medium = grain(generate_tiling_grain(30, 27426, 0.3f, 0.85f));
+    t.paper_grain_coarse = grain(generate_tiling_grain(14, 31795, 0.2f, 1.0f));
+    return t;
+  }();
+  return textures;
 }
 
 }  // namespace tamsel::paint

@@ -23,12 +23,23 @@ void apply_texture_adjustments(BrushTexture& tex, float brightness, float contra
 std::shared_ptr<BrushTexture> texture_with_adjustments(const BrushTexture& tex, float brightness, float contrast,
                                                        bool invert);
 
-struct BuiltinTextureTable {
-  std::array<SharedTip, 5> tips;  // entries 0..4
-  std::array<std::shared_ptr<const std::vector<uint8_t>>, 3> grains;  // entries 5..7, 256x256 each
+// A 256x256 paper grain that tiles seamlessly: 65,536 bytes, row-major.
+using GrainTexture = std::vector<uint8_t>;
+using SharedGrain = std::shared_ptr<const GrainTexture>;
+
+// The images of the built-in presets, made in member order.
+struct BuiltinBrushTextures {
+  SharedTip noisy_round_tip_1;   // 128x128, noisy round tip, seed 20817, strength 0.42
+  SharedTip noisy_round_tip_2;   // 128x128, seed 31293, strength 0.9
+  SharedTip streaked_round_tip;  // 128x128
+  SharedTip flat_bar_tip;        // 192x64
+  SharedTip oval_tip;            // 150x104
+  SharedGrain paper_grain_fine;    // 72 cells, seed 20641
+  SharedGrain paper_grain_medium;  // 30 cells, seed 27426
+  SharedGrain paper_grain_coarse;  // 14 cells, seed 31795
 };
 
-// Built on first use; the same table for the life of the process.
-const BuiltinTextureTable& builtin_texture_table();
+// Built on first use; the same images for the life of the process.
+const BuiltinBrushTextures& builtin_brush_textures();
 
 }  // namespace tamsel::paint

@@ -1,5 +1,7 @@
 #include "paint/builtin_presets.h"
 
+#include <array>
+
 #include "paint/brush_textures.h"
 
 namespace tamsel::paint {
@@ -29,7 +31,12 @@ constexpr uint8_t kStroke = 0, kFixed = 2;
 
 class Builder {
  public:
-  Builder() : table_(builtin_texture_table()) { list_.reserve(kBuiltinPresetCount); }
+  Builder()
+      : textures_(builtin_brush_textures()),
+        tips_{textures_.noisy_round_tip_1, textures_.noisy_round_tip_2, textures_.streaked_round_tip,
+              textures_.flat_bar_tip, textures_.oval_tip} {
+    list_.reserve(kBuiltinPresetCount);
+  }
 
   BrushData& add(const char* name, const char* folder, int tip, uint8_t orientation, float size, float spacing,
                  float hardness, float opacity, float flow, float stabilizer, Dyn size_dyn, Dyn flow_dyn) {
@@ -37,7 +44,7 @@ class Builder {
     b.name = name;
     b.folder = folder;
     if (tip != kRound) {
-      b.tip = table_.tips[static_cast<std::size_t>(tip)];
+      b.tip = tips_[static_cast<std::size_t>(tip)];
       b.tip_orientation = orientation;
     }
     b.size = size;
@@ -55,18 +62,19 @@ class Builder {
   // Textures T1..T5.
   SharedTexture texture(int n) const {
     switch (n) {
-      case 1: return make_preset_texture(*table_.grains[1], 2.2f, 0.7f, 1, 0.25f);
-      case 2: return make_preset_texture(*table_.grains[0], 1.6f, 0.6f, 0, 0.2f);
-      case 3: return make_preset_texture(*table_.grains[1], 1.0f, 0.7f, 1, 0.3f);
-      case 4: return make_preset_texture(*table_.grains[0], 1.2f, 0.5f, 0, 0.0f);
-      default: return make_preset_texture(*table_.grains[2], 1.5f, 0.85f, 1, 0.2f);
+      case 1: return make_preset_texture(*textures_.paper_grain_medium, 2.2f, 0.7f, 1, 0.25f);
+      case 2: return make_preset_texture(*textures_.paper_grain_fine, 1.6f, 0.6f, 0, 0.2f);
+      case 3: return make_preset_texture(*textures_.paper_grain_medium, 1.0f, 0.7f, 1, 0.3f);
+      case 4: return make_preset_texture(*textures_.paper_grain_fine, 1.2f, 0.5f, 0, 0.0f);
+      default: return make_preset_texture(*textures_.paper_grain_coarse, 1.5f, 0.85f, 1, 0.2f);
     }
   }
 
   std::vector<BrushData> take() { return std::move(list_); }
 
  private:
-  const BuiltinTextureTable& table_;
+  const BuiltinBrushTextures& textures_;
+  std::array<SharedTip, 5> tips_;  // by the preset table's tip number
   std::vector<BrushData> list_;
 };
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/parallel.h"
-#include "document/adjustment_color.h"
+#include "document/srgb_profile.h"
 
 namespace tamsel::paint {
 
@@ -73,7 +73,7 @@ float fill_threshold(uint8_t tolerance) {
 }
 
 std::pair<OkLab, OkLab> pixel_oklab_pair(const FillMatcher& m, uint64_t index) {
-  const auto& t = document::srgb_byte_decode_table();
+  const auto& t = document::srgb_decode_table();
   const uint8_t* p = m.pixels.data() + index * 4;
   const float alpha = static_cast<float>(p[3]) / 255.0f;
   float r = t[p[0]], g = t[p[1]], b = t[p[2]];
@@ -109,7 +109,7 @@ std::optional<FillMatcher> prepare_fill_matcher(std::span<const uint8_t> pixels,
     m.seed_on_white = w;
     return m;
   }
-  const auto& t = document::srgb_byte_decode_table();
+  const auto& t = document::srgb_decode_table();
   const uint64_t half = sample >> 1;
   const uint64_t row = seed_index / width, col = seed_index % width;
   const uint64_t r0 = row >= half ? row - half : 0, r1 = std::min(row + half, height - 1);

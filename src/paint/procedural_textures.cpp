@@ -45,6 +45,32 @@ uint8_t to_byte(float w) {
   return static_cast<uint8_t>(s);
 }
 
+float smoothstep_unit(float t) { return t * t * (3 - 2 * t); }
+
+// The round mask of a 128x128 tip at pixel (x, y): full within `full_radius`
+// of the centre (64, 64), nothing from 64 on, a smooth ramp `ramp` wide between.
+float round_tip_mask(float x, float y, float full_radius, float ramp) {
+  const float dx = x + 0.5f - 64.0f, dy = y + 0.5f - 64.0f;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  if (d <= full_radius) return 1;
+  if (d >= 64.0f) return 0;
+  return 1 - smoothstep_unit((d - full_radius) / ramp);
+}
+
+// A tip of the given size whose pixel (x, y) is coverage(x, y) in 0..1.
+template <class F>
+TipImage draw_tip(uint32_t width, uint32_t height, F coverage) {
+  TipImage tip;
+  tip.width = width;
+  tip.height = height;
+  tip.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      tip.pixels[static_cast<std::size_t>(y) * width + x] =
+          to_byte(coverage(static_cast<float>(x), static_cast<float>(y)));
+  return tip;
+}
+
 }  // namespace
 
 TipImage generate_noisy_round_tip(uint32_t seed, float strength) {
@@ -53,31 +79,12 @@ TipImage generate_noisy_round_tip(uint32_t seed, float strength) {
   const float base = 0.6f - 0.42f * p;
   const float span = 1 - base;
   const float gain = 1 + 2.2f * p;
-  TipImage tip;
-  tip.width = tip.height = 128;
-  tip.pixels.resize(128 * 128);
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      const float o1 = noise(s1, fx / 6.4f, fy / 6.4f, 0);
-      const float o2 = noise(s2, fx / 6.4f * 2.03f + 11.0f, fy / 6.4f * 2.03f - 7.0f, 0);
-      const float t = std::clamp((0.65f * o1 + 0.35f * o2 - 0.25f) * gain, 0.0f, 1.0f);
-      const float w = base + span * t;
-      const float dx = fx + 0.5f - 64.0f, dy = fy + 0.5f - 64.0f;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      float m;
-      if (d <= 32.0f) {
-        m = 1;
-      } else if (d >= 64.0f) {
-        m = 0;
-      } else {
-        const float q = (d - 32.0f) * 0.03125f;
-        m = 1 - q * q * (3 - 2 * q);
-      }
-      tip.pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] = to_byte(w * m);
-    }
-  }
-  return tip;
+  return draw_tip(128, 128, [&](float fx, float fy) {
+    const float o1 = noise(s1, fx / 6.4f, fy / 6.4f, 0);
+    const float o2 = noise(s2, fx / 6.4f * 2.03f + 11.0f, fy / 6.4f * 2.03f - 7.0f, 0);
+    const float t = std::clamp((0.65f * o1 + 0.35f * o2 - 0.25f) * gain, 0.0f, 1.0f);
+    return (base + span * t) * round_tip_mask(fx, fy, 32.0f, 32.0f);
+  });
 }
 
 std::vector<uint8_t> generate_tiling_grain(uint32_t period, uint32_t seed, float offset, float gain) {
@@ -95,6 +102,35 @@ std::vector<uint8_t> generate_tiling_grain(uint32_t period, uint32_t seed, float
     }
   }
   return out;
+}
+
+TipImage generate_streaked_round_tip() {
+  constexpr uint32_t kSeed = 11289;
+  const uint32_t s1 = octave_seed1(kSeed), s2 = octave_seed2(kSeed);
+  return draw_tip(128, 128, [&](float x, float y) {
+    const float a = noise(s1, x / 76.8f, y / 2.56f, 0);
+    const float b = noise(s2, 2.03f * x / 76.8f + 11.0f, 2.03f * y / 2.56f - 7.0f, 0);
+    const float n = std::clamp((0.65f * a + 0.35f * b - 0.32f) * 2.4f, 0.0f, 1.0f);
+    return (0.12f + 0.88f * n) * round_tip_mask(x, y, 9.6f, 54.4f);
+  });
+}
+
+TipImage generate_flat_bar_tip() {
+  return draw_tip(192, 64, [](float x, float y) {
+    const float sy = smoothstep_unit(std::clamp((1 - std::fabs((y + 0.5f - 32.0f) / 32.0f)) / 0.12f, 0.0f, 1.0f));
+    const float sx = smoothstep_unit(std::clamp((1 - std::fabs((x + 0.5f - 96.0f) / 96.0f)) / 0.22f, 0.0f, 1.0f));
+    return sx * sy;
+  });
+}
+
+TipImage generate_oval_tip() {
+  return draw_tip(150, 104, [](float x, float y) {
+    const float dx = (x + 0.5f - 75.0f) / 75.0f, dy = (y + 0.5f - 52.0f) / 52.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    if (r <= 0.5f) return 1.0f;
+    if (r >= 1.0f) return 0.0f;
+    return 1 - smoothstep_unit(2 * (r - 0.5f));
+  });
 }
 
 }  // namespace tamsel::paint

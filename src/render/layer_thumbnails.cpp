@@ -7,6 +7,7 @@
 #include "common/panic.h"
 #include "document/adjustment_color.h"
 #include "document/document.h"
+#include "document/srgb_profile.h"
 
 namespace tamsel::render {
 
@@ -104,7 +105,7 @@ void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t
   rows = std::min<std::uint64_t>({rows, kTileSide, canvas.height - y0});
   if (tile.size() < rows * kThumbTileRowBytes) panic("thumbnail tile of 262,144 bytes");
   if (!filter.empty() && filter.size() < acc.blocks.size()) panic("thumbnail filter of one byte a pixel");
-  const auto& linear = document::srgb_byte_decode_table();
+  const auto& linear = document::srgb_decode_table();
   const std::uint64_t w = canvas.width, h = canvas.height, tw = acc.size.width, th = acc.size.height;
   for (std::uint64_t by = 0; by < rows; by += 4) {
     const std::uint64_t ey = std::min(by + 4, rows);

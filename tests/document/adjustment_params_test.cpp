@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tamsel::document {
 namespace {
@@ -63,9 +65,45 @@ TEST(AdjustmentParams, CurvesRepair) {
 
   CurveChannel clamp;
   clamp.points[1] = {2.0f, -1.0f};
-  EXPECT_TRUE(repair_curve_channel(clamp));
+  EXPECT_TRUE(sanitize_curves_points(clamp));
   EXPECT_EQ(clamp.points[1], (CurvePoint{1, 0}));
-  EXPECT_FALSE(repair_curve_channel(clamp));
+  EXPECT_FALSE(sanitize_curves_points(clamp));
+}
+
+TEST(AdjustmentParams, CurvesBuiltFromImportedPoints) {
+  using Points = std::vector<CurvePoint>;
+  std::vector<CurvePoint> twenty;
+  for (int i = 19; i >= 0; --i) twenty.push_back({static_cast<float>(i) / 19, static_cast<float>(19 - i) / 19});
+  Points first_sixteen;
+  for (int i = 0; i < 16; ++i) first_sixteen.push_back({static_cast<float>(i) / 19, static_cast<float>(19 - i) / 19});
+  struct Case {
+    const char* what;
+    Points in, out;  // out empty: the identity curve
+  };
+  const Case cases[] = {
+      {"one point", {{0.5f, 0.5f}}, {}},
+      {"no point", {}, {}},
+      {"only non-finite points", {{kNaN, 0.2f}, {0.3f, kNaN}, {kInf, 1}}, {}},
+      {"a point closer than 1/255 in x", {{0, 0}, {0.001f, 0.9f}, {1, 1}}, {{0, 0}, {1, 1}}},
+      {"exactly 1/255 apart", {{0, 0}, {1.0f / 255.0f, 0.5f}}, {{0, 0}, {1.0f / 255.0f, 0.5f}}},
+      {"clamped into the unit square", {{-1, 2}, {2, -1}}, {{0, 1}, {1, 0}}},
+      {"equal x keeps the first given", {{0.5f, 0.1f}, {0.5f, 0.9f}, {0, 0}}, {{0, 0}, {0.5f, 0.1f}}},
+      {"the first sixteen after sorting", twenty, first_sixteen},
+  };
+  for (const Case& c : cases) {
+    const CurveChannel built = build_curves_points(c.in);
+    if (c.out.empty()) {
+      EXPECT_EQ(built, CurveChannel{}) << c.what;
+      continue;
+    }
+    CurveChannel want;
+    want.points = {};
+    want.count = static_cast<std::uint8_t>(c.out.size());
+    std::copy(c.out.begin(), c.out.end(), want.points.begin());
+    EXPECT_EQ(built, want) << c.what;
+    CurveChannel again = built;
+    EXPECT_FALSE(sanitize_curves_points(again)) << c.what;  // what is built is already valid
+  }
 }
 
 TEST(AdjustmentParams, GradientMapRepair) {

@@ -91,21 +91,21 @@ TEST(BuiltinPresets, OrderFoldersAndSharedImages) {
   for (const auto& b : list) names.insert(b.name);
   EXPECT_EQ(names.size(), list.size());
 
-  const auto tip0 = builtin_texture_table().tips[0].get();
+  const auto tip0 = builtin_brush_textures().noisy_round_tip_1.get();
   for (std::size_t i : {0u, 1u, 2u, 5u, 39u, 48u}) EXPECT_EQ(list[i].tip.get(), tip0) << list[i].name;
   EXPECT_EQ(list[11].tip->width, 150u);
   EXPECT_EQ(list[11].tip->height, 104u);
   EXPECT_EQ(list[23].tip->width, 192u);
 
   // Watercolor: the grain unchanged; Charcoal: adjusted, with the grain kept as unadjusted pixels.
-  const auto& grains = builtin_texture_table().grains;
+  const auto& textures = builtin_brush_textures();
   ASSERT_TRUE(list[25].paper_texture);
-  EXPECT_EQ(list[25].paper_texture->pixels, *grains[0]);
+  EXPECT_EQ(list[25].paper_texture->pixels, *textures.paper_grain_fine);
   EXPECT_FALSE(list[25].paper_texture->unadjusted_pixels);
   ASSERT_TRUE(list[4].paper_texture);
-  EXPECT_NE(list[4].paper_texture->pixels, *grains[1]);
+  EXPECT_NE(list[4].paper_texture->pixels, *textures.paper_grain_medium);
   ASSERT_TRUE(list[4].paper_texture->unadjusted_pixels);
-  EXPECT_EQ(*list[4].paper_texture->unadjusted_pixels, *grains[1]);
+  EXPECT_EQ(*list[4].paper_texture->unadjusted_pixels, *textures.paper_grain_medium);
   EXPECT_EQ(list[4].paper_texture->mode, TextureMode::subtract);
 
   const auto again = builtin_brush_presets();

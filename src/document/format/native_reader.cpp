@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "document/format/advanced_metadata.h"
 #include "document/format/native_container.h"
 #include "document/format/reader_checks.h"
 #include "document/format/record_reader.h"
@@ -84,11 +85,14 @@ Error exceeds_limit() {
 // After the record has decoded: the canvas check, the carry into the
 // version-70 form, and the stored-record checks.
 Result<DecodedNativeDocument> finish_raw(DocFileV70 record, uint32_t stored_version) {
-  // The metadata size (61+) and text layout (60+) checks of the late sections
-  // run here, before the canvas, once those record kinds have their checks.
+  // The checks of the late sections run here, before the canvas: the
+  // advanced metadata (61+) now; the text layouts (60+) once they have theirs.
+  if (auto st = check_advanced_metadata_size(record.advanced); !st) return st.error();
   DocFile& d = record.doc;
   auto canvas = check_canvas_header(d.tile_size, d.width, d.height, d.dpi);
   if (!canvas) return canvas.error();
+  if (auto st = validate_artboards_and_export_sets(record.advanced.deliverables, canvas->width, canvas->height); !st)
+    return st.error();
   d.format_version = kCurrentFormatVersion;
   d.vector_handles = {};  // decoded only to be skipped: no loaded part uses them
   if (auto st = check_stored_document(record, stored_version); !st) return st.error();

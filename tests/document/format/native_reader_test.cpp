@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "document/format/advanced_metadata.h"
 #include "document/format/alloc_counter.h"
 #include "document/format/native_container.h"
 #include "document/format/native_reader.h"
@@ -348,6 +349,30 @@ TEST(NativeReader, StoredRecordChecksRunAfterTheCanvas) {
   EXPECT_EQ(repaired->record.doc.layers[1].id, 0u);
   EXPECT_TRUE(repaired->record.doc.history.undo_edits.empty());
   EXPECT_TRUE(repaired->record.doc.locked_layers.empty());  // it named id 1
+}
+
+TEST(NativeReader, AdvancedMetadataIsBoundedAndItsArtboardsFitTheCanvas) {
+  DocFileV70 many = sample_record();
+  many.advanced.objects.resize(4097, {1, FourCornerParams{}});
+  const Bytes too_many = raw_stream(many, 70);
+  auto r = read_both(too_many, too_many.size());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, kAdvancedMetadataTooLarge);
+
+  // Valid on its own, but the artboard lies beyond this document's canvas.
+  DocFileV70 outside = sample_record();
+  outside.advanced.deliverables.next_id = 2;
+  const float w = static_cast<float>(outside.doc.width);
+  outside.advanced.deliverables.artboards.push_back({1, "Cover", {0, 0, w + 1, 10}});
+  const Bytes beyond = raw_stream(outside, 70);
+  auto refused = read_both(beyond, beyond.size());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message.substr(0, 37), "Artboards must have positive dimensio");
+  outside.advanced.deliverables.artboards[0].rect[2] = w;
+  const Bytes inside = raw_stream(outside, 70);
+  auto read = read_both(inside, inside.size());
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->record.advanced.deliverables.artboards.size(), 1u);
 }
 
 TEST(NativeReader, AFileIsReadFromItsCurrentPositionAndThroughAPath) {

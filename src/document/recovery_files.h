@@ -1,0 +1,49 @@
+#pragma once
+// The autosave folder and the names of what lives in it: recovery snapshots
+// of document tabs ("tab<i>-<session>.kelvarin"), the recovery copy of an open
+// Book ("book-<session>.tamselbook"), snapshots written after a graphics
+// failure ("gpu-failure-<session>--<rest>" with either extension), their
+// ".meta" sidecars naming the source document, and the lock file each running
+// instance holds (".autosave-session-<session>.lock").
+//
+// Threads: pure name functions on any thread; `autosave_dir` asks the settings
+// folder, which is worked out once per process.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamsel::document {
+
+inline constexpr std::string_view kSessionLockPrefix = ".autosave-session-";
+inline constexpr std::string_view kSessionLockSuffix = ".lock";
+
+// "autosave" in the settings folder; nothing when that folder is unknown.
+std::optional<std::filesystem::path> autosave_dir();
+
+// Whether `path` and `folder` both canonicalise and the path lies inside the
+// folder (the folder itself included).
+bool is_inside_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The same against the autosave folder; false when it is unknown.
+bool is_inside_autosave_dir(const std::filesystem::path& path);
+
+// The form a process gives its session id: "<pid in decimal>-<nanoseconds
+// since 1970 in lowercase hex>-<sequence in lowercase hex>", each part
+// non-empty and within 64 bits.
+bool is_valid_session_id(std::string_view text);
+
+// ".autosave-session-" + id + ".lock".
+std::string session_lock_file_name(std::string_view session_id);
+
+// The session a recovery file belongs to, from its name: after "book-" for a
+// ".tamselbook" Book copy, after the first "-" of a "tab..." ".kelvarin"
+// snapshot, between "gpu-failure-" and "--" for either; only a valid id.
+std::optional<std::string> recovery_session_id(const std::filesystem::path& file);
+
+// The tab index of a file whose stem is "tab" + digits (an optional leading
+// "+", within 64 bits) + "-" + anything.
+std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& file);
+
+}  // namespace tamsel::document

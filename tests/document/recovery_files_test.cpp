@@ -1,0 +1,72 @@
+// Names in the autosave folder and the inside-the-folder test.
+#include "document/recovery_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace tamsel::document {
+namespace {
+
+TEST(RecoveryFiles, SessionIdsHaveTheFormAProcessGivesThem) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"4242-17979cfe362a0000-0", true}, {"1-0-0", true},     {"18446744073709551615-ffffffffffffffff-1a", true},
+      {"18446744073709551616-1-0", false},  // the process id beyond 64 bits
+      {"1-10000000000000000-0", false},     // the time beyond 64 bits
+      {"1-ABC-0", false},   {"1-abc", false},  {"1--0", false},   {"-1-0", false}, {"1-2-3-4", false},
+      {"1-2-g", false},     {"a-2-3", false},  {"+1-2-3", false}, {"", false},     {" 1-2-3", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_session_id(c.text), c.valid) << c.text;
+}
+
+TEST(RecoveryFiles, RecoveryFileNamesGiveTheirSessionAndTabIndex) {
+  const struct {
+    const char* name;
+    std::optional<std::string> session;
+    std::optional<uint64_t> tab;
+  } cases[] = {
+      {"tab3-1-2-0.kelvarin", "1-2-0", 3},
+      {"tab+12-1-2-0.kelvarin", "1-2-0", 12},
+      {"book-1-2-0.tamselbook", "1-2-0", std::nullopt},
+      {"gpu-failure-1-2-0--tab0.kelvarin", "1-2-0", std::nullopt},
+      {"gpu-failure-1-2-0--book.tamselbook", "1-2-0", std::nullopt},
+      {"gpu-failure-1-2-0.kelvarin", std::nullopt, std::nullopt},  // no "--"
+      {"book-1-2-0.kelvarin", std::nullopt, std::nullopt},         // a Book name needs the Book extension
+      {"tab3-1-2-0.tamselbook", std::nullopt, 3},
+      {"tab3-1-2-0.meta", std::nullopt, 3},
+      {"tab3-not-an-id.kelvarin", std::nullopt, 3},
+      {"tab18446744073709551616-1-2-0.kelvarin", "1-2-0", std::nullopt},
+      {"tabx-1-2-0.kelvarin", "1-2-0", std::nullopt},
+      {"tab-1-2-0.kelvarin", "1-2-0", std::nullopt},
+      {"notes.kelvarin", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recovery_session_id(c.name), c.session) << c.name;
+    EXPECT_EQ(recovery_tab_index(c.name), c.tab) << c.name;
+  }
+  EXPECT_EQ(session_lock_file_name("1-2-0"), ".autosave-session-1-2-0.lock");
+}
+
+TEST(RecoveryFiles, InsideAFolderMeansItsCanonicalPathLiesUnderIt) {
+  testing::TempDir dir;
+  const auto folder = dir / "autosave";
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::create_directories(dir / "autosave2");
+  std::ofstream(folder / "sub" / "a.tamsel") << "x";
+  std::ofstream(dir / "autosave2" / "b.tamsel") << "x";
+  std::filesystem::create_symlink(folder / "sub" / "a.tamsel", dir / "link.tamsel");
+  EXPECT_TRUE(is_inside_folder(folder / "sub" / "a.tamsel", folder));
+  EXPECT_TRUE(is_inside_folder(folder / "sub" / ".." / "sub", folder));
+  EXPECT_TRUE(is_inside_folder(dir / "link.tamsel", folder));  // where it really is
+  EXPECT_FALSE(is_inside_folder(dir / "autosave2" / "b.tamsel", folder));
+  EXPECT_FALSE(is_inside_folder(folder / "missing.tamsel", folder));  // cannot be canonicalised
+  EXPECT_FALSE(is_inside_folder(folder / "sub", dir / "missing"));
+}
+
+}  // namespace
+}  // namespace tamsel::document
