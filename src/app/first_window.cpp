@@ -137,6 +137,40 @@ bool update_check_due(std::optional<std::uint64_t> last_check, std::uint64_t now
   return elapsed >= 86'400;
 }
 
+void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerServices& services,
+                            const std::optional<std::string>& crash_log_text) {
+  app.settings.settings = std::move(loaded);
+  app.settings.applied = true;
+  if (services.restore_preferences(app)) app.settings.dirty = true;
+  const settings::Settings& s = app.settings.settings;
+  if (s.playback_policy) {
+    app.playback.policy = *s.playback_policy == settings::PlaybackPolicy::EveryFrame
+                              ? animation::PlaybackPolicy::every_frame
+                              : animation::PlaybackPolicy::real_time;
+  }
+  if (crash_log_text) {
+    if (const auto marker = unreported_crash(*crash_log_text, s.crash_log_reported)) {
+      app.crash_report = CrashReport{crash_log_location().value_or(fs::path()), *marker};
+    }
+  }
+  // Start-up notices replace one another: this one wins over the brush
+  // library's, which the preference restore may have set.
+  if (const auto note = settings::settings_recovery_note(s.recovery)) {
+    set_notice(app, "Settings recovery", *note);
+  } else if (!s.windows_ink_notice_seen) {
+    app.shell.show_pen_input_notice = true;
+  }
+}
+
+void start_daily_update_check(AppState& app, HandlerServices& services, std::uint64_t now_seconds) {
+  settings::Settings& s = app.settings.settings;
+  if (!app.settings.applied || !s.update_check_enabled.value_or(false)) return;
+  if (!update_check_due(s.update_last_check, now_seconds)) return;
+  s.update_last_check = now_seconds;
+  (void)settings::save_settings(s);
+  services.start_update_check(app);
+}
+
 MainWindowSize main_window_size(const settings::Settings* s) {
   if (!s || !s->window_width || !s->window_height) return {};
   return {std::max<std::uint32_t>(*s->window_width, 640), std::max<std::uint32_t>(*s->window_height, 480),
@@ -245,29 +279,9 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
     }
   };
 
-  // The loaded settings replace the defaults and every preference is restored.
   if (pending_settings_) {
-    app.settings.settings = std::move(*pending_settings_);
+    apply_startup_settings(app, std::move(*pending_settings_), *services_, read_crash_log_tail());
     pending_settings_.reset();
-    app.settings.applied = true;
-    if (services_->restore_preferences(app)) app.settings.dirty = true;
-    const settings::Settings& s = app.settings.settings;
-    if (s.playback_policy) {
-      app.playback.policy = *s.playback_policy == settings::PlaybackPolicy::EveryFrame
-                                ? animation::PlaybackPolicy::every_frame
-                                : animation::PlaybackPolicy::real_time;
-    }
-    // The previous run's crash, unless it was reported already.
-    if (const auto text = read_crash_log_tail()) {
-      if (const auto marker = unreported_crash(*text, s.crash_log_reported)) {
-        app.crash_report = CrashReport{crash_log_location().value_or(fs::path()), *marker};
-      }
-    }
-    if (const auto note = settings::settings_recovery_note(s.recovery)) {
-      set_notice(app, "Settings recovery", *note);
-    } else if (!s.windows_ink_notice_seen) {
-      app.shell.show_pen_input_notice = true;
-    }
   }
 
   // The first file named on the command line, then the recovery candidates.
@@ -276,16 +290,7 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   if (file) services_->run_open_request(app, OpenRequest{OpenRequest::Kind::forwarded, {fs::path(*file)}});
   start_choice_pending_ = !candidates && !file;
 
-  // The automatic update check, at most once a day.
-  settings::Settings& s = app.settings.settings;
-  if (app.settings.applied && s.update_check_enabled.value_or(false)) {
-    const std::uint64_t now_seconds = unix_time_seconds();
-    if (update_check_due(s.update_last_check, now_seconds)) {
-      s.update_last_check = now_seconds;
-      (void)settings::save_settings(s);
-      services_->start_update_check(app);
-    }
-  }
+  start_daily_update_check(app, *services_, unix_time_seconds());
 
   hand_over(std::make_shared<SdlHandlerWindow>(&window_), std::move(app));
   if (window_) {

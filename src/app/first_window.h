@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/handler_services.h"
 #include "gpu/graphics_context.h"
 #include "render/startup_resources.h"
 
@@ -20,6 +22,17 @@ namespace tamsel::app {
 // the panic path.
 AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsErrorState> errors,
                          render::StartupResources resources);
+
+// The loaded settings into the state: they replace the defaults, every
+// preference is restored (`restore_preferences`; changes are saved by the
+// next frame), the previous run's crash is noted from the crash log's text,
+// and a run on backup or default preferences says so in the notice.
+void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerServices& services,
+                            const std::optional<std::string>& crash_log_text);
+
+// The automatic update check, at most once a day and only when enabled: the
+// check time is stored and saved first.
+void start_daily_update_check(AppState& app, HandlerServices& services, std::uint64_t now_seconds);
 
 // The previous run's crash: the last panic marker's time in the crash log's
 // text, unless it is the one already reported.

@@ -66,4 +66,20 @@ TEST(FirstWindowSession, PaperShowsIdleIsQuietAndCloseExitsCleanly) {
   EXPECT_FALSE(std::filesystem::exists(s.message_sink())) << ScriptedSession::read_file(s.message_sink());
 }
 
+// The renderer's pipelines take seconds to build on a software device; the
+// loop answers meanwhile, so a termination request during start-up ends the
+// process at once, normally.
+TEST(FirstWindowSession, TerminationDuringStartUpEndsPromptly) {
+  tamsel::testing::ScriptedSessionOptions options;
+  options.executable = TAMSEL_EXE;
+  auto started = ScriptedSession::start(options);
+  if (!started.ok()) GTEST_SKIP() << started.why_not;
+  ScriptedSession& s = *started.session;
+  ASSERT_TRUE(s.wait_for_window("Tamsel", 90s));
+  const auto t0 = std::chrono::steady_clock::now();
+  s.terminate();
+  EXPECT_EQ(s.wait_exit(30s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+}
+
 }  // namespace

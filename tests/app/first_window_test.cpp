@@ -81,3 +81,46 @@ TEST(FirstWindow, DefaultPresetIsTheFirstBlend) {
 
 }  // namespace
 }  // namespace tamsel::app
+
+namespace tamsel::app {
+namespace {
+
+// The loaded settings are applied at start: restored preferences mark them
+// for saving, a run on backup preferences says so (over the brush library's
+// notice), and an unreported crash is noted.
+TEST(FirstWindow, LoadedSettingsAreAppliedWithTheirNotices) {
+  struct Restoring final : HandlerServices {
+    bool restore_preferences(AppState& app) override {
+      set_notice(app, "Brush library protected", "…");
+      return true;
+    }
+  } services;
+  settings::Settings loaded;
+  loaded.recovery = std::make_shared<settings::SettingsRecovery>();
+  loaded.recovery->settings_path = "/home/u/.config/Tamsel/settings.toml";
+  loaded.recovery->reason = "The settings file could not be parsed.";
+  loaded.playback_policy = settings::PlaybackPolicy::EveryFrame;
+  loaded.crash_log_reported = 1;
+  AppState app;
+  apply_startup_settings(app, std::move(loaded), services, "===== Tamsel panic @ unix 2 x\n");
+  EXPECT_TRUE(app.settings.applied);
+  EXPECT_TRUE(app.settings.dirty);
+  ASSERT_TRUE(app.notice);
+  EXPECT_EQ(app.notice->title, "Settings recovery");
+  EXPECT_EQ(app.notice->body.rfind("The settings file could not be parsed.", 0), 0u);
+  EXPECT_EQ(app.playback.policy, animation::PlaybackPolicy::every_frame);
+  ASSERT_TRUE(app.crash_report);
+  EXPECT_EQ(app.crash_report->marker, 2u);
+  EXPECT_FALSE(app.shell.show_pen_input_notice);
+
+  // An ordinary run: no notice, the pen-input notice is asked for once.
+  HandlerServices plain;
+  AppState ordinary;
+  apply_startup_settings(ordinary, settings::Settings{}, plain, std::nullopt);
+  EXPECT_FALSE(ordinary.notice);
+  EXPECT_FALSE(ordinary.settings.dirty);
+  EXPECT_TRUE(ordinary.shell.show_pen_input_notice);
+}
+
+}  // namespace
+}  // namespace tamsel::app

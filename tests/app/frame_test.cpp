@@ -132,6 +132,21 @@ TEST_F(FrameTest, ViewFlagCommandEndsTheCalibrationsCommandPhase) {
   EXPECT_EQ(executed_, (std::vector<std::uint16_t>{20, commands::kCodeToggleViewFlag}));
 }
 
+// Changed settings are saved by the next frame, once, and never before the
+// loaded settings were applied (that would write defaults over the file).
+TEST_F(FrameTest, ChangedSettingsAreSavedOnceAfterTheyWereApplied) {
+  int saves = 0;
+  app_.services.save_settings_or_notify = [&](AppState&) { ++saves; };
+  app_.settings.dirty = true;
+  update_frame(app_);
+  EXPECT_EQ(saves, 0);
+  app_.settings.applied = true;
+  update_frame(app_);
+  update_frame(app_);
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(app_.settings.dirty);
+}
+
 // The canvas rectangle is taken only when a side moved by more than half a pixel.
 TEST(FrameCanvasRect, MovesOnlyPastHalfAPixel) {
   const std::array<float, 4> r{10, 20, 300, 200};

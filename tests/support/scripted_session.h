@@ -188,6 +188,11 @@ class ScriptedSession {
     return sent != 0;
   }
 
+  // Asks the program to end, as the system does at log-out.
+  void terminate() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
   // The program's user and system CPU time so far, in seconds.
   std::optional<double> cpu_seconds() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
