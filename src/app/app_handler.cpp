@@ -408,9 +408,8 @@ void AppHandler::key_input(const platform::WindowEvent& event, bool consumed) {
   if (!k.pressed) return;
   if (!state_) return;
   AppState& app = *state_;
-  const bool keys_reach_canvas =
-      !app.shell.text_editing && !app.shell.gui_keyboard_focus && !app.shell.shortcut_capture_active;
-  if (k.code == platform::key::caps_lock && keys_reach_canvas) {
+  const bool to_canvas = keys_reach_canvas(app);
+  if (k.code == platform::key::caps_lock && to_canvas) {
     app.input.cursor_style_toggled = !app.input.cursor_style_toggled;
     redraw_main();
     return;
@@ -439,7 +438,7 @@ void AppHandler::key_input(const platform::WindowEvent& event, bool consumed) {
       return;
     }
   }
-  if (!keys_reach_canvas || !known || dialog_open) return;
+  if (!to_canvas || !known || dialog_open) return;
   // Frame navigation, vector edit keys and eraser sizes come with their
   // tools; every key then goes to the shortcut table as a chord.
   const bool with_modifiers = app.shell.home_visible || app.shell.overview || ctrl || alt || shift;

@@ -121,4 +121,10 @@ inline bool document_shown(const AppState& app) {
   return app.documents.document_open && !app.shell.home_visible && !app.shell.overview;
 }
 
+// Single keys reach the canvas: no text is being edited, the GUI does not
+// hold the keyboard focus and no shortcut is being recorded.
+inline bool keys_reach_canvas(const AppState& app) {
+  return !app.shell.text_editing && !app.shell.gui_keyboard_focus && !app.shell.shortcut_capture_active;
+}
+
 }  // namespace tamsel::app

@@ -1,9 +1,6 @@
 #include "app/first_window.h"
 
 #include <SDL.h>
-#include <vulkan/vulkan.h>
-// After vulkan.h, so SDL uses its handle types.
-#include <SDL_vulkan.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -262,13 +259,7 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   app.clock = clock_;
   auto backend = std::make_shared<GpuFrameBackend>(
       window_.native(), gpu::GraphicsErrorReporter{graphics_errors_, main_redraw_target_},
-      [w = window_.native()](void* instance) -> Result<std::uint64_t> {
-        VkSurfaceKHR surface = VK_NULL_HANDLE;
-        if (!SDL_Vulkan_CreateSurface(w, static_cast<VkInstance>(instance), &surface)) {
-          return make_error(ErrorCode::unsupported, SDL_GetError());
-        }
-        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(surface));
-      });
+      window_surface_factory(window_.native()));
   backend->attach(app);
   app.services.backend = backend;
   app.services.save_settings_or_notify = [](AppState& a) {
