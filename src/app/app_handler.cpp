@@ -273,7 +273,13 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     main_window_event(loop, close, quitting);
     return;
   }
-  if (main_window_ && event.window == main_window_->id()) main_window_event(loop, event, quitting);
+  if (main_window_ && event.window == main_window_->id()) {
+    main_window_event(loop, event, quitting);
+  } else if (!main_window_ && window_ && event.window == window_.id() &&
+             event.kind == WindowEventKind::close_requested) {
+    // Closed while it still starts: nothing to save or ask.
+    finish_quit(loop);
+  }
 }
 
 void AppHandler::main_window_event(platform::LoopControl& loop, const platform::WindowEvent& event,
@@ -324,6 +330,10 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       break;
     case WindowEventKind::close_requested:
       close_requested(loop);
+      break;
+    case WindowEventKind::scale_factor_changed:
+      if (state_) state_->window_scale = event.scale;
+      redraw_main();
       break;
     case WindowEventKind::unfocused:
       space_held_ = false;

@@ -97,6 +97,8 @@ struct AppState {
   // The main window's graphics device and surface, and where GPU failures are recorded.
   std::shared_ptr<gpu::GraphicsErrorState> graphics_errors;
   std::optional<gpu::GpuContext> gpu;
+  // Physical pixels per logical pixel of the main window.
+  double window_scale = 1.0;
 
   render::CanvasState canvas;
   document::DocumentSet documents;

@@ -257,6 +257,7 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
 
   AppState app = build_app_state(std::move(*build->gpu), graphics_errors_, std::move(*build->resources));
   app.clock = clock_;
+  app.window_scale = window_.scale_factor();
   auto backend = std::make_shared<GpuFrameBackend>(
       window_.native(), gpu::GraphicsErrorReporter{graphics_errors_, main_redraw_target_},
       window_surface_factory(window_.native()));

@@ -23,8 +23,12 @@ ui::UiPassInputs gather_ui_pass_inputs(const AppState& app) {
     in.surface_width = app.gpu->surface_config.width;
     in.surface_height = app.gpu->surface_config.height;
   }
-  const render::InitialCanvasView& p = app.canvas.placement;
+  // The canvas takes the area the panels leave, at the window's current size.
+  const render::InitialCanvasView p =
+      app.gpu ? render::initial_canvas_view(in.surface_width, in.surface_height, app.window_scale)
+              : app.canvas.placement;
   in.default_canvas_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
+  in.pixels_per_point = static_cast<float>(app.window_scale);
   in.document_shown = document_shown(app);
   return in;
 }

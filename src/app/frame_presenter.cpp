@@ -152,8 +152,15 @@ void GpuFrameBackend::reconfigure(AppState& app) {
 
 std::optional<FrameCode> GpuFrameBackend::ensure_surface(AppState& app) {
   if (!app.gpu) return FrameCode::nothing_presented;
-  if (app.gpu->surface.is_valid()) return std::nullopt;
-  if (auto code = recreate_surface(app)) return code;
+  if (!app.gpu->surface.is_valid()) return recreate_surface(app);
+  // A resized window gets its surface at the new size before anything is laid out.
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w > 0 && h > 0 &&
+      (static_cast<std::uint32_t>(w) != app.gpu->surface_config.width ||
+       static_cast<std::uint32_t>(h) != app.gpu->surface_config.height)) {
+    reconfigure(app);
+  }
   return std::nullopt;
 }
 
@@ -244,10 +251,6 @@ FrameCode GpuFrameBackend::present(AppState& app, bool) {
     return FrameCode::nothing_presented;
   }
   gpu::GpuContext& g = *app.gpu;
-  if (static_cast<std::uint32_t>(w) != g.surface_config.width ||
-      static_cast<std::uint32_t>(h) != g.surface_config.height) {
-    reconfigure(app);
-  }
   gpu::SurfaceTexture acquired = g.surface.get_current_texture();
   bool pending = false;
   if (reporter_.state) {

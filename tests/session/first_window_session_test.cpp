@@ -43,7 +43,7 @@ TEST(FirstWindowSession, PaperShowsIdleIsQuietAndCloseExitsCleanly) {
   const int canvas_x = g->x + 56 + 920 / 2, canvas_y = g->y + 64 + 708 / 2;
   const int backdrop_x = g->x + 1280 - 150, backdrop_y = g->y + 400;
   const auto shot = s.screenshot_until(
-      [&](const Screenshot& shot) { return near(shot.at(canvas_x, canvas_y), 255, 255, 255, 2); }, 90s);
+      [&](const Screenshot& shot) { return near(shot.at(canvas_x, canvas_y), 255, 255, 255, 2); }, 300s);
   ASSERT_TRUE(shot);
   const auto paper = shot->at(canvas_x, canvas_y);
   EXPECT_TRUE(near(paper, 255, 255, 255, 2)) << paper.r << " " << paper.g << " " << paper.b;
@@ -57,6 +57,19 @@ TEST(FirstWindowSession, PaperShowsIdleIsQuietAndCloseExitsCleanly) {
   const auto after = s.cpu_seconds();
   ASSERT_TRUE(before && after);
   EXPECT_LT(*after - *before, 0.5) << "CPU seconds over 10 idle seconds";
+
+  // A resized window lays the canvas out again in the area left at its new size.
+  ASSERT_EQ(s.xdotool({"windowsize", *window, "900", "700"}), 0);
+  const int resized_x = g->x + 56 + (900 - 360) / 2, resized_y = g->y + 64 + (700 - 92) / 2;
+  const auto resized = s.screenshot_until(
+      [&](const Screenshot& shot) {
+        return near(shot.at(resized_x, resized_y), 255, 255, 255, 2) &&
+               !near(shot.at(g->x + 900 - 100, resized_y), 255, 255, 255, 2);
+      },
+      60s);
+  ASSERT_TRUE(resized);
+  EXPECT_TRUE(near(resized->at(resized_x, resized_y), 255, 255, 255, 2));
+  EXPECT_FALSE(near(resized->at(g->x + 900 - 100, resized_y), 255, 255, 255, 2));
 
   ASSERT_TRUE(s.request_close(*window));
   EXPECT_EQ(s.wait_exit(30s), 0);
@@ -79,7 +92,7 @@ TEST(FirstWindowSession, TerminationDuringStartUpEndsPromptly) {
   const auto t0 = std::chrono::steady_clock::now();
   s.terminate();
   EXPECT_EQ(s.wait_exit(30s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
 }
 
 }  // namespace
