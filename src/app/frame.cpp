@@ -86,8 +86,8 @@ bool playback_blocked(const AppState& app) {
 std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState& app) {
   // 1. Gate.
   if (auto e = device_health(app)) return *e;
-  // 2. Brush worker replies and the stroke commit deadline: drained by the
-  //    brush reply step when it lands.
+  // 2. Brush worker replies and the stroke commit deadline.
+  if (app.services.drain_brush_replies) app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
   // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
   //    fills, selection previews and Colorize solves: not built yet.
@@ -117,7 +117,12 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
     snapshot.brush_name = b.name;
     snapshot.brush_size = b.size;
   }
-  // 14. Thumbnails: refreshed by the thumbnail passes when they land.
+  // 14. Layer and mask thumbnails; cel, frame and Book page thumbnails come
+  //     with their models.
+  if (app.services.refresh_layer_thumbnails) {
+    if (auto e = device_health(app)) return *e;
+    app.services.refresh_layer_thumbnails(app);
+  }
   if (auto e = device_health(app)) return *e;
   // 15-21. Worker polls, text layout, shortcut rows, gradient and watermark
   //    mirrors, update status, timeline readouts: not built yet.

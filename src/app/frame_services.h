@@ -56,6 +56,11 @@ struct FrameServices {
   std::function<void(AppState&, const io::SaveRequest&)> run_save_or_export;
   // Saves the changed settings; a failure becomes a notice.
   std::function<void(AppState&)> save_settings_or_notify;
+  // Steps of the synchronisation hub that their areas provide: the brush
+  // worker's replies with the stroke commit deadline, and the layer and mask
+  // thumbnails. Each runs behind a graphics health check.
+  std::function<void(AppState&)> drain_brush_replies;
+  std::function<void(AppState&)> refresh_layer_thumbnails;
 };
 
 }  // namespace tamsel::app

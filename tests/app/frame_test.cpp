@@ -97,11 +97,26 @@ TEST_F(FrameTest, DeviceFailureMidFrameKeepsTheRemainingCommandsForAfterRecovery
   EXPECT_EQ(executed_, (std::vector<std::uint16_t>{10, 11, 12, 13, 14}));
 }
 
-// A hub gate that finds the device unhealthy ends the frame before the UI pass.
+// A hub gate that finds the device unhealthy ends the frame before the UI
+// pass; a failure at the first gate leaves the brush replies unread, and one
+// raised by a hub step stops the hub at the next gate.
 TEST_F(FrameTest, UnhealthyDeviceEndsTheFrameBeforeTheUi) {
+  int drained = 0, thumbnails = 0;
+  app_.services.drain_brush_replies = [&](AppState&) { ++drained; };
+  app_.services.refresh_layer_thumbnails = [&](AppState&) { ++thumbnails; };
   backend_->failure = gpu::GpuTileError::device_abandoned();
   ui_->queue = {cmd(10)};
+  EXPECT_TRUE(std::holds_alternative<gpu::GpuTileError>(sync_app_state_per_frame(app_)));
+  EXPECT_EQ(drained, 0);
+
+  backend_->failure.reset();
+  app_.services.drain_brush_replies = [&](AppState&) {
+    ++drained;
+    backend_->failure = gpu::GpuTileError::readback(gpu::kDevicePollFailed);
+  };
   EXPECT_EQ(update_frame(app_).code, FrameCode::graphics_failure);
+  EXPECT_EQ(drained, 1);
+  EXPECT_EQ(thumbnails, 0);
   EXPECT_EQ(ui_->runs, 0);
   EXPECT_TRUE(executed_.empty());
 }
