@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "render/canvas_mips.h"
 
 namespace tamsel::app {
 
@@ -178,7 +179,7 @@ Status GpuFrameBackend::render_canvas_full(AppState& app) {
   return {};
 }
 
-void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture) {
+void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canvas_only) {
   gpu::GpuContext& g = *app.gpu;
   const float sw = static_cast<float>(g.surface_config.width), sh = static_cast<float>(g.surface_config.height);
   gpu::TextureView view = texture.create_view();
@@ -207,6 +208,14 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture) {
   }
 
   gpu::CommandEncoder encoder = g.device.create_command_encoder("frame");
+  // Only canvas-only frames refresh the mip levels tile by tile; a full
+  // render rebuilds the whole chain.
+  if (canvas_only && app.canvas.resources) {
+    // The zoom as the share of the surface's width the canvas spans.
+    const float zoom = app.canvas.view.scale_x * app.canvas.placement.area_width / std::max(sw, 1.0f);
+    render::update_canvas_mips(encoder, *app.canvas.resources, true, shown, sw, zoom, app.documents.canvas_width,
+                               app.documents.canvas_height);
+  }
   {
     gpu::RenderPassEncoder pass =
         encoder.begin_render_pass({"frame", {{view, gpu::LoadOp::clear, gpu::StoreOp::store, kBackdropClearColor}}});
@@ -241,7 +250,7 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture) {
   (void)g.device.poll(gpu::PollType::poll);
 }
 
-FrameCode GpuFrameBackend::present(AppState& app, bool) {
+FrameCode GpuFrameBackend::present(AppState& app, bool canvas_only) {
   if (!app.gpu || !app.gpu->surface.is_valid()) return FrameCode::nothing_presented;
   // A minimised or zero-sized window is occluded: nothing to draw into.
   int w = 0, h = 0;
@@ -260,10 +269,10 @@ FrameCode GpuFrameBackend::present(AppState& app, bool) {
   const AcquireAction action = acquisition_action(acquired.status, pending);
   switch (action) {
     case AcquireAction::draw:
-      draw(app, acquired.texture);
+      draw(app, acquired.texture, canvas_only);
       break;
     case AcquireAction::draw_then_reconfigure:
-      draw(app, acquired.texture);
+      draw(app, acquired.texture, canvas_only);
       reconfigure(app);
       break;
     case AcquireAction::skip:

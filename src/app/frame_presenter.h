@@ -65,7 +65,7 @@ class GpuFrameBackend final : public FrameBackend {
   // configuration; nothing on success, else the frame's code.
   std::optional<FrameCode> recreate_surface(AppState& app);
   void reconfigure(AppState& app);
-  void draw(AppState& app, const gpu::Texture& texture);
+  void draw(AppState& app, const gpu::Texture& texture, bool canvas_only);
 
   SDL_Window* window_;
   gpu::GraphicsErrorReporter reporter_;
