@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace tamsel::json {
 
@@ -82,6 +83,56 @@ std::optional<double> Value::as_double() const {
 
 namespace {
 
+// The keys of one object being parsed, for the duplicate check: an
+// open-addressed table of (hash, member index) in one allocation, so the check
+// stays linear and cache-friendly for objects of any size.
+class JsonKeyIndex {
+ public:
+  bool active() const { return !slots_.empty(); }
+  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  // Starts indexing with every member so far.
+  void index_all(const Object& members) {
+    for (std::size_t i = 0; i < members.size(); ++i) add(i, hash_of(members[i].first));
+  }
+  bool contains(const Object& members, std::string_view key, std::size_t hash) const {
+    if (slots_.empty()) return false;
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+      const Slot& slot = slots_[i];
+      if (slot.member == kEmpty) return false;
+      if (slot.hash == hash && members[slot.member].first == key) return true;
+    }
+  }
+  void add(std::size_t member, std::size_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(Slot{hash, member});
+    ++count_;
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t member = kEmpty;
+  };
+  std::size_t mask() const { return slots_.size() - 1; }
+  void place(Slot s) {
+    std::size_t i = s.hash & mask();
+    while (slots_[i].member != kEmpty) i = (i + 1) & mask();
+    slots_[i] = s;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.member != kEmpty) place(s);
+    }
+  }
+
+  std::vector<Slot> slots_;  // size a power of two, at most half full
+  std::size_t count_ = 0;
+};
+
 class Parser {
  public:
   Parser(std::string_view text, const ParseOptions& options) : s_(text), opt_(options) {}
@@ -98,16 +149,7 @@ class Parser {
 
  private:
   Error fail(std::string what) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < pos_ && i < s_.size(); ++i) {
-      if (s_[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    error_ = make_error(ErrorCode::parse, what + " at line " + std::to_string(line) + ", column " + std::to_string(col));
+    error_ = make_error(ErrorCode::parse, what + " at " + describe_position(s_, pos_));
     return error_;
   }
 
@@ -129,6 +171,13 @@ class Parser {
       fail("unexpected end of text");
       return false;
     }
+    const std::size_t start = pos_;
+    const bool ok = value_at(out, depth);
+    if (ok) out.set_offset(start);
+    return ok;
+  }
+
+  bool value_at(Value& out, std::size_t depth) {
     const char c = s_[pos_];
     switch (c) {
       case 'n':
@@ -329,6 +378,10 @@ class Parser {
       out = Value::make_object(std::move(members));
       return true;
     }
+    // Small objects are searched in place; from kIndexedKeys keys on, an index
+    // keeps the duplicate check linear in the object's size.
+    constexpr std::size_t kIndexedKeys = 16;
+    JsonKeyIndex key_index;
     for (;;) {
       skip_ws();
       if (pos_ >= s_.size() || s_[pos_] != '"') {
@@ -338,13 +391,20 @@ class Parser {
       const std::size_t key_pos = pos_;
       std::string key;
       if (!string(key)) return false;
+      std::size_t key_hash = 0;
       if (!opt_.allow_duplicate_keys) {
-        for (const auto& m : members) {
-          if (m.first == key) {
-            pos_ = key_pos;
-            fail("duplicate key `" + key + "`");
-            return false;
-          }
+        bool repeated = false;
+        if (members.size() < kIndexedKeys) {
+          for (const auto& m : members) repeated = repeated || m.first == key;
+        } else {
+          if (!key_index.active()) key_index.index_all(members);
+          key_hash = JsonKeyIndex::hash_of(key);
+          repeated = key_index.contains(members, key, key_hash);
+        }
+        if (repeated) {
+          pos_ = key_pos;
+          fail("duplicate key `" + key + "`");
+          return false;
         }
       }
       skip_ws();
@@ -357,6 +417,7 @@ class Parser {
       Value v;
       if (!value(v, depth)) return false;
       members.emplace_back(std::move(key), std::move(v));
+      if (key_index.active()) key_index.add(members.size() - 1, key_hash);
       skip_ws();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -381,6 +442,19 @@ class Parser {
 }  // namespace
 
 Result<Value> parse(std::string_view text, const ParseOptions& options) { return Parser(text, options).run(); }
+
+std::string describe_position(std::string_view text, std::size_t offset) {
+  std::size_t line = 1, col = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
 
 void append_string(std::string& out, std::string_view s) {
   out.push_back('"');

@@ -44,6 +44,11 @@ class Value {
   // The value under `key` of an object, or nullptr.
   const Value* find(std::string_view key) const;
 
+  // Where the value starts in the text it was parsed from (bytes); 0 for
+  // values built by hand. `describe_position` turns it into a line and column.
+  std::size_t offset() const { return offset_; }
+  void set_offset(std::size_t offset) { offset_ = offset; }
+
   // Number conversions; nothing when the text is not of that form or range.
   // An integer form has no fraction and no exponent.
   bool is_integer_form() const;
@@ -54,6 +59,7 @@ class Value {
  private:
   Kind kind_ = Kind::null;
   bool bool_ = false;
+  std::size_t offset_ = 0;
   std::string text_;  // number text or string contents
   Array array_;
   Object object_;
@@ -67,8 +73,12 @@ struct ParseOptions {
 };
 
 // Parses one JSON text (white space around it allowed). Errors read
-// "{what} at line {l}, column {c}" and carry ErrorCode::parse.
+// "{what} at line {l}, column {c}" and carry ErrorCode::parse. Time grows
+// linearly with the text, also for objects with many keys.
 Result<Value> parse(std::string_view text, const ParseOptions& options = {});
+
+// "line {l}, column {c}" of a byte offset into `text` (both counted from 1).
+std::string describe_position(std::string_view text, std::size_t offset);
 
 // Writers for compact JSON built by hand.
 void append_string(std::string& out, std::string_view s);       // quoted, escaped

@@ -3,6 +3,7 @@
 // kernels: the standard sRGB transfer and the fraction-to-byte rule.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -13,6 +14,15 @@ inline float srgb_decode(float x) {
 }
 inline float srgb_encode(float y) {
   return y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f;
+}
+// srgb_decode of every byte value v / 255, built once.
+inline const std::array<float, 256>& srgb_byte_decode_table() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = srgb_decode(static_cast<float>(v) / 255.0f);
+    return t;
+  }();
+  return table;
 }
 inline double srgb_decode_d(double x) {
   return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);

@@ -62,17 +62,16 @@ float font_line_height_at_24(const FontMetrics& f) {
 }
 
 namespace {
-uint32_t pixel_coord(double t, uint32_t size) {
+uint32_t pixel_coord(double v, uint32_t size) {
   if (size == 0) return 0;
-  double v = t * double(size);
   if (!(v > 0)) v = 0;  // NaN and negatives
   v = std::min(v, double(size));
   return std::min(uint32_t(v), size - 1);
 }
 }  // namespace
 
-CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw, uint32_t ch,
-                                       double x, double y) {
+std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
+                                           uint32_t ch, double x, double y) {
   const double nx = 2.0 * x / double(vw) - 1.0, ny = 1.0 - 2.0 * y / double(vh);
   const double hx = std::max(double(vw) / 2.0, 1.0), hy = std::max(double(vh) / 2.0, 1.0);
   const double px = (nx - view.pan_x) * hx, py = (ny - view.pan_y) * hy;
@@ -83,7 +82,13 @@ CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t vw, uint
   double v = (view.scale_y - qy) / (2.0 * view.scale_y);
   if (view.mirror_x) u = 1 - u;
   if (view.mirror_y) v = 1 - v;
-  return {pixel_coord(u, cw), pixel_coord(v, ch)};
+  return {u * double(cw), v * double(ch)};
+}
+
+CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw, uint32_t ch,
+                                       double x, double y) {
+  const auto p = view_point_to_canvas(view, vw, vh, cw, ch, x, y);
+  return {pixel_coord(p[0], cw), pixel_coord(p[1], ch)};
 }
 
 bool painting_targets_mask(const Document& doc, bool mode) {

@@ -39,6 +39,11 @@ struct CanvasPixel {
   uint32_t x = 0, y = 0;
   friend bool operator==(const CanvasPixel&, const CanvasPixel&) = default;
 };
+// A view point (viewport pixels) in canvas pixels, not clamped: through the
+// view's pan, rotation, extent and mirror flags onto the canvas of cw x ch.
+std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
+                                           uint32_t canvas_w, uint32_t canvas_h, double x, double y);
+// The same point as the pixel under it, clamped to the canvas.
 CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
                                        uint32_t canvas_w, uint32_t canvas_h, double x, double y);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/parallel.h"
+#include "document/adjustment_color.h"
 
 namespace tamsel::paint {
 
@@ -12,18 +13,6 @@ namespace {
 
 constexpr float kGreyLinear = 0.2158605f;
 constexpr uint64_t kBulkPixels = 32768;
-
-const std::array<float, 256>& srgb_table() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      const float c = static_cast<float>(i) / 255.0f;
-      t[static_cast<std::size_t>(i)] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    }
-    return t;
-  }();
-  return table;
-}
 
 OkLab linear_to_oklab(float r, float g, float b) {
   const float l = 0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b;
@@ -84,7 +73,7 @@ float fill_threshold(uint8_t tolerance) {
 }
 
 std::pair<OkLab, OkLab> pixel_oklab_pair(const FillMatcher& m, uint64_t index) {
-  const auto& t = srgb_table();
+  const auto& t = document::srgb_byte_decode_table();
   const uint8_t* p = m.pixels.data() + index * 4;
   const float alpha = static_cast<float>(p[3]) / 255.0f;
   float r = t[p[0]], g = t[p[1]], b = t[p[2]];
@@ -120,7 +109,7 @@ std::optional<FillMatcher> prepare_fill_matcher(std::span<const uint8_t> pixels,
     m.seed_on_white = w;
     return m;
   }
-  const auto& t = srgb_table();
+  const auto& t = document::srgb_byte_decode_table();
   const uint64_t half = sample >> 1;
   const uint64_t row = seed_index / width, col = seed_index % width;
   const uint64_t r0 = row >= half ? row - half : 0, r1 = std::min(row + half, height - 1);

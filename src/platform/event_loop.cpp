@@ -33,8 +33,6 @@ MouseButton mouse_button(std::uint8_t button, std::uint16_t& extra) {
     case SDL_BUTTON_LEFT: return MouseButton::left;
     case SDL_BUTTON_RIGHT: return MouseButton::right;
     case SDL_BUTTON_MIDDLE: return MouseButton::middle;
-    case SDL_BUTTON_X1: return MouseButton::back;
-    case SDL_BUTTON_X2: return MouseButton::forward;
     default: extra = button; return MouseButton::other;
   }
 }
@@ -255,6 +253,24 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
       return;
     case SDL_APP_DIDENTERFOREGROUND:
       handler.resumed(*this);
+      return;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE: {
+      WindowEvent we;
+      we.window = e.drop.windowID;
+      we.kind = e.type == SDL_DROPBEGIN  ? WindowEventKind::drop_begin
+                : e.type == SDL_DROPFILE ? WindowEventKind::file_dropped
+                                         : WindowEventKind::drop_complete;
+      if (e.drop.file) {
+        we.path = e.drop.file;
+        SDL_free(e.drop.file);  // the event's owner frees the path
+      }
+      handler.window_event(*this, we);
+      return;
+    }
+    case SDL_DROPTEXT:
+      SDL_free(e.drop.file);  // dragged text is not taken
       return;
     default:
       break;

@@ -17,6 +17,7 @@
 
 #include "common/clock.h"
 #include "common/result.h"
+#include "platform/mouse_pointer.h"
 
 struct SDL_Window;
 
@@ -41,6 +42,11 @@ enum class WindowEventKind {
   cursor_left,
   mouse_input,       // button, pressed
   mouse_wheel,       // wheel
+  // A drag of files was dropped on the window: drop_begin, one file_dropped
+  // per path (in the drop's order), then drop_complete.
+  drop_begin,
+  file_dropped,
+  drop_complete,
 };
 
 // Modifier bits of `WindowEvent::modifiers`.
@@ -75,8 +81,6 @@ struct KeyInput {
   bool repeat = false;
 };
 
-enum class MouseButton : std::uint16_t { left, right, middle, back, forward, other };
-
 struct MouseWheel {
   bool lines = true;  // line steps (a notch is 1), else pixels
   float dx = 0.0f;
@@ -103,6 +107,7 @@ struct WindowEvent {
   std::uint16_t button_extra = 0;  // the window system's number of an `other` button
   bool pressed = false;
   MouseWheel wheel;
+  std::string path{};  // file_dropped: the file's path
 };
 
 // What the handler may ask of the running loop between events.

@@ -44,6 +44,39 @@ TEST(Json, RefusesMalformedText) {
   EXPECT_TRUE(parse("{\"a\":1,\"a\":2}", ParseOptions{127, true}).ok());
 }
 
+// The duplicate-key check once compared every key with all earlier ones, so a
+// 1 MB object took seconds; its speed is measured in bench/common_json_bench.cpp.
+TEST(Json, LargeObjectsOfDistinctKeysParseAndDuplicatesAreStillFound) {
+  constexpr int kKeys = 80000;  // about 1.2 MB of text
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) text += (i ? ",\"key" : "\"key") + std::to_string(i) + "\":" + std::to_string(i);
+  Result<Value> big = parse(text + "}");
+  ASSERT_TRUE(big.ok()) << big.error().message;
+  ASSERT_EQ(big->as_object().size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(big->as_object()[kKeys - 1].second.as_u64(), static_cast<std::uint64_t>(kKeys - 1));
+
+  // A repeat of a key first seen before the index took over, and of the last one.
+  for (int repeated : {3, kKeys - 1}) {
+    const std::string with_dup = text + ",\"key" + std::to_string(repeated) + "\":0}";
+    Result<Value> dup = parse(with_dup);
+    ASSERT_FALSE(dup.ok()) << repeated;
+    EXPECT_EQ(dup.error().message, "duplicate key `key" + std::to_string(repeated) + "` at line 1, column " +
+                                       std::to_string(text.size() + 2));
+  }
+  EXPECT_TRUE(parse(text + ",\"key7\":0}", ParseOptions{127, true}).ok());
+}
+
+TEST(Json, ValuesKnowWhereTheyStart) {
+  const std::string text = "{\"a\": [1,\n  {\"b\": \"x\"}]}";
+  Result<Value> v = parse(text);
+  ASSERT_TRUE(v.ok());
+  const Value& inner = v->find("a")->as_array()[1];
+  EXPECT_EQ(describe_position(text, v->offset()), "line 1, column 1");
+  EXPECT_EQ(describe_position(text, v->find("a")->as_array()[0].offset()), "line 1, column 8");
+  EXPECT_EQ(describe_position(text, inner.offset()), "line 2, column 3");
+  EXPECT_EQ(describe_position(text, inner.find("b")->offset()), "line 2, column 9");
+}
+
 TEST(Json, DepthLimit) {
   std::string deep(127, '[');
   deep += std::string(127, ']');
