@@ -14,6 +14,7 @@
 #include "app/graphics_setup.h"
 #include "app/startup_graphics.h"
 #include "common/named_thread.h"
+#include "common/parallel.h"
 #include "common/panic.h"
 #include "gpu/graphics_init_failure.h"
 #include "paint/builtin_presets.h"
@@ -281,6 +282,9 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   const bool candidates = services_->scan_autosave_folder(app);
   if (file) services_->run_open_request(app, OpenRequest{OpenRequest::Kind::forwarded, {fs::path(*file)}});
   start_choice_pending_ = !candidates && !file;
+
+  // The data-parallel pool starts its threads now rather than in the first stroke.
+  parallel_for_rows(pool_thread_count(), 1, [](std::size_t, std::size_t) {});
 
   start_daily_update_check(app, *services_, unix_time_seconds());
 
