@@ -1,19 +1,59 @@
 #include "app/app_handler.h"
 
-#include "app/graphics_setup.h"
-#include "app/startup_graphics.h"
-#include "gpu/graphics_init_failure.h"
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/frame.h"
 
 namespace tamsel::app {
 
-AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard)
-    : pending_settings_(std::move(settings)), guard_(std::move(guard)) {}
+namespace {
+
+namespace fs = std::filesystem;
+using platform::WindowEventKind;
+using std::chrono::milliseconds;
+
+// A regular file (a folder, or a link to elsewhere, does not count).
+bool names_regular_file(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  return !ec && fs::is_regular_file(status);
+}
+
+// Event classes that a modal dialog keeps from the canvas.
+bool has_modal_class(WindowEventKind kind) {
+  switch (kind) {
+    case WindowEventKind::key_input:
+    case WindowEventKind::modifiers_changed:
+    case WindowEventKind::cursor_moved:
+    case WindowEventKind::mouse_input:
+    case WindowEventKind::mouse_wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The events that still reach the window while a quit is under way.
+bool passes_while_quitting(WindowEventKind kind) {
+  return kind == WindowEventKind::resized || kind == WindowEventKind::moved ||
+         kind == WindowEventKind::scale_factor_changed || kind == WindowEventKind::redraw_requested;
+}
+
+}  // namespace
+
+std::uint32_t key_chord(platform::KeyCode key, bool alt, bool shift, bool ctrl) {
+  return (key << 24) + (static_cast<std::uint32_t>(alt) << 16) + (static_cast<std::uint32_t>(shift) << 8) +
+         static_cast<std::uint32_t>(ctrl);
+}
 
 AppGraphicsFailureHost AppHandler::failure_host() {
   GraphicsFailureTargets t;
   t.state = state_ ? &*state_ : nullptr;
   t.main_window = window_.native();
-  t.main_redraw = main_redraw_.get();
+  t.main_redraw = main_redraw_target_.get();
   t.checker = &graphics_checker_;
   t.quit_after_graphics_stop = &quit_after_graphics_stop_;
   return AppGraphicsFailureHost(t);
@@ -24,64 +64,499 @@ bool AppHandler::check_graphics_failures() {
   return graphics_checker_.check_graphics_failures(host);
 }
 
-void AppHandler::resumed(platform::EventLoop& loop) {
-  if (check_graphics_failures()) return;
-  if (window_) return;
-  auto window = loop.create_window("Tamsel", 1280, 800, true, true);
-  if (!window) {
-    // SDL refuses a Vulkan-capable window when no Vulkan driver can present:
-    // the same end as a surface that cannot be made.
-    auto failure = gpu::surface_creation_failure(window.error().message);
-    gpu::show_graphics_init_failure(failure.detail, failure.guidance);
-  }
-  window_ = std::move(window).value();
-  main_redraw_ = std::make_shared<WindowRedrawTarget>(window_.id());
-  state_.emplace();
-  state_->graphics_errors = graphics_errors_;
-  state_->gpu.emplace(create_window_graphics(window_, graphics_errors_, main_redraw_));
+bool AppHandler::quit_in_progress() const { return state_ && state_->quit.request.has_value(); }
 
-  const WindowMetrics metrics = window_metrics(window_);
-  StartupGraphicsInputs inputs{state_->gpu->device, state_->gpu->queue, state_->gpu->surface_config.format, {}};
-  inputs.resources.window_width = metrics.width;
-  inputs.resources.window_height = metrics.height;
-  inputs.resources.scale = metrics.scale;
-  create_startup_graphics(*state_, inputs);
+void AppHandler::cancel_pending_quit() {
+  if (!state_) return;
+  // The quit flow's queued saves and prompts are dropped with it when it lands.
+  state_->quit.request.reset();
+  state_->quit.quit_after_save = false;
+  state_->quit.quit_after_save_confirmed = false;
 }
 
-void AppHandler::window_event(platform::EventLoop& loop, const platform::WindowEvent& event) {
+void AppHandler::finish_quit(platform::LoopControl& loop) {
+  cancel_startup_build();
+  loop.exit(0);
+}
+
+void AppHandler::redraw_main() { request_window_redraw(main_record_, main_window_.get(), now()); }
+
+void AppHandler::issue_main() { issue_redraw(main_record_, main_window_.get(), now()); }
+
+void AppHandler::hand_over(std::shared_ptr<HandlerWindow> window, AppState state, bool start_choice) {
+  start_choice_pending_ = start_choice;
+  main_window_ = std::move(window);
+  state_.emplace(std::move(state));
+  main_record_.reset(true);
+  main_record_.enabled = true;
+  issue_main();
+}
+
+void AppHandler::memory_warning(platform::EventLoop&) {
+  // The tile store gives back the slots of released tiles; the GPU memory
+  // trimming of the renderer comes with it.
+  if (state_ && state_->canvas.tile_store.device) state_->canvas.tile_store.device->release_dead_tiles();
+}
+
+// ---- user events
+
+void AppHandler::handle_user_event(platform::LoopControl& loop, const std::any& event) {
+  if (std::any_cast<StartupBuildReady>(&event)) {
+    complete_first_window(loop);
+    return;
+  }
+  const auto* request = std::any_cast<InstanceRequest>(&event);
+  if (!request) return;
+  if (check_graphics_failures()) return;
+  // A second launch keeps the application running.
+  if (quit_in_progress()) cancel_pending_quit();
+  services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  if (const auto* open = std::get_if<OpenFileRequest>(request)) {
+    const fs::path path(open->path);
+    if (names_regular_file(path) && !services_->is_inside_autosave_dir(path)) {
+      start_choice_pending_ = false;
+      OpenRequest r{OpenRequest::Kind::forwarded, {path}};
+      if (state_ && services_->is_interaction_idle(*state_) && !state_->shell.modal_dialog &&
+          pending_opens_.empty()) {
+        services_->run_open_request(*state_, r);
+      } else {
+        pending_opens_.push_back(std::move(r));
+      }
+    }
+  }
+  if (main_window_) {
+    main_window_->raise();
+    if (!main_window_->has_focus()) main_window_->request_attention();
+  }
+  redraw_main();
+}
+
+// ---- new events, about to wait, suspended
+
+void AppHandler::handle_new_events(platform::LoopControl&) {
+  if (check_graphics_failures()) return;
+  // The handler's own timers (touch holds) come with touch input.
+}
+
+void AppHandler::apply_start_choice() {
+  if (!start_choice_pending_) return;
+  start_choice_pending_ = false;
+  if (!state_) return;
+  const settings::Settings& s = state_->settings.settings;
+  if (s.show_home_on_startup.value_or(true)) {
+    state_->shell.home_visible = true;
+    services_->refresh_recent_entries(*state_);
+    redraw_main();
+    return;
+  }
+  if (!s.recent_files.empty()) {
+    std::error_code ec;
+    const fs::path& first = s.recent_files.front();
+    const bool readable = fs::exists(first, ec) && !ec;
+    if (readable) state_->pending_startup_document = PendingStartupDocument{first, 0};
+    redraw_main();
+  }
+}
+
+void AppHandler::run_idle_opens() {
+  bool ran = false;
+  while (state_ && services_->is_interaction_idle(*state_) && !state_->shell.modal_dialog &&
+         !pending_opens_.empty()) {
+    OpenRequest r = std::move(pending_opens_.front());
+    pending_opens_.pop_front();
+    services_->run_open_request(*state_, r);
+    ran = true;
+  }
+  if (ran) redraw_main();
+}
+
+void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
+  if (check_graphics_failures()) {
+    loop.set_wait();
+    return;
+  }
+  bool quitting = quit_in_progress();
+  if (quitting && !pending_opens_.empty()) {
+    cancel_pending_quit();
+    quitting = false;
+  }
+  if (!quitting) {
+    services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+    apply_start_choice();
+    run_idle_opens();
+  }
+  // Pacing: a request the window system has not answered in 20 ms is repeated.
+  RedrawRecord* records[] = {&main_record_, &popout_record_};
+  expire_unanswered_requests(records, now());
+  issue_main();
+  set_control_flow(loop);
+  services_->handle_pen_samples(state_ ? &*state_ : nullptr);
+}
+
+void AppHandler::set_control_flow(platform::LoopControl& loop) {
+  const Instant t = now();
+  TimerWaits timers;
+  if (state_) {
+    const AppState& app = *state_;
+    AnimationWaits waits;
+    if (app.documents.document_open && app.timers.selection_present && app.timers.outline_last_step) {
+      waits.outline = after(milliseconds(66), *app.timers.outline_last_step, t);
+    }
+    const bool playing = app.playback.timeline.playing && !playback_blocked(app) && !app.shell.modal_dialog;
+    if (playing) {
+      const Duration frame = std::chrono::duration_cast<Duration>(
+          std::chrono::duration<double>(1.0 / std::max<std::uint32_t>(app.playback.timeline.fps, 1)));
+      waits.playback = app.playback.anchor ? after(frame, *app.playback.anchor, t) : Duration::zero();
+    }
+    if (app.timers.stroke_commit_deadline) waits.commit = milliseconds(8);
+    if (app.shell.workspace_mode == ui::WorkspaceMode::animation && app.playback.timeline.frame_count >= 2) {
+      if (app.timers.timeline_thumbnails_pending && app.timers.timeline_thumbnails_mark) {
+        waits.thumbnails = after(milliseconds(300), *app.timers.timeline_thumbnails_mark, t);
+      }
+      if (app.timers.frame_thumbnails_pending && app.timers.frame_thumbnails_visible &&
+          app.timers.frame_thumbnails_mark) {
+        const Duration w = after(milliseconds(200), *app.timers.frame_thumbnails_mark, t);
+        if (!waits.thumbnails || w < *waits.thumbnails) waits.thumbnails = w;
+      }
+    }
+    apply_animation_deadline(main_record_, waits, t);
+    if (app.timers.next_autosave) timers.autosave = until(*app.timers.next_autosave, t);
+    if (app.tools.active_tool <= 3 && app.timers.shape_hold_armed && app.timers.shape_hold_rest) {
+      timers.shape_hold = after(milliseconds(800), *app.timers.shape_hold_rest, t);
+    }
+    if (app.timers.liquefy_next_step) timers.liquefy = until(*app.timers.liquefy_next_step, t);
+  } else {
+    main_record_.timer_at.reset();
+  }
+  issue_main();
+  const RedrawRecord* records[] = {&main_record_, &popout_record_};
+  const std::optional<Duration> wait = compute_wait(timers, records, t);
+  if (!wait) {
+    loop.set_wait();
+  } else if (const auto deadline = checked_add(t, *wait)) {
+    loop.set_wait_until(*deadline);
+  } else {
+    loop.set_wait();
+  }
+}
+
+void AppHandler::handle_suspended(platform::LoopControl&) {
+  for (RedrawRecord* r : {&main_record_, &popout_record_}) {
+    if (r->enabled) r->reset(true);
+  }
+  space_held_ = false;
+  services_->discard_pen_samples();
+  // The GUI's texture pages and the surface are released by the toolkit and
+  // the renderer when the application comes back (the surface is
+  // reconfigured on the next resume).
+}
+
+// ---- window events
+
+void AppHandler::handle_window_event(platform::LoopControl& loop, const platform::WindowEvent& event) {
   const bool stopped_before = graphics_checker_.graphics_stopped().has_value();
   if (check_graphics_failures()) {
-    if (stopped_before && event.kind == platform::WindowEventKind::close_requested) {
+    if (stopped_before && event.kind == WindowEventKind::close_requested) {
       failure_host().show_graphics_stopped_dialog();
     }
     return;
   }
-  switch (event.kind) {
-    case platform::WindowEventKind::close_requested:
-      loop.exit(0);
+  const bool quitting = quit_in_progress();
+  // The system's quit request (window 0) is the main window's close request;
+  // before the first window exists it ends the start-up at once.
+  if (event.window == 0 && event.kind == WindowEventKind::close_requested) {
+    if (!main_window_) {
+      finish_quit(loop);
+      return;
+    }
+    platform::WindowEvent close = event;
+    close.window = main_window_->id();
+    main_window_event(loop, close, quitting);
+    return;
+  }
+  if (main_window_ && event.window == main_window_->id()) {
+    main_window_event(loop, event, quitting);
+  } else if (!main_window_ && window_ && event.window == window_.id() &&
+             event.kind == WindowEventKind::close_requested) {
+    // Closed while it still starts: nothing to save or ask.
+    finish_quit(loop);
+  }
+}
+
+void AppHandler::main_window_event(platform::LoopControl& loop, const platform::WindowEvent& event,
+                                   bool quitting) {
+  const WindowEventKind kind = event.kind;
+  if (kind == WindowEventKind::occluded) {
+    const bool visible = !event.occluded;
+    if (visible != main_record_.enabled) {
+      main_record_.reset(true);
+      main_record_.enabled = visible;
+      if (visible) issue_main();
+    }
+  } else if (kind != WindowEventKind::redraw_requested) {
+    mark_redraw_wanted(main_record_);
+  }
+
+  if (quitting && !passes_while_quitting(kind)) {
+    if (state_) {
+      const GuiEventResponse r = services_->gui_window_event(*state_, event);
+      if (r.consumed || r.repaint) issue_main();
+    }
+    return;
+  }
+  if (!quitting) services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+
+  bool consumed = false;
+  if (kind != WindowEventKind::redraw_requested && state_) {
+    const GuiEventResponse r = services_->gui_window_event(*state_, event);
+    consumed = r.consumed;
+    if (r.consumed || r.repaint) issue_main();
+  }
+  if (state_ && state_->shell.modal_dialog) {
+    reset_input_for_modal();
+    if (has_modal_class(kind)) {
+      issue_main();
+      return;
+    }
+  }
+  if (state_ && kind != WindowEventKind::redraw_requested) state_->input.tool_input_mark = false;
+
+  switch (kind) {
+    case WindowEventKind::resized:
+      if (state_) {
+        services_->resize_canvas_viewport(*state_, static_cast<std::uint32_t>(std::max(event.width, 0)),
+                                          static_cast<std::uint32_t>(std::max(event.height, 0)));
+      }
+      redraw_main();
+      break;
+    case WindowEventKind::close_requested:
+      close_requested(loop);
+      break;
+    case WindowEventKind::scale_factor_changed:
+      if (state_) state_->window_scale = event.scale;
+      redraw_main();
+      break;
+    case WindowEventKind::unfocused:
+      space_held_ = false;
+      services_->discard_pen_samples();
+      if (state_) state_->input.control_held = false;
+      break;
+    case WindowEventKind::key_input:
+      key_input(event, consumed);
+      break;
+    case WindowEventKind::modifiers_changed:
+      modifiers_changed(event.modifiers);
+      break;
+    case WindowEventKind::cursor_moved:
+      cursor_moved(event, consumed);
+      break;
+    case WindowEventKind::cursor_left:
+      services_->discard_pen_samples();
+      redraw_main();
+      break;
+    case WindowEventKind::mouse_wheel:
+      mouse_wheel(event, consumed);
+      break;
+    case WindowEventKind::mouse_input:
+      mouse_input(event, consumed);
+      break;
+    case WindowEventKind::redraw_requested:
+      redraw_requested(loop);
       break;
     default:
       break;
   }
 }
 
-void AppHandler::user_event(platform::EventLoop&, std::any event) {
-  if (check_graphics_failures()) return;
-  if (auto* request = std::any_cast<InstanceRequest>(&event)) {
-    if (auto* open = std::get_if<OpenFileRequest>(request)) pending_opens_.push_back(OpenRequest{open->path});
-    window_.raise();
+void AppHandler::close_requested(platform::LoopControl& loop) {
+  const bool ready = state_ ? services_->check_ready_to_quit(*state_) : true;
+  if (ready && pending_opens_.empty()) {
+    finish_quit(loop);
+  } else {
+    redraw_main();
   }
 }
 
-void AppHandler::new_events(platform::EventLoop&) {
-  // Stopped graphics end the step here; the timed work that follows a
-  // successful check comes with the redraw schedules.
-  (void)check_graphics_failures();
+void AppHandler::redraw_requested(platform::LoopControl& loop) {
+  main_record_.in_flight = false;
+  main_record_.last_request.reset();
+  if (!main_record_.enabled || main_record_.held) return;
+  main_record_.wanted = false;
+  main_record_.held_until.reset();
+  if (!state_) return;
+  const FrameOutcome outcome = step_playback_and_update_frame(*state_, space_held_, pan_drag_, zoom_drag_);
+  if (state_->shell.modal_dialog) reset_input_for_modal();
+  const RepaintRequest request{outcome.repaint_after, static_cast<std::uint8_t>(outcome.code)};
+  if (outcome.repaint_after || request.hold_reason != 0) {
+    schedule_repaint(main_record_, now(), request);
+    issue_main();
+  }
+  if (std::exchange(state_->frame.redraw_requested, false)) redraw_main();
+  const bool quit_ready = state_->quit.request ? state_->quit.request->ready : state_->quit.quit_after_save_confirmed;
+  if (pending_opens_.empty() && quit_ready) finish_quit(loop);
 }
 
-void AppHandler::about_to_wait(platform::EventLoop& loop) {
-  check_graphics_failures();
-  loop.set_wait();
+void AppHandler::reset_input_for_modal() {
+  space_held_ = false;
+  pan_drag_ = false;
+  zoom_drag_ = false;
+  mouse_stroke_active_ = false;
+}
+
+void AppHandler::key_input(const platform::WindowEvent& event, bool consumed) {
+  const platform::KeyInput& k = event.key;
+  if (k.code == platform::key::space && (!state_ || !state_->shell.shortcut_capture_active)) {
+    space_held_ = k.pressed && !consumed;
+    return;
+  }
+  if (k.code == platform::key::alt_left || k.code == platform::key::alt_right) {
+    if (state_) {
+      state_->input.alt_held = k.pressed;
+      redraw_main();
+    }
+    return;
+  }
+  if (!k.pressed) return;
+  if (!state_) return;
+  AppState& app = *state_;
+  const bool to_canvas = keys_reach_canvas(app);
+  if (k.code == platform::key::caps_lock && to_canvas) {
+    app.input.cursor_style_toggled = !app.input.cursor_style_toggled;
+    redraw_main();
+    return;
+  }
+  if (k.repeat) return;
+  const bool ctrl = (modifiers_ & platform::kModControl) != 0;
+  const bool shift = (modifiers_ & platform::kModShift) != 0;
+  const bool alt = (modifiers_ & platform::kModAlt) != 0;
+  const bool known = k.code != platform::key::unknown;
+  // Shortcut capture and dialogs come with the shortcut editor.
+  if (k.code == platform::key::escape && app.shell.gui_popup_open) {
+    redraw_main();
+    return;
+  }
+  const bool dialog_open = app.shell.modal_dialog.has_value();
+  if (!consumed && !app.shell.home_visible && !app.shell.overview && !dialog_open && known &&
+      services_->has_pending_canvas_edit(app)) {
+    if (k.code == platform::key::enter || k.code == platform::key::numpad_enter) {
+      services_->commit_active_interaction(app);
+      redraw_main();
+      return;
+    }
+    if (k.code == platform::key::escape) {
+      services_->cancel_active_interaction(app);
+      redraw_main();
+      return;
+    }
+  }
+  if (!to_canvas || !known || dialog_open) return;
+  // Frame navigation, vector edit keys and eraser sizes come with their
+  // tools; every key then goes to the shortcut table as a chord.
+  const bool with_modifiers = app.shell.home_visible || app.shell.overview || ctrl || alt || shift;
+  const std::uint32_t chord = with_modifiers ? key_chord(k.code, alt, shift, ctrl) : key_chord(k.code, false, false, false);
+  if (services_->match_key_binding(app, chord)) redraw_main();
+}
+
+void AppHandler::modifiers_changed(std::uint32_t modifiers) {
+  modifiers_ = modifiers;
+  if (!state_) return;
+  const bool shift = (modifiers & platform::kModShift) != 0;
+  const bool control = (modifiers & platform::kModControl) != 0;
+  const bool alt = (modifiers & platform::kModAlt) != 0;
+  InputState& in = state_->input;
+  in.shift_held = shift;
+  in.control_held = control;
+  if (shift) {
+    in.selection_modifier = control || alt ? 3 : 1;
+  } else {
+    in.selection_modifier = control || alt ? 2 : 255;
+  }
+}
+
+void AppHandler::cursor_moved(const platform::WindowEvent& event, bool consumed) {
+  const double x = event.x, y = event.y;
+  if (zoom_drag_) {
+    const double dx = x - cursor_x_;
+    cursor_x_ = x;
+    cursor_y_ = y;
+    if (dx != 0.0 && state_) {
+      services_->zoom_view_at_point(*state_, std::pow(1.0075, dx), zoom_anchor_x_, zoom_anchor_y_);
+      state_->input.tool_input_mark = true;
+    }
+    redraw_main();
+    return;
+  }
+  if (pan_drag_) {
+    const double dx = x - cursor_x_, dy = y - cursor_y_;
+    cursor_x_ = x;
+    cursor_y_ = y;
+    if (state_) {
+      services_->pan_view_by(*state_, dx, dy);
+      state_->input.tool_input_mark = true;
+    }
+    redraw_main();
+    return;
+  }
+  cursor_x_ = x;
+  cursor_y_ = y;
+  // While the left button paints, the mouse is a pen of full pressure.
+  if (mouse_button_down_) {
+    if (!consumed && state_) services_->dispatch_tool_press(*state_, {x, y, 1.0f, 1});
+    redraw_main();
+  }
+}
+
+void AppHandler::mouse_input(const platform::WindowEvent& event, bool consumed) {
+  using platform::MouseButton;
+  const bool press = event.pressed;
+  const MouseButton button = event.button;
+  const bool zoom_start = press && !consumed && button == MouseButton::left && (modifiers_ & platform::kModControl) &&
+                          space_held_;
+  const bool pan_start =
+      press && !consumed &&
+      ((button == MouseButton::middle && !mouse_stroke_active_) ||
+       (button == MouseButton::left && space_held_ && !(modifiers_ & platform::kModControl)));
+  const bool pan_end = !press && pan_drag_ && button == pan_button_ && event.button_extra == pan_button_extra_;
+
+  if (zoom_start) {
+    zoom_drag_ = true;
+    zoom_anchor_x_ = cursor_x_;
+    zoom_anchor_y_ = cursor_y_;
+    redraw_main();
+  } else if (!press && button == MouseButton::left && zoom_drag_) {
+    zoom_drag_ = false;
+  } else if (pan_start) {
+    pan_drag_ = true;
+    pan_button_ = button;
+    pan_button_extra_ = event.button_extra;
+    redraw_main();
+  } else if (pan_end) {
+    pan_drag_ = false;
+  } else if (press && button == MouseButton::left && pan_drag_) {
+    // A left press during a pan does nothing.
+  } else if (button == MouseButton::left) {
+    mouse_button_down_ = press;
+    const CanvasPointer sample{cursor_x_, cursor_y_, press ? 1.0f : 0.0f, static_cast<std::uint8_t>(press ? 0 : 2)};
+    if (!press) {
+      // The tool always receives the release of a stroke it began.
+      if (mouse_stroke_active_ && state_) services_->dispatch_tool_press(*state_, sample);
+      mouse_stroke_active_ = false;
+    } else if (!consumed && state_) {
+      services_->dispatch_tool_press(*state_, sample);
+      mouse_stroke_active_ = true;
+    }
+    redraw_main();
+  }
+}
+
+void AppHandler::mouse_wheel(const platform::WindowEvent& event, bool consumed) {
+  if (consumed) return;
+  const double dy = event.wheel.lines ? event.wheel.dy : event.wheel.dy / 60.0;
+  if (dy != 0.0 && state_) {
+    services_->zoom_view_at_point(*state_, std::pow(1.12, dy), cursor_x_, cursor_y_);
+    state_->input.tool_input_mark = true;
+  }
+  redraw_main();
 }
 
 }  // namespace tamsel::app

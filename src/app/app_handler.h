@@ -1,53 +1,143 @@
 #pragma once
 // The application handler: owned by the event loop for the life of the
 // process, on the main thread. It holds the pending settings until the first
-// window, the single-instance guard, the window and the application state.
+// window, the single-instance guard, the windows, their redraw records and
+// the application state, and routes every event of the loop.
+//
+// Pacing: the loop never polls. Input only marks a redraw as wanted; at most
+// one redraw request per window is outstanding; a frame runs only on the
+// main window's redraw; before each wait the handler computes the earliest
+// deadline that is due (timers, redraw deadlines, pacing) and otherwise lets
+// the loop sleep until the next event.
 //
 // Every entry first runs the graphics failure check; once graphics are
 // stopped, entries do nothing further (the loop waits without a deadline and
 // a close request shows the graphics-stopped dialog again).
 
+#include <any>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/graphics_failure_host.h"
+#include "app/handler_services.h"
+#include "app/redraw_schedule.h"
 #include "app/single_instance.h"
 #include "app/window_redraw.h"
+#include "common/clock.h"
 #include "platform/event_loop.h"
 #include "render/graphics_checks.h"
 #include "settings/settings.h"
 
 namespace tamsel::app {
 
-// Files that wait until the application is idle.
-struct OpenRequest {
-  std::string path;
+// What the handler asks of one of its windows.
+class HandlerWindow : public RedrawWindow {
+ public:
+  virtual std::uint32_t id() const = 0;
+  // Un-minimises the window and gives it the focus.
+  virtual void raise() = 0;
+  virtual bool has_focus() const = 0;
+  virtual void request_attention() = 0;
+};
+
+// Sent through the loop by the start-up build when the renderer's resources are ready.
+struct StartupBuildReady {};
+
+struct AppHandlerOptions {
+  const Clock* clock = &system_clock();
+  // The process arguments after the program path.
+  std::vector<std::string> arguments;
+  std::shared_ptr<HandlerServices> services;
 };
 
 class AppHandler final : public platform::ApplicationHandler {
  public:
-  AppHandler(settings::Settings settings, InstanceGuard guard);
+  AppHandler(settings::Settings settings, InstanceGuard guard, AppHandlerOptions options = {});
+  ~AppHandler() override;
+  AppHandler(const AppHandler&) = delete;
+  AppHandler& operator=(const AppHandler&) = delete;
 
+  // ---- the loop's entries
   void resumed(platform::EventLoop& loop) override;
-  void window_event(platform::EventLoop& loop, const platform::WindowEvent& event) override;
-  void user_event(platform::EventLoop& loop, std::any event) override;
-  void new_events(platform::EventLoop& loop) override;
-  void about_to_wait(platform::EventLoop& loop) override;
+  void suspended(platform::EventLoop& loop) override { handle_suspended(loop); }
+  void memory_warning(platform::EventLoop& loop) override;
+  void window_event(platform::EventLoop& loop, const platform::WindowEvent& event) override {
+    handle_window_event(loop, event);
+  }
+  void user_event(platform::EventLoop& loop, std::any event) override { handle_user_event(loop, event); }
+  void new_events(platform::EventLoop& loop) override { handle_new_events(loop); }
+  void about_to_wait(platform::EventLoop& loop) override { handle_about_to_wait(loop); }
 
+  // ---- the same over any loop
+  void handle_window_event(platform::LoopControl& loop, const platform::WindowEvent& event);
+  void handle_user_event(platform::LoopControl& loop, const std::any& event);
+  void handle_new_events(platform::LoopControl& loop);
+  void handle_about_to_wait(platform::LoopControl& loop);
+  void handle_suspended(platform::LoopControl& loop);
+
+  // The end of the first resume: the main window and the state are handed
+  // to the handler and the first redraw is requested. `start_choice` asks the
+  // first idle moment to show the home screen or reopen the latest document.
+  void hand_over(std::shared_ptr<HandlerWindow> window, AppState state, bool start_choice = false);
+  // Blocks until the start-up build of the first resume is done and
+  // completes the first window (what its ready event does in the loop).
+  void finish_startup_now(platform::LoopControl& loop);
+
+  // ---- state, for the frame and for tests
   const std::deque<OpenRequest>& pending_opens() const { return pending_opens_; }
   const std::optional<AppState>& state() const { return state_; }
+  std::optional<AppState>& state() { return state_; }
   const platform::Window& window() const { return window_; }
+  const RedrawRecord& main_redraw() const { return main_record_; }
   const render::GraphicsFailureChecker& graphics_failures() const { return graphics_checker_; }
+  bool space_held() const { return space_held_; }
+  bool pan_drag() const { return pan_drag_; }
+  bool zoom_drag() const { return zoom_drag_; }
+  bool start_choice_pending() const { return start_choice_pending_; }
+  bool starting() const { return build_ != nullptr; }
 
   // True when graphics are stopped (already, or by this check).
   bool check_graphics_failures();
 
  private:
-  AppGraphicsFailureHost failure_host();
+  struct StartupBuild;
 
+  AppGraphicsFailureHost failure_host();
+  bool quit_in_progress() const;
+  void cancel_pending_quit();
+  void finish_quit(platform::LoopControl& loop);
+  Instant now() const { return clock_->now(); }
+  void redraw_main();
+  void issue_main();
+
+  // Part of the first resume that follows the start-up build.
+  void complete_first_window(platform::LoopControl& loop);
+  // A quit during start-up: the build stops at its next pipeline.
+  void cancel_startup_build();
+
+  // Window events of the main window.
+  void main_window_event(platform::LoopControl& loop, const platform::WindowEvent& event, bool quitting);
+  void close_requested(platform::LoopControl& loop);
+  void redraw_requested(platform::LoopControl& loop);
+  void key_input(const platform::WindowEvent& event, bool consumed);
+  void modifiers_changed(std::uint32_t modifiers);
+  void cursor_moved(const platform::WindowEvent& event, bool consumed);
+  void mouse_input(const platform::WindowEvent& event, bool consumed);
+  void mouse_wheel(const platform::WindowEvent& event, bool consumed);
+  void reset_input_for_modal();
+  void apply_start_choice();
+  void run_idle_opens();
+  void set_control_flow(platform::LoopControl& loop);
+
+  const Clock* clock_;
+  std::vector<std::string> arguments_;
+  std::shared_ptr<HandlerServices> services_;
   std::optional<settings::Settings> pending_settings_;
   InstanceGuard guard_;
   // Made before the window so the device callbacks can record into it.
@@ -55,9 +145,45 @@ class AppHandler final : public platform::ApplicationHandler {
   render::GraphicsFailureChecker graphics_checker_{graphics_errors_};
   bool quit_after_graphics_stop_ = false;
   platform::Window window_;
-  std::shared_ptr<WindowRedrawTarget> main_redraw_;
+  std::shared_ptr<WindowRedrawTarget> main_redraw_target_;
+  std::shared_ptr<HandlerWindow> main_window_;
   std::optional<AppState> state_;
   std::deque<OpenRequest> pending_opens_;
+  std::unique_ptr<StartupBuild> build_;
+  RedrawRecord main_record_;
+  RedrawRecord popout_record_;
+
+  // Input state.
+  std::uint32_t modifiers_ = 0;
+  bool space_held_ = false;
+  bool pan_drag_ = false;
+  bool zoom_drag_ = false;
+  bool mouse_stroke_active_ = false;
+  bool mouse_button_down_ = false;
+  platform::MouseButton pan_button_ = platform::MouseButton::middle;
+  std::uint16_t pan_button_extra_ = 0;
+  double cursor_x_ = 0.0, cursor_y_ = 0.0;
+  double zoom_anchor_x_ = 0.0, zoom_anchor_y_ = 0.0;
+  bool start_choice_pending_ = false;
 };
+
+// The inner size of the main window from the settings: both stored values,
+// each raised to at least 640 by 480, logical or physical as stored; else
+// 1280 by 800 logical.
+struct MainWindowSize {
+  std::uint32_t width = 1280;
+  std::uint32_t height = 800;
+  bool logical = true;
+  friend bool operator==(const MainWindowSize&, const MainWindowSize&) = default;
+};
+MainWindowSize main_window_size(const settings::Settings* settings);
+
+// The first argument naming an existing entry that is neither a folder nor a
+// symbolic link and lies outside the autosave folder.
+std::optional<std::string> startup_file_argument(const std::vector<std::string>& arguments,
+                                                 const HandlerServices& services);
+
+// The key chord of the shortcut table.
+std::uint32_t key_chord(platform::KeyCode key, bool alt, bool shift, bool ctrl);
 
 }  // namespace tamsel::app

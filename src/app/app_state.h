@@ -1,36 +1,132 @@
 #pragma once
 // The application state, built on the first window and owned by the event
-// handler (UI thread only). Areas keep their own sub-records here as they land.
+// handler (UI thread only). Each area keeps its own sub-record here; code of
+// an area takes the narrowest record it needs, not the whole state.
 
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "app/frame_services.h"
 #include "app/notice.h"
-#include "document/geometry_ops.h"
+#include "app/playback_step.h"
+#include "commands/app_command.h"
+#include "commands/tool_state.h"
+#include "common/clock.h"
+#include "document/document_set.h"
 #include "gpu/graphics_context.h"
 #include "gpu/graphics_errors.h"
-#include "render/gpu_tile_device.h"
-#include "render/startup_resources.h"
+#include "io/quit_state.h"
+#include "paint/brush_session.h"
+#include "render/canvas_state.h"
+#include "settings/settings_session.h"
+#include "ui/shell_state.h"
 
 namespace tamsel::app {
 
+// Modifier and navigation state that window input leaves for tools and the frame.
+struct InputState {
+  // Set by tool input, pans and zooms; cleared by the handler for each input
+  // event; consumed by the frame.
+  bool tool_input_mark = false;
+  bool alt_held = false;
+  bool shift_held = false;
+  bool control_held = false;
+  // 1 add (Shift), 2 subtract (Control or Alt), 3 intersect (both), 255 none.
+  std::uint8_t selection_modifier = 255;
+  bool cursor_style_toggled = false;  // Caps Lock
+  // The canvas cursor's navigation states, copied in by each frame.
+  bool pan_ready_cursor = false;
+  bool panning_cursor = false;
+  bool zoom_cursor = false;
+};
+
+// Deadlines of running work that decide when the loop wakes.
+struct AppTimers {
+  bool selection_present = false;
+  std::optional<Instant> outline_last_step;
+  bool shape_hold_armed = false;
+  std::optional<Instant> shape_hold_rest;
+  std::optional<Instant> stroke_commit_deadline;
+  std::optional<Instant> liquefy_next_step;
+  std::optional<Instant> next_autosave;
+  bool timeline_thumbnails_pending = false;
+  std::optional<Instant> timeline_thumbnails_mark;
+  bool frame_thumbnails_pending = false;
+  bool frame_thumbnails_visible = false;
+  std::optional<Instant> frame_thumbnails_mark;
+};
+
+// What the frame keeps between frames.
+struct FrameState {
+  bool vector_interaction_requested = false;
+  std::optional<io::SaveRequest> pending_save_request;
+  bool save_request_deferred = false;
+  std::optional<Instant> last_frame_end;
+  // Commands a graphics failure kept from running; they run first in the
+  // next frame that reaches its command phase.
+  std::deque<commands::AppCommand> held_commands;
+  // The pen pressure calibration was open when the command phase began.
+  bool pressure_calibration_open = false;
+  // Something in the frame asked for another redraw of the main window; the
+  // handler takes the flag after the frame.
+  bool redraw_requested = false;
+  // The dirty rectangle painting tools left for this frame (x0, y0, x1, y1).
+  std::optional<std::array<std::uint32_t, 4>> dirty_rect;
+};
+
+// The previous run's crash found in the crash log.
+struct CrashReport {
+  std::filesystem::path log_path;
+  std::uint64_t marker = 0;
+};
+
+// A document to reopen at start, chosen when the loop first idles.
+struct PendingStartupDocument {
+  std::filesystem::path path;
+  std::uint8_t mode = 0;
+};
+
 struct AppState {
+  const Clock* clock = &system_clock();
   std::optional<Notice> notice;
+
   // The main window's graphics device and surface, and where GPU failures are recorded.
   std::shared_ptr<gpu::GraphicsErrorState> graphics_errors;
   std::optional<gpu::GpuContext> gpu;
+  // Physical pixels per logical pixel of the main window.
+  double window_scale = 1.0;
 
-  // What the canvas renderer needs before the first frame: pipelines,
-  // samplers, the canvas image with its mip chain, work textures, the canvas
-  // mask (selections), the colour lookup and the canvas quad.
-  std::optional<render::StartupResources> render;
-  // The GPU tile store; every document's tiles belong to its device.
-  render::TileStoreHandle tile_store;
-  // Where the canvas sits in the window: the viewport (origin and size of the
-  // area left by the panels) and the square's size relative to the window.
-  render::InitialCanvasView canvas_placement;
-  // The canvas view transform in viewport units; unrotated and unmirrored at start.
-  document::CanvasView canvas_view;
+  render::CanvasState canvas;
+  document::DocumentSet documents;
+  commands::ToolState tools;
+  paint::BrushSession brush;
+  ui::ShellState shell;
+  PlaybackState playback;
+  settings::SettingsSession settings;
+  io::QuitState quit;
+  InputState input;
+  AppTimers timers;
+  FrameState frame;
+
+  std::optional<CrashReport> crash_report;
+  std::optional<PendingStartupDocument> pending_startup_document;
+
+  FrameServices services;
 };
+
+// The document is shown on the canvas (open, and no full-window view over it).
+inline bool document_shown(const AppState& app) {
+  return app.documents.document_open && !app.shell.home_visible && !app.shell.overview;
+}
+
+// Single keys reach the canvas: no text is being edited, the GUI does not
+// hold the keyboard focus and no shortcut is being recorded.
+inline bool keys_reach_canvas(const AppState& app) {
+  return !app.shell.text_editing && !app.shell.gui_keyboard_focus && !app.shell.shortcut_capture_active;
+}
 
 }  // namespace tamsel::app

@@ -21,8 +21,8 @@ std::string graphics_stopped_dialog_text(gpu::GraphicsFailureKind kind) {
 }
 
 gpu::GpuDeviceHealth* AppGraphicsFailureHost::tile_device_health() {
-  if (!t_.state || !t_.state->tile_store.device) return nullptr;
-  return &t_.state->tile_store.device->health_record();
+  if (!t_.state || !t_.state->canvas.tile_store.device) return nullptr;
+  return &t_.state->canvas.tile_store.device->health_record();
 }
 
 void AppGraphicsFailureHost::show_validation_retry_box(std::string_view title, std::string_view text) {

@@ -28,6 +28,16 @@ WindowMetrics window_metrics(const platform::Window& window) {
   return m;
 }
 
+gpu::SurfaceFactory window_surface_factory(SDL_Window* window) {
+  return [window](void* instance) -> Result<std::uint64_t> {
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (!SDL_Vulkan_CreateSurface(window, static_cast<VkInstance>(instance), &surface)) {
+      return make_error(ErrorCode::unsupported, SDL_GetError());
+    }
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(surface));
+  };
+}
+
 gpu::GpuContext create_window_graphics(const platform::Window& window,
                                        std::shared_ptr<gpu::GraphicsErrorState> errors,
                                        std::weak_ptr<gpu::RedrawTarget> redraw) {
@@ -46,13 +56,7 @@ gpu::GpuContext create_window_graphics(const platform::Window& window,
   options.validation = gpu::validation_requested_by_environment();
   options.reporter.state = std::move(errors);
   options.reporter.window = std::move(redraw);
-  options.create_surface = [w](void* instance) -> Result<std::uint64_t> {
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    if (!SDL_Vulkan_CreateSurface(w, static_cast<VkInstance>(instance), &surface)) {
-      return make_error(ErrorCode::unsupported, SDL_GetError());
-    }
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(surface));
-  };
+  options.create_surface = window_surface_factory(w);
   auto made = gpu::create_graphics_context(options);
   if (auto* failure = std::get_if<gpu::GraphicsInitFailure>(&made)) {
     gpu::show_graphics_init_failure(failure->detail, failure->guidance);

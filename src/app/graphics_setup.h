@@ -8,9 +8,14 @@
 
 #include "gpu/graphics_context.h"
 #include "gpu/graphics_errors.h"
+#include "gpu/surface.h"
 #include "platform/event_loop.h"
 
 namespace tamsel::app {
+
+// Makes Vulkan surfaces on `window` (for the first context and for surfaces
+// made again after a loss).
+gpu::SurfaceFactory window_surface_factory(SDL_Window* window);
 
 // Creates the context for `window`; never returns on failure. The device's
 // failure recorders ask `redraw` (the window's target) for a redraw.

@@ -6,6 +6,118 @@
 
 namespace tamsel::platform {
 
+namespace {
+
+std::uint32_t modifier_bits(std::uint16_t mod) {
+  std::uint32_t bits = 0;
+  if (mod & KMOD_SHIFT) bits |= kModShift;
+  if (mod & KMOD_CTRL) bits |= kModControl;
+  if (mod & KMOD_ALT) bits |= kModAlt;
+  if (mod & KMOD_GUI) bits |= kModSuper;
+  return bits;
+}
+
+// Mouse positions arrive in logical units; the handler works in physical pixels.
+double pixel_ratio(std::uint32_t window_id) {
+  SDL_Window* w = SDL_GetWindowFromID(window_id);
+  if (!w) return 1.0;
+  int physical = 0, logical = 0;
+  SDL_GetWindowSizeInPixels(w, &physical, nullptr);
+  SDL_GetWindowSize(w, &logical, nullptr);
+  return physical > 0 && logical > 0 ? static_cast<double>(physical) / logical : 1.0;
+}
+
+MouseButton mouse_button(std::uint8_t button, std::uint16_t& extra) {
+  extra = 0;
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::left;
+    case SDL_BUTTON_RIGHT: return MouseButton::right;
+    case SDL_BUTTON_MIDDLE: return MouseButton::middle;
+    default: extra = button; return MouseButton::other;
+  }
+}
+
+// The window events the handler sees; false for events it does not take.
+bool translate_window_event(const SDL_Event* raw, WindowEvent& we) {
+  const SDL_Event& e = *raw;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      we.window = e.key.windowID;
+      we.kind = WindowEventKind::key_input;
+      we.key.code = static_cast<KeyCode>(e.key.keysym.scancode);
+      we.key.pressed = e.key.state == SDL_PRESSED;
+      we.key.repeat = e.key.repeat != 0;
+      return true;
+    case SDL_TEXTINPUT:
+      we.window = e.text.windowID;
+      we.kind = WindowEventKind::text_input;
+      we.text = e.text.text;
+      return true;
+    case SDL_MOUSEMOTION: {
+      we.window = e.motion.windowID;
+      we.kind = WindowEventKind::cursor_moved;
+      const double r = pixel_ratio(we.window);
+      we.x = e.motion.x * r;
+      we.y = e.motion.y * r;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      we.window = e.button.windowID;
+      we.kind = WindowEventKind::mouse_input;
+      we.button = mouse_button(e.button.button, we.button_extra);
+      we.pressed = e.button.state == SDL_PRESSED;
+      return true;
+    case SDL_MOUSEWHEEL: {
+      we.window = e.wheel.windowID;
+      we.kind = WindowEventKind::mouse_wheel;
+      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      we.wheel = {true, e.wheel.preciseX * flip, e.wheel.preciseY * flip};
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      break;
+    default:
+      return false;
+  }
+  we.window = e.window.windowID;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: we.kind = WindowEventKind::close_requested; return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      we.kind = WindowEventKind::resized;
+      const double r = pixel_ratio(we.window);
+      we.width = static_cast<int>(e.window.data1 * r + 0.5);
+      we.height = static_cast<int>(e.window.data2 * r + 0.5);
+      return true;
+    }
+    case SDL_WINDOWEVENT_EXPOSED: we.kind = WindowEventKind::redraw_requested; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: we.kind = WindowEventKind::focused; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: we.kind = WindowEventKind::unfocused; return true;
+    case SDL_WINDOWEVENT_MOVED: we.kind = WindowEventKind::moved; return true;
+    case SDL_WINDOWEVENT_ENTER: we.kind = WindowEventKind::cursor_entered; return true;
+    case SDL_WINDOWEVENT_LEAVE: we.kind = WindowEventKind::cursor_left; return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      we.kind = WindowEventKind::occluded;
+      we.occluded = true;
+      return true;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      we.kind = WindowEventKind::occluded;
+      we.occluded = false;
+      return true;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      we.kind = WindowEventKind::scale_factor_changed;
+      we.scale = pixel_ratio(we.window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool EventProxy::send(std::any event) const {
   if (!core_) return false;
   std::uint32_t type = 0;
@@ -46,6 +158,29 @@ void Window::raise() {
   if (!w_) return;
   SDL_RestoreWindow(w_);
   SDL_RaiseWindow(w_);
+}
+
+bool Window::has_focus() const { return w_ && (SDL_GetWindowFlags(w_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+bool Window::minimised() const { return w_ && (SDL_GetWindowFlags(w_) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void Window::request_attention() {
+  if (w_) SDL_FlashWindow(w_, SDL_FLASH_UNTIL_FOCUSED);
+}
+
+void Window::inner_size(std::uint32_t& width, std::uint32_t& height) const {
+  int w = 0, h = 0;
+  if (w_) SDL_GetWindowSizeInPixels(w_, &w, &h);
+  width = static_cast<std::uint32_t>(w > 0 ? w : 0);
+  height = static_cast<std::uint32_t>(h > 0 ? h : 0);
+}
+
+double Window::scale_factor() const {
+  if (!w_) return 1.0;
+  int physical = 0, logical = 0;
+  SDL_GetWindowSizeInPixels(w_, &physical, nullptr);
+  SDL_GetWindowSize(w_, &logical, nullptr);
+  return physical > 0 && logical > 0 ? static_cast<double>(physical) / logical : 1.0;
 }
 
 void Window::request_redraw() {
@@ -109,25 +244,16 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
   switch (e.type) {
     case SDL_QUIT:
       handler.window_event(*this, WindowEvent{0, WindowEventKind::close_requested});
-      break;
-    case SDL_WINDOWEVENT: {
-      WindowEvent we;
-      we.window = e.window.windowID;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: we.kind = WindowEventKind::close_requested; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          we.kind = WindowEventKind::resized;
-          we.width = e.window.data1;
-          we.height = e.window.data2;
-          break;
-        case SDL_WINDOWEVENT_EXPOSED: we.kind = WindowEventKind::redraw_requested; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: we.kind = WindowEventKind::focused; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: we.kind = WindowEventKind::unfocused; break;
-        default: return;
-      }
-      handler.window_event(*this, we);
-      break;
-    }
+      return;
+    case SDL_APP_LOWMEMORY:
+      handler.memory_warning(*this);
+      return;
+    case SDL_APP_DIDENTERBACKGROUND:
+      handler.suspended(*this);
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      handler.resumed(*this);
+      return;
     case SDL_DROPBEGIN:
     case SDL_DROPFILE:
     case SDL_DROPCOMPLETE: {
@@ -141,13 +267,27 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
         SDL_free(e.drop.file);  // the event's owner frees the path
       }
       handler.window_event(*this, we);
-      break;
+      return;
     }
     case SDL_DROPTEXT:
       SDL_free(e.drop.file);  // dragged text is not taken
-      break;
+      return;
     default:
       break;
+  }
+  WindowEvent we;
+  if (!translate_window_event(&e, we)) return;
+  const bool modifier_key = we.kind == WindowEventKind::key_input;
+  const std::uint32_t modifiers = modifier_key ? modifier_bits(e.key.keysym.mod) : modifiers_;
+  handler.window_event(*this, we);
+  // The modifier state follows the key that changed it, as one more event.
+  if (modifier_key && modifiers != modifiers_ && !exiting_) {
+    modifiers_ = modifiers;
+    WindowEvent m;
+    m.window = we.window;
+    m.kind = WindowEventKind::modifiers_changed;
+    m.modifiers = modifiers;
+    handler.window_event(*this, m);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/clock.h"
 #include "common/result.h"
+#include "platform/mouse_pointer.h"
 
 struct SDL_Window;
 
@@ -26,10 +27,21 @@ class EventLoop;
 
 enum class WindowEventKind {
   close_requested,
-  resized,
+  resized,           // width, height: the new inner size in physical pixels
   redraw_requested,
   focused,
   unfocused,
+  moved,
+  occluded,          // occluded: hidden or minimised (true), visible again (false)
+  scale_factor_changed,  // scale
+  key_input,         // key
+  modifiers_changed, // modifiers
+  text_input,        // text (UTF-8)
+  cursor_moved,      // x, y
+  cursor_entered,
+  cursor_left,
+  mouse_input,       // button, pressed
+  mouse_wheel,       // wheel
   // A drag of files was dropped on the window: drop_begin, one file_dropped
   // per path (in the drop's order), then drop_complete.
   drop_begin,
@@ -37,19 +49,88 @@ enum class WindowEventKind {
   drop_complete,
 };
 
+// Modifier bits of `WindowEvent::modifiers`.
+inline constexpr std::uint32_t kModShift = 0x4;
+inline constexpr std::uint32_t kModControl = 0x20;
+inline constexpr std::uint32_t kModAlt = 0x100;
+inline constexpr std::uint32_t kModSuper = 0x800;
+
+// Physical key codes (the key's place on the keyboard, not its meaning):
+// the window system's scan codes. 0 is an unknown key.
+using KeyCode = std::uint32_t;
+namespace key {
+inline constexpr KeyCode unknown = 0;
+inline constexpr KeyCode z = 29;
+inline constexpr KeyCode enter = 40;
+inline constexpr KeyCode escape = 41;
+inline constexpr KeyCode space = 44;
+inline constexpr KeyCode caps_lock = 57;
+inline constexpr KeyCode w = 26;
+inline constexpr KeyCode numpad_enter = 88;
+inline constexpr KeyCode control_left = 224;
+inline constexpr KeyCode shift_left = 225;
+inline constexpr KeyCode alt_left = 226;
+inline constexpr KeyCode control_right = 228;
+inline constexpr KeyCode shift_right = 229;
+inline constexpr KeyCode alt_right = 230;
+}  // namespace key
+
+struct KeyInput {
+  KeyCode code = key::unknown;
+  bool pressed = false;
+  bool repeat = false;
+};
+
+struct MouseWheel {
+  bool lines = true;  // line steps (a notch is 1), else pixels
+  float dx = 0.0f;
+  float dy = 0.0f;    // positive: away from the user
+};
+
+// One event of one window. Only the fields named beside its kind are set.
 struct WindowEvent {
+  WindowEvent() = default;
+  WindowEvent(std::uint32_t window_id, WindowEventKind event_kind) : window(window_id), kind(event_kind) {}
+
   std::uint32_t window = 0;  // 0: the whole application (a quit request from the system)
   WindowEventKind kind = WindowEventKind::redraw_requested;
   int width = 0;
   int height = 0;
+  bool occluded = false;
+  double scale = 1.0;
+  KeyInput key;
+  std::uint32_t modifiers = 0;
+  std::string text;
+  double x = 0.0;  // physical pixels from the inner area's top-left corner
+  double y = 0.0;
+  MouseButton button = MouseButton::left;
+  std::uint16_t button_extra = 0;  // the window system's number of an `other` button
+  bool pressed = false;
+  MouseWheel wheel;
   std::string path{};  // file_dropped: the file's path
+};
+
+// What the handler may ask of the running loop between events.
+class LoopControl {
+ public:
+  virtual ~LoopControl() = default;
+  // Wait for the next event, or at most until `deadline`.
+  virtual void set_wait() = 0;
+  virtual void set_wait_until(Instant deadline) = 0;
+  // Ends the loop after the current event; `run` returns `code`.
+  virtual void exit(int code = 0) = 0;
 };
 
 class ApplicationHandler {
  public:
   virtual ~ApplicationHandler() = default;
-  // Once, when the loop starts running: the place to create windows.
+  // Once, when the loop starts running (and again after a suspension): the
+  // place to create windows.
   virtual void resumed(EventLoop& loop) = 0;
+  // The application was sent to the background; surfaces may go away.
+  virtual void suspended(EventLoop&) {}
+  // The system is short of memory.
+  virtual void memory_warning(EventLoop&) {}
   virtual void window_event(EventLoop& loop, const WindowEvent& event) = 0;
   virtual void user_event(EventLoop& loop, std::any event) = 0;
   // Whenever the loop wakes (after start-up and after every wait, whether an
@@ -92,8 +173,16 @@ class Window {
   ~Window();
 
   std::uint32_t id() const;
+  // Un-minimises the window and gives it the focus.
   void raise();
   void request_redraw();
+  bool has_focus() const;
+  bool minimised() const;
+  // Asks for the user's attention (the taskbar entry flashes) until focused.
+  void request_attention();
+  // The inner size in physical pixels and the physical pixels per logical one.
+  void inner_size(std::uint32_t& width, std::uint32_t& height) const;
+  double scale_factor() const;
   SDL_Window* native() const { return w_; }
   explicit operator bool() const { return w_ != nullptr; }
 
@@ -101,7 +190,7 @@ class Window {
   SDL_Window* w_ = nullptr;
 };
 
-class EventLoop {
+class EventLoop final : public LoopControl {
  public:
   // Initialises the window system. Fails when there is no display.
   static Result<std::unique_ptr<EventLoop>> create();
@@ -110,10 +199,9 @@ class EventLoop {
   EventProxy create_proxy() const { return EventProxy(core_); }
 
   // Control flow: wait for the next event, or wait at most until `deadline`.
-  void set_wait() { deadline_.reset(); }
-  void set_wait_until(Instant deadline) { deadline_ = deadline; }
-  // Ends the loop after the current event; `run` returns `code`.
-  void exit(int code = 0) {
+  void set_wait() override { deadline_.reset(); }
+  void set_wait_until(Instant deadline) override { deadline_ = deadline; }
+  void exit(int code = 0) override {
     exit_code_ = code;
     exiting_ = true;
   }
@@ -132,6 +220,7 @@ class EventLoop {
 
   std::shared_ptr<detail::ProxyCore> core_;
   std::optional<Instant> deadline_;
+  std::uint32_t modifiers_ = 0;
   bool exiting_ = false;
   int exit_code_ = 0;
 };

@@ -16,6 +16,7 @@
 // UI thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -66,6 +67,10 @@ struct PipelineContext {
   gpu::Device device;
   gpu::Queue queue;
   gpu::TextureFormat surface_format = gpu::TextureFormat::bgra8_unorm_srgb;
+  // When set and raised (from another thread), the start-up build skips the
+  // pipelines it has not compiled yet: the process is quitting.
+  const std::atomic<bool>* cancelled = nullptr;
+  bool is_cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
 };
 
 // A live-filter pipeline: vertices from the index, the given fragment shader,

@@ -53,7 +53,7 @@ StartupPipelines create_startup_pipelines(PipelineContext& context, const Startu
   const StartupLayouts& l = out.layouts;
   auto& t = out.table;
   const auto build = [&](std::size_t number, PipelineDesc desc) {
-    t.at(number - 1) = create_render_pipeline(device, desc);
+    if (!context.is_cancelled()) t.at(number - 1) = create_render_pipeline(device, desc);
   };
   const auto none = std::nullopt;
   const gpu::BlendState over = premultiplied_over_blend();
@@ -64,12 +64,15 @@ StartupPipelines create_startup_pipelines(PipelineContext& context, const Startu
   // create_pipeline_from_shader), then the display, then the rest.
   build(4, {"blur", l.filter, 0, ShaderId::fullscreen_vert, ShaderId::blur_frag, false, TextureFormat::rgba16_float,
             none});
+  if (context.is_cancelled()) return out;
   t[4] = create_pipeline_from_shader(device, l.filter, ShaderId::motion_frag);
   t[5] = create_pipeline_from_shader(device, l.filter, ShaderId::median_frag);
   t[6] = create_pipeline_from_shader(device, l.filter_second, ShaderId::sharpen_frag);
+  if (context.is_cancelled()) return out;
   out.display = create_sampled_pipelines(context, inputs.canvas_view, inputs.samplers.linear,
                                          inputs.samplers.nearest, inputs.lut);
   t[11] = out.display.canvas;
+  if (context.is_cancelled()) return out;
   out.uniform = create_uniform_pipeline(context);
   out.uniform_alt = create_uniform_pipeline_alt(context);
 
@@ -108,6 +111,7 @@ StartupPipelines create_startup_pipelines(PipelineContext& context, const Startu
              blend(F::one, F::one, F::one, F::one, gpu::BlendOperation::max)});
   build(22, {"slot copy", l.slot, 0, ShaderId::fullscreen_vert, ShaderId::slot_copy_frag, false,
              TextureFormat::rgba8_unorm_srgb, none});
+  if (context.is_cancelled()) return out;
   out.mipmap = create_render_pipeline(device, {"mipmap", l.placement, 0, ShaderId::fullscreen_vert,
                                                ShaderId::mip_downsample_frag, false, TextureFormat::rgba8_unorm_srgb,
                                                none});
@@ -322,6 +326,8 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
   r.uniform_64 = make_buffer(device, "uniform 64", 64, uniform_usage);
 
   r.pipelines = create_startup_pipelines(context, {r.canvas_view, r.samplers, r.lut});
+  // A cancelled build is thrown away: nothing more is made from its gaps.
+  if (context.is_cancelled()) return r;
   {
     MipmapViews mips = build_mipmap_views(device, r.canvas, levels, r.pipelines.layouts.placement);
     r.canvas_level_views = std::move(mips.levels);

@@ -40,14 +40,15 @@ TEST(AppHandlerGraphics, FirstWindowStateAndInjectedFailures) {
   {
     AppHandler handler(settings::Settings{}, InstanceGuard{});
     handler.resumed(**loop);
+    handler.finish_startup_now(**loop);
     gpu::testing::pin_vulkan_driver_libraries();
     ASSERT_TRUE(handler.state());
     const AppState& state = *handler.state();
-    ASSERT_TRUE(state.gpu && state.render && state.tile_store.device);
-    EXPECT_EQ(state.render->canvas.size().width, 2048u);
-    EXPECT_EQ(state.render->canvas_mip_groups.size(), 4u);
-    EXPECT_EQ(state.tile_store.device->stats().live_pages, 0u);
-    EXPECT_FLOAT_EQ(state.canvas_placement.area_x, 56.0f * static_cast<float>(window_metrics(handler.window()).scale));
+    ASSERT_TRUE(state.gpu && state.canvas.resources && state.canvas.tile_store.device);
+    EXPECT_EQ(state.canvas.resources->canvas.size().width, 2048u);
+    EXPECT_EQ(state.canvas.resources->canvas_mip_groups.size(), 4u);
+    EXPECT_EQ(state.canvas.tile_store.device->stats().live_pages, 0u);
+    EXPECT_FLOAT_EQ(state.canvas.placement.area_x, 56.0f * static_cast<float>(window_metrics(handler.window()).scale));
     EXPECT_TRUE(take_lines(sink).empty()) << "start-up drew a graphics failure";
 
     gpu::Device device = state.gpu->device;

@@ -122,20 +122,20 @@ class GraphicsFailureTest : public ::testing::Test {
 // The first window's renderer state: an empty tile store on the device, every
 // start-up pipeline, the canvas mip chain and the first canvas placement.
 TEST_F(GraphicsFailureTest, StartupGraphicsFillTheApplicationState) {
-  ASSERT_TRUE(state_.tile_store.device);
-  EXPECT_FALSE(state_.tile_store.cpu_copies_only);
-  EXPECT_EQ(state_.tile_store.device->stats().live_pages, 0u);
-  EXPECT_FALSE(state_.tile_store.device->device_health());
-  ASSERT_TRUE(state_.render);
+  ASSERT_TRUE(state_.canvas.tile_store.device);
+  EXPECT_FALSE(state_.canvas.tile_store.cpu_copies_only);
+  EXPECT_EQ(state_.canvas.tile_store.device->stats().live_pages, 0u);
+  EXPECT_FALSE(state_.canvas.tile_store.device->device_health());
+  ASSERT_TRUE(state_.canvas.resources);
   for (std::size_t n = 1; n <= render::kStartupPipelineCount; ++n) {
-    EXPECT_TRUE(state_.render->pipelines.pipeline(n).is_valid()) << n;
+    EXPECT_TRUE(state_.canvas.resources->pipelines.pipeline(n).is_valid()) << n;
   }
-  EXPECT_EQ(state_.render->canvas_mip_groups.size(), 4u);
-  EXPECT_FLOAT_EQ(state_.canvas_placement.area_x, 56.0f);
-  EXPECT_FLOAT_EQ(state_.canvas_placement.area_width, 1280.0f - 56.0f - 304.0f);
-  EXPECT_FLOAT_EQ(state_.canvas_view.scale_y, 0.96f);  // the area's height is the smaller side
-  EXPECT_FLOAT_EQ(state_.canvas_view.scale_x, state_.canvas_placement.side / state_.canvas_placement.area_width);
-  EXPECT_EQ(state_.canvas_view.rotation, 0.0f);
+  EXPECT_EQ(state_.canvas.resources->canvas_mip_groups.size(), 4u);
+  EXPECT_FLOAT_EQ(state_.canvas.placement.area_x, 56.0f);
+  EXPECT_FLOAT_EQ(state_.canvas.placement.area_width, 1280.0f - 56.0f - 304.0f);
+  EXPECT_FLOAT_EQ(state_.canvas.view.scale_y, 0.96f);  // the area's height is the smaller side
+  EXPECT_FLOAT_EQ(state_.canvas.view.scale_x, state_.canvas.placement.side / state_.canvas.placement.area_width);
+  EXPECT_EQ(state_.canvas.view.rotation, 0.0f);
   // Nothing of the start-up was refused.
   EXPECT_FALSE(check());
   EXPECT_TRUE(take_boxes().empty());
@@ -202,7 +202,7 @@ TEST_F(GraphicsFailureTest, DeviceLossAndMemoryExhaustionStopAtOnce) {
         << boxes[0];
   }
   const std::vector<std::uint8_t> pixels(document::kTileBytes, 0x5a);
-  auto tile = state_.tile_store.device->new_tile_from_raw(pixels);
+  auto tile = state_.canvas.tile_store.device->new_tile_from_raw(pixels);
   EXPECT_EQ(tile->rgba(), pixels);
 }
 
@@ -210,7 +210,7 @@ TEST_F(GraphicsFailureTest, DeviceLossAndMemoryExhaustionStopAtOnce) {
 // with the store's text as a backend failure, without the retry box; the same
 // store failure is not reported twice.
 TEST_F(GraphicsFailureTest, TileStoreFailureWinsOverValidationAndIsReportedOnce) {
-  state_.tile_store.device->record_failure(gpu::GpuTileError::readback(gpu::kDevicePollFailed));
+  state_.canvas.tile_store.device->record_failure(gpu::GpuTileError::readback(gpu::kDevicePollFailed));
   device_.inject_fault(gpu::InjectedFault::validation);
   EXPECT_TRUE(check());
   ASSERT_TRUE(checker_.graphics_stopped());

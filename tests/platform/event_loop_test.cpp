@@ -59,3 +59,89 @@ TEST(EventLoop, EveryWakeUpStartsWithNewEvents) {
 
 }  // namespace
 }  // namespace tamsel::platform
+
+#include <SDL.h>
+
+namespace tamsel::platform {
+namespace {
+
+// Collects the window events of one pass and then ends the loop.
+class WindowEventRecorder : public ApplicationHandler {
+ public:
+  std::vector<WindowEvent> events;
+  std::vector<SDL_Event> to_push;
+  void resumed(EventLoop&) override {
+    for (SDL_Event& e : to_push) SDL_PushEvent(&e);
+  }
+  void window_event(EventLoop&, const WindowEvent& event) override { events.push_back(event); }
+  void user_event(EventLoop&, std::any) override {}
+  void about_to_wait(EventLoop& loop) override { loop.exit(0); }
+};
+
+// Keys arrive with their physical code, state and repeat flag, and a key
+// that changes the modifiers is followed by the new modifier state; mouse
+// buttons and the wheel keep their meaning.
+TEST(EventLoop, KeysAreFollowedByTheirModifierState) {
+  auto loop = EventLoop::create();
+  if (!loop.ok()) GTEST_SKIP() << "no display: " << loop.error().message;
+  auto window = (*loop)->create_window("events", 64, 64);
+  ASSERT_TRUE(window.ok());
+  const std::uint32_t id = window->id();
+  WindowEventRecorder h;
+  const auto key_event = [&](SDL_Scancode code, std::uint32_t type, std::uint16_t mod, std::uint8_t repeat) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  h.to_push.push_back(key_event(SDL_SCANCODE_LCTRL, SDL_KEYDOWN, KMOD_LCTRL, 0));
+  h.to_push.push_back(key_event(SDL_SCANCODE_Z, SDL_KEYDOWN, KMOD_LCTRL, 1));
+  h.to_push.push_back(key_event(SDL_SCANCODE_LCTRL, SDL_KEYUP, KMOD_NONE, 0));
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = id;
+  wheel.wheel.preciseY = -1.0f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  h.to_push.push_back(wheel);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = id;
+  press.button.button = SDL_BUTTON_MIDDLE;
+  press.button.state = SDL_PRESSED;
+  h.to_push.push_back(press);
+  EXPECT_EQ((*loop)->run(h), 0);
+
+  std::vector<WindowEvent> mine;
+  for (const auto& e : h.events) {
+    if (e.window == id && e.kind != WindowEventKind::occluded && e.kind != WindowEventKind::redraw_requested &&
+        e.kind != WindowEventKind::focused && e.kind != WindowEventKind::resized &&
+        e.kind != WindowEventKind::moved && e.kind != WindowEventKind::cursor_entered &&
+        e.kind != WindowEventKind::cursor_moved) {
+      mine.push_back(e);
+    }
+  }
+  ASSERT_EQ(mine.size(), 7u);
+  EXPECT_EQ(mine[0].kind, WindowEventKind::key_input);
+  EXPECT_EQ(mine[0].key.code, key::control_left);
+  EXPECT_TRUE(mine[0].key.pressed);
+  EXPECT_EQ(mine[1].kind, WindowEventKind::modifiers_changed);
+  EXPECT_EQ(mine[1].modifiers, kModControl);
+  EXPECT_EQ(mine[2].key.code, key::z);
+  EXPECT_TRUE(mine[2].key.repeat);
+  EXPECT_FALSE(mine[3].key.pressed);
+  EXPECT_EQ(mine[4].kind, WindowEventKind::modifiers_changed);
+  EXPECT_EQ(mine[4].modifiers, 0u);
+  EXPECT_EQ(mine[5].kind, WindowEventKind::mouse_wheel);
+  EXPECT_TRUE(mine[5].wheel.lines);
+  EXPECT_EQ(mine[5].wheel.dy, -1.0f);
+  EXPECT_EQ(mine[6].kind, WindowEventKind::mouse_input);
+  EXPECT_EQ(mine[6].button, MouseButton::middle);
+  EXPECT_TRUE(mine[6].pressed);
+}
+
+}  // namespace
+}  // namespace tamsel::platform

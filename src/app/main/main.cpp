@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     server->detach();
   }
 
-  app::AppHandler handler(std::move(prefs), std::move(*guard));
+  app::AppHandlerOptions options;
+  for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  app::AppHandler handler(std::move(prefs), std::move(*guard), std::move(options));
   int code = (*loop)->run(handler);
   if (code != 0) panic("event loop terminated with an error");
   return 0;

@@ -1,0 +1,222 @@
+#include "app/frame.h"
+
+#include <cmath>
+#include <utility>
+
+namespace tamsel::app {
+
+namespace {
+
+FrameOutcome failed(FrameCode code) { return FrameOutcome{std::nullopt, code}; }
+
+std::optional<gpu::GpuTileError> device_health(AppState& app) {
+  return app.services.backend ? app.services.backend->device_health() : std::nullopt;
+}
+
+std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
+  return app.services.backend ? app.services.backend->device_last_failure() : std::nullopt;
+}
+
+ui::UiPassInputs gather_ui_pass_inputs(const AppState& app) {
+  ui::UiPassInputs in;
+  if (app.gpu) {
+    in.surface_width = app.gpu->surface_config.width;
+    in.surface_height = app.gpu->surface_config.height;
+  }
+  // The canvas takes the area the panels leave, at the window's current size.
+  const render::InitialCanvasView p =
+      app.gpu ? render::initial_canvas_view(in.surface_width, in.surface_height, app.window_scale)
+              : app.canvas.placement;
+  in.default_canvas_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
+  in.pixels_per_point = static_cast<float>(app.window_scale);
+  in.document_shown = document_shown(app);
+  return in;
+}
+
+// Step D: the queued commands in order, the ones a graphics failure held back
+// first. A failure after a command keeps the rest for the next frame that
+// gets this far (a queued save is never dropped), and fails the frame.
+std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<commands::AppCommand> queued) {
+  std::deque<commands::AppCommand> queue = std::exchange(app.frame.held_commands, {});
+  for (auto& c : queued) queue.push_back(std::move(c));
+  const bool calibration_open = app.frame.pressure_calibration_open;
+  while (!queue.empty()) {
+    const commands::AppCommand command = std::move(queue.front());
+    queue.pop_front();
+    if (app.services.execute_command) app.services.execute_command(app, command);
+    if (device_last_failure(app)) {
+      app.frame.held_commands = std::move(queue);
+      return failed(FrameCode::graphics_failure);
+    }
+    // The view-flag commands close the calibration's command phase: what
+    // followed them was queued by the calibration's own input.
+    if (calibration_open &&
+        (command.code == commands::kCodeSetViewFlag || command.code == commands::kCodeToggleViewFlag)) {
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+void run_pending_save_now(AppState& app) {
+  if (!app.frame.pending_save_request) return;
+  io::SaveRequest request = std::move(*app.frame.pending_save_request);
+  app.frame.pending_save_request.reset();
+  app.frame.save_request_deferred = false;
+  if (app.services.run_save_or_export) app.services.run_save_or_export(app, request);
+}
+
+void request_main_redraw(AppState& app) { app.frame.redraw_requested = true; }
+
+}  // namespace
+
+bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!(std::fabs(stored[i] - current[i]) <= 0.5f)) return true;
+  }
+  return false;
+}
+
+bool playback_blocked(const AppState& app) {
+  const ui::ShellState& s = app.shell;
+  return s.open_filter_dialog != ui::kNoFilterDialog || s.layer_effects_preview_open || s.filter_preview_open ||
+         s.layer_effects_editor_open || s.workspace_mode != ui::WorkspaceMode::animation || s.home_visible;
+}
+
+std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState& app) {
+  // 1. Gate.
+  if (auto e = device_health(app)) return *e;
+  // 2. Brush worker replies and the stroke commit deadline.
+  if (app.services.drain_brush_replies) app.services.drain_brush_replies(app);
+  // 3. Stroke rerender requests (vector brush strokes): not built yet.
+  // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
+  //    fills, selection previews and Colorize solves: not built yet.
+  if (auto e = device_health(app)) return *e;
+
+  // 10. Snapshot groups; of them only the visible canvas region exists yet.
+  FrameSnapshot snapshot;
+  if (app.documents.document_open) {
+    const render::InitialCanvasView& p = app.canvas.placement;
+    const float w = static_cast<float>(app.documents.canvas_width);
+    const float h = static_cast<float>(app.documents.canvas_height);
+    const float sx = p.square_x - p.area_x, sy = p.square_y - p.area_y;
+    const float k = p.side > 0.0f ? w / p.side : 1.0f;
+    // The viewport's corners mapped to canvas pixels (no rotation or pan yet).
+    const float x0 = -sx * k, y0 = -sy * k * (h / w);
+    const float x1 = x0 + p.area_width * k, y1 = y0 + p.area_height * k * (h / w);
+    snapshot.canvas_region = {x0, y0, x1, y0, x1, y1, x0, y1};
+    snapshot.canvas_region_valid = true;
+    const float surface_width = app.gpu ? static_cast<float>(app.gpu->surface_config.width) : 0.0f;
+    const float scale = surface_width * app.canvas.view.scale_x / std::max(w, 1.0f);
+    snapshot.display_scale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+  }
+  // 11-13. Toolbar anchor and histogram: their sessions are not built yet.
+  // 12. The active brush.
+  if (app.brush.selected_preset < app.brush.presets.size()) {
+    const paint::BrushData& b = app.brush.presets[app.brush.selected_preset];
+    snapshot.brush_name = b.name;
+    snapshot.brush_size = b.size;
+  }
+  // 14. Layer and mask thumbnails; cel, frame and Book page thumbnails come
+  //     with their models.
+  if (app.services.refresh_layer_thumbnails) {
+    if (auto e = device_health(app)) return *e;
+    app.services.refresh_layer_thumbnails(app);
+  }
+  if (auto e = device_health(app)) return *e;
+  // 15-21. Worker polls, text layout, shortcut rows, gradient and watermark
+  //    mirrors, update status, timeline readouts: not built yet.
+  return snapshot;
+}
+
+FrameOutcome update_frame(AppState& app) {
+  const Clock& clock = *app.clock;
+  FrameBackend* backend = app.services.backend.get();
+
+  // A. Graphics and surface checks.
+  if (device_last_failure(app)) return failed(FrameCode::graphics_failure);
+  if (backend) {
+    if (const std::optional<FrameCode> code = backend->ensure_surface(app)) return failed(*code);
+  }
+
+  // B. Canvas interaction: the hold-to-shape check and the vector canvas
+  //    interaction come with their tools; the request flag is taken either way,
+  //    so no canvas-only frame happens yet.
+  app.frame.vector_interaction_requested = false;
+
+  // C. Synchronisation and UI.
+  const Instant frame_start = clock.now();
+  (void)frame_start;  // the frame-time readout comes with the status bar
+  auto hub = sync_app_state_per_frame(app);
+  if (std::holds_alternative<gpu::GpuTileError>(hub)) return failed(FrameCode::graphics_failure);
+  if (app.settings.applied && app.settings.dirty) {
+    app.settings.dirty = false;
+    if (app.services.save_settings_or_notify) app.services.save_settings_or_notify(app);
+  }
+  const ui::UiPassInputs inputs = gather_ui_pass_inputs(app);
+  ui::UiPassOutput ui_output;
+  if (app.services.ui_pass) {
+    ui_output = app.services.ui_pass->run(inputs);
+  } else {
+    ui_output.canvas_rect = inputs.default_canvas_rect;
+  }
+
+  // D. Command phase.
+  if (auto failure = run_command_phase(app, std::move(ui_output.commands))) return *failure;
+
+  // E. After-UI work. Audio decoding, Colorize solves and live Mesh Warp
+  //    effects come with their subsystems.
+  if (device_health(app)) return failed(FrameCode::graphics_failure);
+  if (device_health(app)) return failed(FrameCode::graphics_failure);
+  if (canvas_rect_moved(app.canvas.canvas_view_rect, ui_output.canvas_rect)) {
+    app.canvas.canvas_view_rect = ui_output.canvas_rect;
+  }
+  if (document_shown(app) && backend) {
+    if (!backend->render_canvas_full(app).ok()) return failed(FrameCode::graphics_failure);
+    // The playback frame cache comes with the animation renderer.
+  }
+  // Timelapse capture, the background save and export polls and autosave
+  // come with their subsystems.
+  if (device_health(app)) return failed(FrameCode::graphics_failure);
+  // Nothing holds a quit yet: a requested quit is ready at once.
+  if (app.quit.request) app.quit.request->ready = true;
+  // The dirty-tile render comes with the painting tools; their rectangle is
+  // taken so it cannot pile up.
+  app.frame.dirty_rect.reset();
+
+  // F. Presentation.
+  const FrameCode code = backend ? backend->present(app, false) : FrameCode::nothing_presented;
+  if (code != FrameCode::presented) {
+    // A save never waits for the window to become drawable.
+    run_pending_save_now(app);
+    return FrameOutcome{ui_output.repaint_after, code};
+  }
+
+  // G. End of a presented frame: a queued save runs one frame after it was
+  //    queued, so the first frame can show that it is under way.
+  if (app.frame.pending_save_request) {
+    if (app.frame.save_request_deferred) {
+      run_pending_save_now(app);
+      if (!app.frame.pending_save_request) request_main_redraw(app);
+    } else {
+      app.frame.save_request_deferred = true;
+      request_main_redraw(app);
+    }
+  }
+  app.frame.last_frame_end = clock.now();
+  return FrameOutcome{ui_output.repaint_after, FrameCode::presented};
+}
+
+FrameOutcome step_playback_and_update_frame(AppState& app, bool space_held, bool pan_drag, bool zoom_drag) {
+  app.input.pan_ready_cursor = space_held;
+  app.input.panning_cursor = pan_drag;
+  app.input.zoom_cursor = zoom_drag;
+  PlaybackHooks hooks;
+  hooks.go_to_frame = [&app](std::uint32_t) { app.canvas.render_needed = true; };
+  hooks.invalidate_canvas_keeping_frames = [&app] { app.canvas.render_needed = true; };
+  hooks.request_redraw = [&app] { request_main_redraw(app); };
+  step_playback(app.playback, playback_blocked(app), app.clock->now(), hooks);
+  return update_frame(app);
+}
+
+}  // namespace tamsel::app

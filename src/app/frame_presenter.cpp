@@ -1,0 +1,294 @@
+#include "app/frame_presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "render/canvas_mips.h"
+
+namespace tamsel::app {
+
+namespace {
+
+template <class T>
+bool offers(const std::vector<T>& list, T value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+template <class T>
+std::vector<std::uint8_t> bytes_of_value(const T& value) {
+  std::vector<std::uint8_t> out(sizeof(T));
+  std::memcpy(out.data(), &value, sizeof(T));
+  return out;
+}
+
+// The canvas fitted into its rectangle (x, y, width, height) of a surface,
+// as the display quad: lower left, lower right, upper right, upper left.
+std::array<render::QuadVertex, 4> fitted_canvas_quad(const std::array<float, 4>& rect, float surface_w,
+                                                      float surface_h, float canvas_w, float canvas_h) {
+  const float k = 0.96f * std::min(rect[2] / std::max(canvas_w, 1.0f), rect[3] / std::max(canvas_h, 1.0f));
+  const float w = canvas_w * k, h = canvas_h * k;
+  const float x = rect[0] + (rect[2] - w) / 2.0f, y = rect[1] + (rect[3] - h) / 2.0f;
+  const auto nx = [&](float px) { return px / surface_w * 2.0f - 1.0f; };
+  const auto ny = [&](float py) { return 1.0f - py / surface_h * 2.0f; };
+  return {{{{nx(x), ny(y + h)}, {0.0f, 1.0f}},
+           {{nx(x + w), ny(y + h)}, {1.0f, 1.0f}},
+           {{nx(x + w), ny(y)}, {1.0f, 0.0f}},
+           {{nx(x), ny(y)}, {0.0f, 0.0f}}}};
+}
+
+// The 96 bytes of the display uniform (render/shaders/display_uniform.glsl).
+struct DisplayUniformData {
+  float background[4];
+  float footprint[4];
+  float surface[4];
+  float rotation[4];
+  float viewport_rect[4];
+  float checker[4];
+};
+static_assert(sizeof(DisplayUniformData) == 96);
+
+}  // namespace
+
+std::variant<SurfaceModes, gpu::SurfaceReplaceError> choose_surface_modes(const gpu::SurfaceCapabilities& caps,
+                                                                          const gpu::SurfaceConfiguration& stored) {
+  using K = gpu::SurfaceReplaceError::Kind;
+  if (!offers(caps.formats, stored.format)) return gpu::SurfaceReplaceError{K::unsupported_format, {}, stored.format};
+  SurfaceModes modes;
+  if (offers(caps.present_modes, stored.present_mode)) {
+    modes.present_mode = stored.present_mode;
+  } else if (offers(caps.present_modes, gpu::PresentMode::fifo)) {
+    modes.present_mode = gpu::PresentMode::fifo;
+  } else if (!caps.present_modes.empty()) {
+    modes.present_mode = caps.present_modes.front();
+  } else {
+    return gpu::SurfaceReplaceError{K::no_present_mode, {}, {}};
+  }
+  if (offers(caps.alpha_modes, stored.alpha_mode)) {
+    modes.alpha_mode = stored.alpha_mode;
+  } else if (!caps.alpha_modes.empty()) {
+    modes.alpha_mode = caps.alpha_modes.front();
+  } else {
+    return gpu::SurfaceReplaceError{K::no_alpha_mode, {}, {}};
+  }
+  return modes;
+}
+
+AcquireAction acquisition_action(gpu::SurfaceTexture::Status status, bool graphics_failure_pending) {
+  using S = gpu::SurfaceTexture::Status;
+  switch (status) {
+    case S::success: return AcquireAction::draw;
+    case S::suboptimal: return AcquireAction::draw_then_reconfigure;
+    case S::timeout: return AcquireAction::skip;
+    case S::outdated: return AcquireAction::reconfigure;
+    case S::lost: return graphics_failure_pending ? AcquireAction::wait_for_recovery : AcquireAction::recreate;
+    case S::error: return AcquireAction::report_validation;
+  }
+  return AcquireAction::report_validation;
+}
+
+FrameCode acquisition_code(AcquireAction action) {
+  switch (action) {
+    case AcquireAction::draw:
+    case AcquireAction::draw_then_reconfigure: return FrameCode::presented;
+    case AcquireAction::skip: return FrameCode::acquire_timed_out;
+    case AcquireAction::reconfigure:
+    case AcquireAction::recreate:
+    case AcquireAction::wait_for_recovery: return FrameCode::surface_reconfigured;
+    case AcquireAction::report_validation: return FrameCode::graphics_failure;
+  }
+  return FrameCode::graphics_failure;
+}
+
+GpuFrameBackend::GpuFrameBackend(SDL_Window* window, gpu::GraphicsErrorReporter reporter,
+                                 gpu::SurfaceFactory create_surface)
+    : window_(window), reporter_(std::move(reporter)), create_surface_(std::move(create_surface)) {}
+
+void GpuFrameBackend::attach(AppState& app) { tiles_ = app.canvas.tile_store.device; }
+
+std::optional<gpu::GpuTileError> GpuFrameBackend::device_last_failure() {
+  return tiles_ ? gpu::gpu_device_last_failure(tiles_->health_record()) : std::nullopt;
+}
+
+std::optional<gpu::GpuTileError> GpuFrameBackend::device_health() {
+  return tiles_ ? tiles_->device_health() : std::nullopt;
+}
+
+std::optional<FrameCode> GpuFrameBackend::recreate_surface(AppState& app) {
+  gpu::GpuContext& g = *app.gpu;
+  auto report = [&](const gpu::SurfaceReplaceError& error) {
+    // A surface that cannot be made at all is recorded too: left silent, the
+    // window would stop drawing without a word once the retries run out.
+    if (gpu::report_graphics_error(reporter_, "main", error)) return FrameCode::graphics_failure;
+    gpu::record_graphics_error(reporter_, {"main surface recreation failed: " + error.display(),
+                                           gpu::GraphicsFailureKind::backend_failure});
+    return FrameCode::graphics_failure;
+  };
+  auto surface = gpu::Surface::create(g.instance, create_surface_);
+  if (!surface.ok()) {
+    return report({gpu::SurfaceReplaceError::Kind::create_surface, surface.error().message, {}});
+  }
+  const auto chosen = choose_surface_modes(surface->get_capabilities(g.adapter), g.surface_config);
+  if (const auto* error = std::get_if<gpu::SurfaceReplaceError>(&chosen)) return report(*error);
+  const SurfaceModes modes = std::get<SurfaceModes>(chosen);
+  g.surface_config.present_mode = modes.present_mode;
+  g.surface_config.alpha_mode = modes.alpha_mode;
+  g.surface = *surface;
+  reconfigure(app);
+  return std::nullopt;
+}
+
+void GpuFrameBackend::reconfigure(AppState& app) {
+  gpu::GpuContext& g = *app.gpu;
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w > 0 && h > 0) {
+    g.surface_config.width = static_cast<std::uint32_t>(w);
+    g.surface_config.height = static_cast<std::uint32_t>(h);
+  }
+  g.surface.configure(g.device, g.surface_config);
+}
+
+std::optional<FrameCode> GpuFrameBackend::ensure_surface(AppState& app) {
+  if (!app.gpu) return FrameCode::nothing_presented;
+  if (!app.gpu->surface.is_valid()) return recreate_surface(app);
+  // A resized window gets its surface at the new size before anything is laid out.
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w > 0 && h > 0 &&
+      (static_cast<std::uint32_t>(w) != app.gpu->surface_config.width ||
+       static_cast<std::uint32_t>(h) != app.gpu->surface_config.height)) {
+    reconfigure(app);
+  }
+  return std::nullopt;
+}
+
+Status GpuFrameBackend::render_canvas_full(AppState& app) {
+  if (auto failure = device_health()) return make_error(ErrorCode::io, failure->display());
+  render::CanvasState& canvas = app.canvas;
+  const auto& doc = app.documents.document;
+  if (!doc || !canvas.resources || !app.gpu || !tiles_) return {};
+  if (!canvas.render_needed && canvas.rendered_revision == doc->revision) return {};
+  Status done = composer_.render_canvas(app.gpu->device, app.gpu->queue, *tiles_, *canvas.resources, *doc,
+                                        app.documents.canvas_width, app.documents.canvas_height);
+  if (!done.ok()) return done;
+  canvas.render_needed = false;
+  canvas.rendered_revision = doc->revision;
+  return {};
+}
+
+void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canvas_only) {
+  gpu::GpuContext& g = *app.gpu;
+  const float sw = static_cast<float>(g.surface_config.width), sh = static_cast<float>(g.surface_config.height);
+  gpu::TextureView view = texture.create_view();
+  const bool shown = document_shown(app) && app.canvas.resources.has_value();
+
+  DisplayUniformData u{};
+  u.background[0] = static_cast<float>(kBackdropClearColor.r);
+  u.background[1] = static_cast<float>(kBackdropClearColor.g);
+  u.background[2] = static_cast<float>(kBackdropClearColor.b);
+  u.background[3] = 1.0f;
+  u.surface[0] = sw;
+  u.surface[1] = sh;
+  u.surface[2] = 1.0f / std::max(sw, 1.0f);
+  u.surface[3] = 1.0f / std::max(sh, 1.0f);
+  u.rotation[0] = 1.0f;
+  const std::array<float, 4>& rect = app.canvas.canvas_view_rect;
+  std::copy(rect.begin(), rect.end(), u.viewport_rect);
+  if (app.canvas.resources) {
+    const render::StartupResources& r = *app.canvas.resources;
+    g.queue.write_buffer(r.pipelines.display.display_uniform, 0, bytes_of_value(u));
+    if (shown) {
+      const auto quad = fitted_canvas_quad(rect, sw, sh, static_cast<float>(app.documents.canvas_width),
+                                           static_cast<float>(app.documents.canvas_height));
+      g.queue.write_buffer(r.quad_vertices[0], 0, bytes_of_value(quad));
+    }
+  }
+
+  gpu::CommandEncoder encoder = g.device.create_command_encoder("frame");
+  // Only canvas-only frames refresh the mip levels tile by tile; a full
+  // render rebuilds the whole chain.
+  if (canvas_only && app.canvas.resources) {
+    // The zoom as the share of the surface's width the canvas spans.
+    const float zoom = app.canvas.view.scale_x * app.canvas.placement.area_width / std::max(sw, 1.0f);
+    render::update_canvas_mips(encoder, *app.canvas.resources, true, shown, sw, zoom, app.documents.canvas_width,
+                               app.documents.canvas_height);
+  }
+  {
+    gpu::RenderPassEncoder pass =
+        encoder.begin_render_pass({"frame", {{view, gpu::LoadOp::clear, gpu::StoreOp::store, kBackdropClearColor}}});
+    if (app.canvas.resources) {
+      const render::StartupResources& r = *app.canvas.resources;
+      pass.set_pipeline(r.pipelines.display.background);
+      pass.set_bind_group(0, r.pipelines.display.background_group);
+      pass.draw(3);
+      if (shown) {
+        const float x0 = std::clamp(rect[0], 0.0f, sw), y0 = std::clamp(rect[1], 0.0f, sh);
+        const float x1 = std::clamp(rect[0] + rect[2], 0.0f, sw), y1 = std::clamp(rect[1] + rect[3], 0.0f, sh);
+        if (x1 > x0 && y1 > y0) {
+          pass.set_scissor_rect(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                                static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
+          pass.set_pipeline(r.pipelines.display.canvas);
+          const bool nearest = render::canvas_display_uses_nearest(app.canvas.view.scale_x);
+          pass.set_bind_group(0, nearest ? r.pipelines.display.nearest_group : r.pipelines.display.linear_group);
+          pass.set_vertex_buffer(0, r.quad_vertices[0]);
+          pass.set_index_buffer(r.quad_indices, gpu::IndexFormat::uint16);
+          pass.draw_indexed(6);
+        }
+      }
+    }
+    pass.end();
+  }
+  std::vector<gpu::CommandBuffer> buffers;
+  if (app.services.ui_pass) buffers = app.services.ui_pass->paint(encoder, view, g.surface_config.width,
+                                                                  g.surface_config.height);
+  buffers.push_back(encoder.finish());
+  g.queue.submit(buffers);
+  g.surface.present();
+  (void)g.device.poll(gpu::PollType::poll);
+}
+
+FrameCode GpuFrameBackend::present(AppState& app, bool canvas_only) {
+  if (!app.gpu || !app.gpu->surface.is_valid()) return FrameCode::nothing_presented;
+  // A minimised or zero-sized window is occluded: nothing to draw into.
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if ((window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) || w <= 0 ||
+      h <= 0) {
+    return FrameCode::nothing_presented;
+  }
+  gpu::GpuContext& g = *app.gpu;
+  gpu::SurfaceTexture acquired = g.surface.get_current_texture();
+  bool pending = false;
+  if (reporter_.state) {
+    std::lock_guard lock(reporter_.state->mutex);
+    pending = reporter_.state->general.has_value() || reporter_.state->validation.has_value();
+  }
+  const AcquireAction action = acquisition_action(acquired.status, pending);
+  switch (action) {
+    case AcquireAction::draw:
+      draw(app, acquired.texture, canvas_only);
+      break;
+    case AcquireAction::draw_then_reconfigure:
+      draw(app, acquired.texture, canvas_only);
+      reconfigure(app);
+      break;
+    case AcquireAction::skip:
+    case AcquireAction::wait_for_recovery:
+      break;
+    case AcquireAction::reconfigure:
+      reconfigure(app);
+      break;
+    case AcquireAction::recreate:
+      if (auto code = recreate_surface(app)) return *code;
+      break;
+    case AcquireAction::report_validation:
+      gpu::report_graphics_error_message(reporter_, "main");
+      break;
+  }
+  return acquisition_code(action);
+}
+
+}  // namespace tamsel::app

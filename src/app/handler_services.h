@@ -1,0 +1,82 @@
+#pragma once
+// What the event handler calls of subsystems that are not the handler's own:
+// the GUI toolkit's window input, the tools, the shortcut table, the quit and
+// open flows, the pen input and the start-up services. Each has a default
+// that fits an application without that subsystem; the subsystems override
+// them as they land.
+//
+// UI thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/event_loop.h"
+
+namespace tamsel::settings {
+struct Settings;
+}
+
+namespace tamsel::app {
+
+struct AppState;
+
+// Files that wait until the application is idle.
+struct OpenRequest {
+  enum class Kind : std::uint8_t { forwarded = 0, dropped = 1, references = 2 };
+  Kind kind = Kind::forwarded;
+  std::vector<std::filesystem::path> paths;
+  friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
+};
+
+// The GUI toolkit's answer to a window event.
+struct GuiEventResponse {
+  bool consumed = false;
+  bool repaint = false;
+};
+
+// A mouse or pen position for the canvas tools, physical pixels.
+struct CanvasPointer {
+  double x = 0.0;
+  double y = 0.0;
+  float pressure = 0.0f;
+  std::uint8_t phase = 0;  // 0 contact begins, 1 move, 2 contact ends
+};
+
+class HandlerServices {
+ public:
+  virtual ~HandlerServices() = default;
+
+  // GUI toolkit.
+  virtual GuiEventResponse gui_window_event(AppState&, const platform::WindowEvent&) { return {}; }
+  // Canvas tools, view and shortcuts.
+  virtual void dispatch_tool_press(AppState&, const CanvasPointer&) {}
+  virtual void zoom_view_at_point(AppState&, double /*factor*/, double /*x*/, double /*y*/) {}
+  virtual void pan_view_by(AppState&, double /*dx*/, double /*dy*/) {}
+  // A key chord (code x 2^24 + alt x 2^16 + shift x 2^8 + ctrl); true when a binding took it.
+  virtual bool match_key_binding(AppState&, std::uint32_t /*chord*/) { return false; }
+  virtual bool has_pending_canvas_edit(const AppState&) const { return false; }
+  virtual void commit_active_interaction(AppState&) {}
+  virtual void cancel_active_interaction(AppState&) {}
+  virtual void resize_canvas_viewport(AppState&, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
+  // Quit and open flows.
+  virtual bool check_ready_to_quit(AppState&) { return true; }
+  virtual bool is_interaction_idle(const AppState&) const { return true; }
+  virtual void run_open_request(AppState&, const OpenRequest&) {}
+  virtual bool is_inside_autosave_dir(const std::filesystem::path&) const { return false; }
+  // Pen input and file drops, drained when the loop is about to wait.
+  virtual void handle_pen_samples(AppState*) {}
+  virtual void discard_pen_samples() {}
+  virtual void apply_pending_file_drops(AppState*) {}
+  // Start-up services of the first window: every preference restored into
+  // the state (true when the settings changed and must be saved), the
+  // autosave folder scan (true when it found recovery candidates) and the
+  // automatic update check.
+  virtual bool restore_preferences(AppState&) { return false; }
+  virtual bool scan_autosave_folder(AppState&) { return false; }
+  virtual void start_update_check(AppState&) {}
+  // The home screen's recent entries when it is shown at start.
+  virtual void refresh_recent_entries(AppState&) {}
+};
+
+}  // namespace tamsel::app

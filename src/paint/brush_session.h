@@ -1,0 +1,38 @@
+#pragma once
+// The brushes of the running application: the built-in presets with the
+// selected one, the tools' own brushes, the main colour and the brush worker.
+//
+// UI thread only; the worker is reached through its handle's channels.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "paint/brush_data.h"
+#include "paint/brush_worker.h"
+
+namespace tamsel::paint {
+
+struct MainColor {
+  std::uint8_t r = 93, g = 102, b = 167;
+  friend bool operator==(const MainColor&, const MainColor&) = default;
+};
+
+struct BrushSession {
+  std::vector<BrushData> presets;
+  std::size_t selected_preset = 0;
+  std::optional<BrushData> smudge_brush;
+  std::optional<BrushData> blur_brush;
+  MainColor main_color;
+  BrushWorkerHandle worker;
+};
+
+// The first preset named "Blend", else the first preset (0 for an empty list).
+std::size_t select_default_preset(const std::vector<BrushData>& presets);
+
+// The Smudge and Blur tools' brushes: the default brush under that name, size
+// 40, opacity 0.5, and the mixing values 0.6, 0.4 and 1.0.
+BrushData default_mixing_tool_brush(const char* name);
+
+}  // namespace tamsel::paint

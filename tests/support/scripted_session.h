@@ -1,0 +1,388 @@
+#pragma once
+// Scripted sessions of the real program: a private Xvfb display, a fresh
+// HOME with its own XDG folders, the program started there, driven with
+// xdotool and close requests, watched through screenshots (ImageMagick's
+// `import`), process CPU time and the files it leaves; everything is torn
+// down afterwards (no process or folder is left behind).
+//
+//   ScriptedSessionOptions options;
+//   options.executable = TAMSEL_EXE;
+//   auto s = ScriptedSession::start(options);
+//   if (!s.ok()) GTEST_SKIP() << s.why_not;
+//   auto window = s.session->wait_for_window("Tamsel", 60s);
+//
+// Header-only; link X11 (close requests are sent as a window manager would).
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tamsel::testing {
+
+struct ScriptedSessionOptions {
+  std::filesystem::path executable;
+  std::vector<std::string> arguments;
+  // Written to the settings folder before the program starts (none: no file).
+  std::optional<std::string> settings_toml;
+  // Extra "NAME=value" entries; they win over the inherited environment.
+  std::vector<std::string> environment;
+  int screen_width = 1600;
+  int screen_height = 1000;
+};
+
+// An RGB screenshot.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  struct Pixel {
+    int r = 0, g = 0, b = 0;
+  };
+  Pixel at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ScriptedSession {
+ public:
+  struct Started {
+    std::unique_ptr<ScriptedSession> session;
+    std::string why_not;  // why no session could start (tools or display missing)
+    bool ok() const { return session != nullptr; }
+  };
+
+  static Started start(const ScriptedSessionOptions& options) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!on_path(tool)) return {nullptr, std::string(tool) + " is not installed"};
+    }
+    std::unique_ptr<ScriptedSession> s(new ScriptedSession());
+    if (s->dir_.path().empty()) return {nullptr, "no temporary folder"};
+    if (!s->start_display(options.screen_width, options.screen_height)) return {nullptr, "Xvfb did not start"};
+    s->make_home(options);
+    if (!s->start_program(options)) return {nullptr, "the program did not start"};
+    return {std::move(s), {}};
+  }
+
+  ~ScriptedSession() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      ::waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  ScriptedSession(const ScriptedSession&) = delete;
+  ScriptedSession& operator=(const ScriptedSession&) = delete;
+
+  pid_t pid() const { return pid_; }
+  const std::string& display() const { return display_; }
+  std::filesystem::path home() const { return dir_.path() / "home"; }
+  std::filesystem::path config_dir() const { return home() / ".config" / "Tamsel"; }
+  std::filesystem::path crash_log() const { return config_dir() / "crash.log"; }
+  std::filesystem::path message_sink() const { return dir_.path() / "messages"; }
+
+  // The id of the first visible window whose name is exactly `name`.
+  std::optional<std::string> wait_for_window(const std::string& name, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until && running()) {
+      std::string out;
+      if (run_tool({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, &out) == 0) {
+        std::istringstream lines(out);
+        std::string id;
+        if (std::getline(lines, id) && !id.empty()) return id;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+  }
+
+  std::optional<WindowGeometry> geometry(const std::string& window) {
+    std::string out;
+    if (run_tool({"xdotool", "getwindowgeometry", "--shell", window}, &out) != 0) return std::nullopt;
+    WindowGeometry g;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+
+  // Runs xdotool with these arguments on the session's display; its exit status.
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_tool(args, nullptr);
+  }
+
+  // The whole screen.
+  std::optional<Screenshot> screenshot() {
+    const std::filesystem::path file = dir_.path() / "screen.ppm";
+    if (run_tool({"import", "-window", "root", "-depth", "8", "ppm:" + file.string()}, nullptr) != 0) return std::nullopt;
+    return read_ppm(file);
+  }
+
+  // Takes screenshots until `check` accepts one, or the time runs out (the last one taken).
+  template <class Check>
+  std::optional<Screenshot> screenshot_until(Check check, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::optional<Screenshot> shot;
+    do {
+      shot = screenshot();
+      if (shot && check(*shot)) return shot;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    } while (std::chrono::steady_clock::now() < until && running());
+    return shot;
+  }
+
+  // Sends the window a close request, as a window manager's close button does.
+  bool request_close(const std::string& window) {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return false;
+    const Window w = static_cast<Window>(std::stoul(window));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+    return sent != 0;
+  }
+
+  // Asks the program to end, as the system does at log-out.
+  void terminate() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
+  // The program's user and system CPU time so far, in seconds.
+  std::optional<double> cpu_seconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string v; fields >> v;) f.push_back(v);
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    if (f.size() < 13) return std::nullopt;
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (std::stod(f[11]) + std::stod(f[12])) / ticks;
+  }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+
+  // The program's exit status once it ended, or nothing on time-out.
+  std::optional<int> wait_exit(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (running()) {
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return exit_code_;
+  }
+
+  static std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  ScriptedSession() = default;
+
+  static bool on_path(const char* tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      if (::access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+  }
+
+  static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+                     bool search_path, int keep_fd = -1) {
+    std::vector<char*> argv;
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> e = env;
+    std::vector<char*> envp;
+    for (auto& s : e) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    (void)keep_fd;  // inherited as it is (not close-on-exec)
+    pid_t pid = -1;
+    const int rc = search_path ? posix_spawnp(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data())
+                               : posix_spawn(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+  }
+
+  std::vector<std::string> tool_environment() const {
+    std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home().string()};
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    return env;
+  }
+
+  // Runs a helper tool on the display; its exit status (its output into `out`).
+  int run_tool(const std::vector<std::string>& args, std::string* out) {
+    int fds[2] = {-1, -1};
+    if (out && ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = spawn(args, tool_environment(), out ? fds[1] : -1, true);
+    if (out) {
+      ::close(fds[1]);
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<std::size_t>(n));
+      ::close(fds[0]);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool start_display(int width, int height) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    // The write end must survive the exec: give Xvfb a plain duplicate.
+    const int inherited = ::fcntl(fds[1], F_DUPFD, 10);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(inherited), "-screen", "0", screen, "-nolisten", "tcp"},
+                  tool_environment(), -1, true, inherited);
+    ::close(inherited);
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    // Xvfb writes the display number once it accepts clients.
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (xvfb_ < 0 || number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+
+  void make_home(const ScriptedSessionOptions& options) {
+    namespace fs = std::filesystem;
+    fs::create_directories(home() / ".config");
+    fs::create_directories(home() / ".local" / "share");
+    fs::create_directories(home() / ".cache");
+    fs::create_directories(dir_.path() / "runtime");
+    ::chmod((dir_.path() / "runtime").c_str(), 0700);
+    if (options.settings_toml) {
+      fs::create_directories(config_dir());
+      ::chmod(config_dir().c_str(), 0700);
+      std::ofstream(config_dir() / "settings.toml") << *options.settings_toml;
+    }
+  }
+
+  bool start_program(const ScriptedSessionOptions& options) {
+    std::vector<std::string> env = options.environment;
+    const std::vector<std::string> own = {
+        "DISPLAY=" + display_,
+        "HOME=" + home().string(),
+        "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+        "XDG_DATA_HOME=" + (home() / ".local" / "share").string(),
+        "XDG_CACHE_HOME=" + (home() / ".cache").string(),
+        "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
+        "TAMSEL_MESSAGE_SINK=" + message_sink().string(),
+        "SDL_AUDIODRIVER=dummy",
+        // Drivers unloaded at exit leave unattributable leak reports.
+        "ASAN_OPTIONS=detect_leaks=0",
+    };
+    env.insert(env.end(), own.begin(), own.end());
+    for (char** e = environ; *e; ++e) {
+      const std::string kv(*e);
+      const std::string key = kv.substr(0, kv.find('='));
+      bool replaced = false;
+      for (const auto& mine : env) replaced = replaced || mine.compare(0, key.size() + 1, key + "=") == 0;
+      if (!replaced && key != "XDG_SESSION_ID" && key != "SESSIONNAME" && key != "WAYLAND_DISPLAY") env.push_back(kv);
+    }
+    std::vector<std::string> args{options.executable.string()};
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+    pid_ = spawn(args, env, -1, false);
+    return pid_ > 0;
+  }
+
+  static std::optional<Screenshot> read_ppm(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    if (!(in >> magic >> width >> height >> max) || magic != "P6" || max != 255 || width <= 0 || height <= 0) {
+      return std::nullopt;
+    }
+    in.get();
+    Screenshot s;
+    s.width = width;
+    s.height = height;
+    s.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    if (!in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()))) {
+      return std::nullopt;
+    }
+    return s;
+  }
+
+  TempDir dir_;
+  std::string display_;
+  pid_t xvfb_ = -1;
+  pid_t pid_ = -1;
+  int exit_code_ = -1;
+};
+
+}  // namespace tamsel::testing
