@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "app/frame_services.h"
+#include "app/home_screen_work.h"
+#include "app/workspace_mode.h"
 #include "app/notice.h"
 #include "app/playback_step.h"
 #include "commands/app_command.h"
@@ -113,14 +115,26 @@ struct AppState {
   FrameState frame;
 
   std::optional<CrashReport> crash_report;
+  HomeScreenWork home;
   std::optional<PendingStartupDocument> pending_startup_document;
 
   FrameServices services;
+  WorkspaceModeServices mode_services;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).
 inline bool document_shown(const AppState& app) {
   return app.documents.document_open && !app.shell.home_visible && !app.shell.overview;
+}
+
+// Marks the settings changed and saves them at once when they may be saved
+// (once the loaded settings were applied); a failed save becomes a notice.
+inline void save_settings_now(AppState& app) {
+  app.settings.dirty = true;
+  if (app.settings.applied && app.services.save_settings_or_notify) {
+    app.settings.dirty = false;
+    app.services.save_settings_or_notify(app);
+  }
 }
 
 // Single keys reach the canvas: no text is being edited, the GUI does not

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/ui_pass_inputs.h"
+
 namespace tamsel::app {
 
 namespace {
@@ -15,22 +17,6 @@ std::optional<gpu::GpuTileError> device_health(AppState& app) {
 
 std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
   return app.services.backend ? app.services.backend->device_last_failure() : std::nullopt;
-}
-
-ui::UiPassInputs gather_ui_pass_inputs(const AppState& app) {
-  ui::UiPassInputs in;
-  if (app.gpu) {
-    in.surface_width = app.gpu->surface_config.width;
-    in.surface_height = app.gpu->surface_config.height;
-  }
-  // The canvas takes the area the panels leave, at the window's current size.
-  const render::InitialCanvasView p =
-      app.gpu ? render::initial_canvas_view(in.surface_width, in.surface_height, app.window_scale)
-              : app.canvas.placement;
-  in.default_canvas_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
-  in.pixels_per_point = static_cast<float>(app.window_scale);
-  in.document_shown = document_shown(app);
-  return in;
 }
 
 // Step D: the queued commands in order, the ones a graphics failure held back
@@ -153,7 +139,7 @@ FrameOutcome update_frame(AppState& app) {
     app.settings.dirty = false;
     if (app.services.save_settings_or_notify) app.services.save_settings_or_notify(app);
   }
-  const ui::UiPassInputs inputs = gather_ui_pass_inputs(app);
+  const ui::UiPassInputs inputs = gather_ui_pass_inputs(app, std::get<FrameSnapshot>(std::move(hub)));
   ui::UiPassOutput ui_output;
   if (app.services.ui_pass) {
     ui_output = app.services.ui_pass->run(inputs);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ui_input_services.h"
 #include "commands/app_command.h"
 #include "common/result.h"
 #include "gpu/tile_device_health.h"
@@ -61,6 +62,8 @@ struct FrameServices {
   // thumbnails. Each runs behind a graphics health check.
   std::function<void(AppState&)> drain_brush_replies;
   std::function<void(AppState&)> refresh_layer_thumbnails;
+  // What the UI pass inputs read of subsystems not built yet.
+  UiInputServices ui_inputs;
 };
 
 }  // namespace tamsel::app

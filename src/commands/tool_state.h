@@ -7,18 +7,38 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tamsel::commands {
 
 // The 8-bit id of a tool.
 using ToolId = std::uint8_t;
 inline constexpr ToolId kToolBrush = 0;
+inline constexpr ToolId kToolLiquefy = 26;
+inline constexpr ToolId kToolDirectSelect = 37;
 inline constexpr ToolId kToolGraphicSelect = 38;
+inline constexpr ToolId kToolPanel = 63;
+inline constexpr ToolId kNoTool = 255;
+// Tools of the vector workspace.
+inline constexpr ToolId kFirstVectorTool = 36;
+inline constexpr ToolId kLastVectorTool = 65;
+
+// Editing a layer's vector mask: the edit in progress and what to restore after it.
+struct VectorMaskEditing {
+  bool edit_pending = false;  // changes not yet committed to the mask
+  // The layer and the mask point being edited.
+  std::optional<std::uint64_t> target_layer;
+  std::optional<std::uint64_t> target_point;
+  bool mask_editing = false;              // painting goes to the layer mask
+  std::uint8_t saved_mask_editing = 2;    // the flag before vector-mask editing began: 0, 1, or 2 for none
+  ToolId tool_before = kNoTool;           // the tool active when vector-mask editing began
+};
 
 struct ToolState {
   ToolId active_tool = kToolBrush;
   // Remembered per workspace mode: illustration, vector, animation.
   std::array<ToolId, 3> mode_tools{kToolBrush, kToolGraphicSelect, kToolBrush};
+  VectorMaskEditing vector_mask;
 };
 
 }  // namespace tamsel::commands

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tamsel::ui {
 
@@ -32,6 +33,13 @@ struct ShellState {
   bool text_editing = false;  // a raster or vector text session takes keys
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
+  // The command palette, and the query typed into its search field.
+  bool command_palette_open = false;
+  std::string command_palette_query;
+  // One-shot requests raised by commands 539 and 541; the frame hands each
+  // to exactly one UI pass and clears it.
+  bool ui_request_539 = false;
+  bool ui_request_541 = false;
 };
 
 }  // namespace tamsel::ui
