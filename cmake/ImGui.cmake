@@ -26,7 +26,11 @@ if(NOT _tamsel_imgui_version_line MATCHES "\"1\\.86")
 endif()
 
 list(TRANSFORM _tamsel_imgui_sources PREPEND "${TAMSEL_IMGUI_DIR}/")
+# Glyphs are rasterised by FreeType (the font builder of the same source package).
+find_package(Freetype REQUIRED)
+list(APPEND _tamsel_imgui_sources "${TAMSEL_IMGUI_DIR}/misc/freetype/imgui_freetype.cpp")
 add_library(tamsel_imgui STATIC ${_tamsel_imgui_sources})
+target_link_libraries(tamsel_imgui PUBLIC Freetype::Freetype)
 # The sources are not ours: their warnings are silenced for this target only.
 target_compile_options(tamsel_imgui PRIVATE -w)
 # SYSTEM keeps ImGui's headers from raising warnings in our own files.

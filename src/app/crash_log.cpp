@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/runtime_dir.h"
 #include "platform/unique_fd.h"
 #include "settings/settings_file.h"
 
@@ -99,8 +100,9 @@ void set_crash_log_folder_for_tests(std::optional<fs::path> folder) {
 std::optional<fs::path> crash_log_path() {
   auto folder = log_folder();
   if (!folder) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(*folder, ec);
+  // The settings folder is private; whichever of the log and the settings
+  // comes first creates it the same way.
+  (void)platform::create_private_folders(*folder);
   return *folder / "crash.log";
 }
 

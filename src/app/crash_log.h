@@ -25,8 +25,8 @@ inline constexpr std::string_view kPanicMarker = "===== Tamsel panic @ unix ";
 // settings folder.
 void set_crash_log_folder_for_tests(std::optional<std::filesystem::path> folder);
 
-// "crash.log" in the settings folder (created with its parents, failure
-// ignored), or nothing when there is no settings folder.
+// "crash.log" in the settings folder (created with its parents, mode 0700,
+// failure ignored), or nothing when there is no settings folder.
 std::optional<std::filesystem::path> crash_log_path();
 // The same path only when the file exists and is a regular file; creates nothing.
 std::optional<std::filesystem::path> crash_log_location();

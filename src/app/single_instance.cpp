@@ -58,13 +58,35 @@ std::string session_tag_from(std::string_view source) {
   return out.substr(b, e - b + 1);
 }
 
-std::string session_tag() {
-  // The login session: the same for every program the user starts in it.
-  for (const char* var : {"XDG_SESSION_ID", "SESSIONNAME"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return session_tag_from(v);
+namespace {
+
+// An X display name is [host]:number[.screen]; every screen of one display,
+// and the local socket written as "unix:", is the same display server.
+std::string same_display_key(std::string_view display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string_view::npos) return std::string(display);
+  std::string_view host = display.substr(0, colon);
+  std::string_view number = display.substr(colon + 1);
+  number = number.substr(0, number.find('.'));
+  if (host == "unix") host = {};
+  return std::string(host) + ":" + std::string(number);
+}
+
+}  // namespace
+
+std::string session_tag_source(uid_t uid, const char* x_display, const char* wayland_display) {
+  std::string source = std::to_string(uid);
+  if (x_display && *x_display) {
+    source += "-" + same_display_key(x_display);
+  } else if (wayland_display && *wayland_display) {
+    source += "-";
+    source += wayland_display;
   }
-  return "unknown";
+  return source;
+}
+
+std::string session_tag() {
+  return session_tag_from(session_tag_source(::getuid(), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
 }
 
 InstanceNames instance_names(const fs::path& folder, std::string_view tag, std::uint64_t hash) {
@@ -154,8 +176,10 @@ ClaimEnvironment default_claim_environment() {
 }
 
 namespace {
+// Linux has no Task Manager: its counterpart on the desktops here is the system monitor.
 constexpr const char* kNotResponding =
-    "Tamsel is already running but not responding. Close it from the taskbar or Task Manager, then try again.";
+    "Tamsel is already running but not responding. Close it from the taskbar or the system monitor, then try "
+    "again.";
 }
 
 std::optional<InstanceGuard> claim_single_instance(const std::optional<std::string>& first_argument,

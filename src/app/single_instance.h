@@ -1,13 +1,14 @@
 #pragma once
-// One running instance per executable file and login session. A second launch
+// One running instance per executable file, user and display. A second launch
 // hands the file named on its command line (or a request to come to the
 // front) to the running instance over a local socket and exits.
 //
 // The guard is a lock file held with flock for the life of the process; the
 // system drops it when the process ends however it ends. Both the lock and the
-// socket live in the per-user runtime folder and carry the FNV-1a hash of the
-// executable's canonical path, so copies installed in different places do not
-// interfere. The server accepts only peers that run as the same user.
+// socket live in the per-user runtime folder and carry the session tag and the
+// FNV-1a hash of the executable's canonical path, so copies installed in
+// different places do not interfere. The server accepts only peers that run as
+// the same user.
 //
 // Threads: the claim runs on the main thread before any other thread exists;
 // the server runs on its own thread "tamsel-open-pipe" and reaches the UI
@@ -39,7 +40,13 @@ std::string instance_hash_text(std::uint64_t hash);
 
 // The session tag made from a source text (see `session_tag`).
 std::string session_tag_from(std::string_view source);
-// The session tag of this process: from XDG_SESSION_ID, else SESSIONNAME, else "unknown".
+// What a session is here: the user and the display the windows open on. The
+// source is the user id in decimal, then "-" and the display when there is
+// one: DISPLAY without its screen number (":0.1" and "unix:0" are ":0"), else
+// WAYLAND_DISPLAY. Launcher-specific variables such as a login-session id
+// take no part, so launches with and without them meet.
+std::string session_tag_source(uid_t uid, const char* x_display, const char* wayland_display);
+// The session tag of this process, made from its user and display.
 std::string session_tag();
 
 struct InstanceNames {

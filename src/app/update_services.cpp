@@ -1,12 +1,8 @@
 #include "app/update_services.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "app/update_https.h"
 #include "app/update_installer.h"
-#include "platform/system_error_text.h"
+#include "platform/runtime_dir.h"
 
 namespace tamsel::app {
 
@@ -24,13 +20,7 @@ UpdateServices default_update_services(std::optional<std::filesystem::path> sett
 Result<std::filesystem::path> ensure_updates_folder(const std::filesystem::path& settings_folder) {
   // Every folder made here is private to the user, like the settings folder itself.
   const std::filesystem::path folder = settings_folder / "updates";
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return make_error(ErrorCode::io, platform::errno_text(errno));
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return make_error(ErrorCode::io, platform::errno_text(ENOTDIR));
+  if (Status made = platform::create_private_folders(folder); !made) return made.error();
   return folder;
 }
 

@@ -1,9 +1,15 @@
 #include "i18n/param.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <string>
 
 #include "common/panic.h"
+#include "common/saturating_cast.h"
+#include "i18n/catalogue.h"
 #include "i18n/keys.h"
 #include "i18n/language.h"
 
@@ -181,6 +187,152 @@ float max_param_word_width(std::span<const ParamId> ids,
     if (!std::isnan(width) && width > widest) widest = width;
   }
   return widest;
+}
+
+namespace {
+
+bool is_param_text_digit(char c) { return c >= '0' && c <= '9'; }
+
+char param_text_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The unit text a field of this kind shows after its number (typed back
+// unchanged when the user edits only the number).
+std::string_view param_unit_suffix(ParamUnitKind kind) {
+  switch (kind) {
+    case ParamUnitKind::Fraction:
+    case ParamUnitKind::Percent:
+      return "%";
+    case ParamUnitKind::Pixels:
+    case ParamUnitKind::PixelsDecimal:
+      return "px";
+    case ParamUnitKind::Degrees:
+      return "\u00B0";
+    case ParamUnitKind::Millimetres:
+      return "mm";
+    case ParamUnitKind::Integer:
+    case ParamUnitKind::Decimal:
+      break;
+  }
+  return {};
+}
+
+bool param_unit_text_matches(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (param_text_lower(a[i]) != param_text_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Length of the leading number of `text` by the grammar of read_decimal_number.
+std::size_t decimal_number_length(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  bool separator = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (is_param_text_digit(c)) {
+      ++digits;
+    } else if ((c == '.' || c == ',') && !separator) {
+      separator = true;
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t exponent_start = j;
+    while (j < text.size() && is_param_text_digit(text[j])) ++j;
+    if (j > exponent_start) i = j;  // a bare "e" is not part of the number
+  }
+  return i;
+}
+
+void append_param_rounded(std::string& out, double value) {
+  out += std::to_string(saturating_cast<std::int64_t>(std::round(value)));
+}
+
+}  // namespace
+
+std::string format_param_value(ParamUnit unit, double value) {
+  std::string text;
+  switch (unit.kind) {
+    case ParamUnitKind::Fraction:
+      append_param_rounded(text, value * 100.0);
+      text += "%";
+      break;
+    case ParamUnitKind::Pixels:
+      append_param_rounded(text, value);
+      text += " px";
+      break;
+    case ParamUnitKind::Degrees:
+      append_param_rounded(text, value);
+      text += "\u00B0";
+      break;
+    case ParamUnitKind::Integer:
+      append_param_rounded(text, value);
+      break;
+    case ParamUnitKind::Decimal:
+      text += format_fixed_decimals(value, unit.decimals);
+      break;
+    case ParamUnitKind::Percent:
+      append_param_rounded(text, value);
+      text += "%";
+      break;
+    case ParamUnitKind::PixelsDecimal:
+      text += format_fixed_decimals(value, unit.decimals);
+      text += " px";
+      break;
+    case ParamUnitKind::Millimetres:
+      text += format_fixed_decimals(value, 1);
+      text += " mm";
+      break;
+    default:  // a kind byte from outside the table: plain rounded number
+      append_param_rounded(text, value);
+      break;
+  }
+  return text;
+}
+
+std::string format_fixed_decimals(double value, int decimals) {
+  if (std::isnan(value)) value = 0.0;
+  if (std::isinf(value)) return value < 0 ? "-\u221E" : "\u221E";
+  decimals = std::max(decimals, 0);
+  // Room for 309 integer digits, a sign, a point and the decimals.
+  std::string text(static_cast<std::size_t>(decimals) + 320, '\0');
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+  if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::optional<double> read_decimal_number(std::string_view text) {
+  if (text.empty() || decimal_number_length(text) != text.size()) return std::nullopt;
+  // from_chars takes neither a leading "+" nor a decimal comma.
+  std::string normalised(text.starts_with('+') ? text.substr(1) : text);
+  for (char& c : normalised) {
+    if (c == ',') c = '.';
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(normalised.data(), normalised.data() + normalised.size(), value);
+  if (result.ec != std::errc{} || result.ptr != normalised.data() + normalised.size()) return std::nullopt;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_param_value(ParamUnitKind kind, std::string_view text) {
+  text = trim_unicode_white_space(text);
+  const std::size_t number_length = decimal_number_length(text);
+  if (number_length == 0) return std::nullopt;
+  const std::string_view rest = trim_unicode_white_space(text.substr(number_length));
+  if (!rest.empty() && !param_unit_text_matches(rest, param_unit_suffix(kind))) return std::nullopt;
+  std::optional<double> value = read_decimal_number(text.substr(0, number_length));
+  if (value && kind == ParamUnitKind::Fraction) *value /= 100.0;
+  return value;
 }
 
 }  // namespace tamsel::i18n

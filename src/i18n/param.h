@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tamsel::i18n {
@@ -182,5 +183,34 @@ ParamLabels param_help_text(ParamId id);
 // number is passed over.
 float max_param_word_width(std::span<const ParamId> ids,
                            const std::function<float(std::string_view)>& measure);
+
+// ---- The text of parameter values (locale-independent; any thread).
+
+// The display text of `value` in `unit`: `Fraction` as a rounded percentage
+// ("26%" for 0.255), `Pixels` "12 px", `Degrees` "45°", `Integer` "7",
+// `Decimal` with the unit's decimals, `Percent` "50%", `PixelsDecimal` "1.5 px",
+// `Millimetres` one decimal and " mm". Rounded kinds round half away from zero
+// and saturate to a 64-bit integer (not-a-number shows as 0); fixed-point kinds
+// round correctly, never show "-0", show not-a-number as 0 and an infinity as "∞".
+std::string format_param_value(ParamUnit unit, double value);
+
+// The value the user typed into a parameter field of `kind`, or none when the
+// text is not a number (the field then keeps its value). Accepted: blanks at
+// either end, a sign, digits with one decimal point or decimal comma ("1,5" is
+// 1.5 in every language), an exponent ("1e3", "1E3"), and after the number the
+// field's own unit ("%", "px", "°", "mm"), blanks between allowed. Anything
+// else refuses the whole entry. A `Fraction` is typed in percent: "35%" is 0.35.
+// Never gives a value that is not finite.
+std::optional<double> parse_param_value(ParamUnitKind kind, std::string_view text);
+
+// `value` in fixed point with `decimals` places, correctly rounded (a tie in
+// binary goes to the even digit); never "-0"; not-a-number as 0, an infinity
+// as "∞" or "-∞".
+std::string format_fixed_decimals(double value, int decimals);
+
+// A whole text read as a decimal number: an optional sign, digits with at most
+// one "." or "," as the decimal separator, an optional exponent; nothing
+// before or after. None when malformed or not finite.
+std::optional<double> read_decimal_number(std::string_view text);
 
 }  // namespace tamsel::i18n

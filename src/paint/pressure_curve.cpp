@@ -31,6 +31,17 @@ std::optional<PressureCurve> set_pressure_curve(PressureCurve curve) {
   return curve;
 }
 
+std::vector<CurvePoint> pressure_curve_points(const PressureCurve& curve) {
+  if (curve.kind == PressureCurve::Kind::points) return curve.points;
+  const float g = curve.gamma;
+  if (g == 1.0f) return {{0.0f, 0.0f}, {1.0f, 1.0f}};
+  return {{0.0f, 0.0f},
+          {0.25f, std::pow(0.25f, g)},
+          {0.5f, std::pow(0.5f, g)},
+          {0.75f, std::pow(0.75f, g)},
+          {1.0f, 1.0f}};
+}
+
 float eval_pressure_curve(const PressureCurve& curve, float p) {
   // std::clamp keeps NaN as NaN, which is what callers expect to see.
   const float pc = (p < 0.0f) ? 0.0f : (p > 1.0f ? 1.0f : p);

@@ -46,6 +46,11 @@ std::optional<PressureCurve> set_pressure_curve(PressureCurve curve);
 // pressure passes through unchanged.
 float eval_pressure_curve(const PressureCurve& curve, float p);
 
+// The control points of any curve, as the curve editor shows them: (0, 0) and
+// (1, 1) for gamma exactly 1; for another gamma g the five points at x = 0,
+// 0.25, 0.5, 0.75, 1 with y = x^g (the exponent as stored); a copy of a point list.
+std::vector<CurvePoint> pressure_curve_points(const PressureCurve& curve);
+
 // Proposes a curve from pressures the user produced; none below 50 usable
 // samples. `scratch` is emptied and reused.
 std::optional<PressureCalibrationFit> fit_pressure_curve_from_samples(std::span<const float> pressures,

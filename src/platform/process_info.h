@@ -12,11 +12,13 @@
 namespace tamsel::platform {
 
 // The canonical path of the running executable (symbolic links resolved).
-// The error carries the system's text.
+// A program file that was deleted or replaced after the start still gives the
+// path it was started from. The error carries the system's text.
 Result<std::string> canonical_executable_path();
 
-// The canonical path of the executable that process `pid` runs, or nothing
-// when it cannot be read (the process ended or belongs to someone else).
+// The canonical path of the executable that process `pid` runs (the path it
+// was started from, also after that file was replaced), or nothing when it
+// cannot be read (the process ended or belongs to someone else).
 std::optional<std::string> executable_path_of(pid_t pid);
 
 // The folder of the running executable, or nothing.

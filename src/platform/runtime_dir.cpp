@@ -21,6 +21,18 @@ Status check_private_folder(const fs::path& dir, uid_t uid) {
   return ok_status();
 }
 
+Status create_private_folders(const fs::path& folder) {
+  fs::path partial;
+  for (const fs::path& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return make_error(ErrorCode::io, errno_text(errno));
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return make_error(ErrorCode::io, errno_text(errno));
+  if (!S_ISDIR(st.st_mode)) return make_error(ErrorCode::io, errno_text(ENOTDIR));
+  return ok_status();
+}
+
 Result<fs::path> private_runtime_dir() {
   const uid_t uid = ::getuid();
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");

@@ -39,6 +39,12 @@ Status run_hook(StagingStep step, const fs::path& staging) {
 
 Error io_error(std::string message) { return make_error(ErrorCode::io, std::move(message)); }
 
+FileIdentity identity_from_stat(const struct stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 std::string changed_text(const fs::path& path) {
   return "destination changed while the save was being prepared: " + path.string();
 }
@@ -85,7 +91,11 @@ void set_staging_fault_hook(StagingFaultHook hook) {
 Result<FileIdentity> file_identity_of_handle(int fd) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return io_error("could not verify file identity");
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return identity_from_stat(st);
+}
+
+bool same_file_object(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
 Result<std::string> random_hex_128() {
@@ -136,7 +146,7 @@ Result<SaveDestination> inspect_save_destination(const fs::path& destination) {
   struct stat fst {};
   if (::fstat(fd, &fst) != 0) return io_error(errno_text(errno));
   if (!S_ISREG(fst.st_mode)) return make_error(ErrorCode::invalid, "destination is not a regular file: " + shown);
-  out.identity = FileIdentity{static_cast<std::uint64_t>(fst.st_dev), static_cast<std::uint64_t>(fst.st_ino)};
+  out.identity = identity_from_stat(fst);
   out.held = std::move(held);
   return out;
 }
@@ -230,9 +240,10 @@ std::string fail_staged_write(const fs::path& staging_path, std::string_view tex
     int fd = ::open(staging_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       struct stat st {};
+      // The staging file was written since its identity was taken, so only
+      // the file object itself is compared.
       bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                  FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} ==
-                      *staging_identity;
+                  same_file_object(identity_from_stat(st), *staging_identity);
       ::close(fd);
       if (same && ::unlink(staging_path.c_str()) == 0) return "write failed: " + std::string(text);
     }

@@ -22,15 +22,25 @@
 
 namespace tamsel::platform {
 
-// The identity of an opened file: device and inode. Size and times are not part of it.
+// The identity of an opened file: device, inode, size and modification time.
+// Device and inode alone do not tell a file from the one that replaced it, as
+// file systems hand a freed inode number to the next new file at once. The
+// change time is not part of it: a new hard link alters it.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 // The identity of an open file, or "could not verify file identity".
 Result<FileIdentity> file_identity_of_handle(int fd);
+// True when both identities name the same file object (device and inode),
+// whatever was written to it since, such as a staging file this process
+// writes. Alone it cannot tell a file from one given its freed inode number.
+bool same_file_object(const FileIdentity& a, const FileIdentity& b);
 
 // The result of inspecting a destination.
 struct SaveDestination {
@@ -66,7 +76,7 @@ Status commit_staged_file(SaveDestination& destination, const std::filesystem::p
                           const std::filesystem::path& destination_path, bool write_through);
 
 // Removes the staging file when the file now at its path is the one this save
-// created (same identity, a regular file, not followed through a link) and gives
+// created (same device and inode, a regular file, not followed through a link) and gives
 // "write failed: {text}"; otherwise leaves it and says so.
 std::string fail_staged_write(const std::filesystem::path& staging_path, std::string_view text,
                               const std::optional<FileIdentity>& staging_identity);

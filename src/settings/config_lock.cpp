@@ -6,33 +6,17 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/runtime_dir.h"
 #include "platform/system_error_text.h"
 
 namespace tamsel::settings {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// mkdir -p with mode 0700 for every folder it creates.
-int create_folders(const fs::path& folder) {
-  fs::path partial;
-  for (const fs::path& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return 0;
-}
-
-}  // namespace
-
 Result<ConfigLock> lock_config_folder(const fs::path& folder, std::string_view file_name,
                                       std::uint32_t wait_seconds) {
-  if (int err = create_folders(folder); err != 0) {
-    return make_error(ErrorCode::io, "could not create the lock folder (" + platform::errno_text(err) + ")");
+  if (Status made = platform::create_private_folders(folder); !made) {
+    return make_error(ErrorCode::io, "could not create the lock folder (" + made.error().message + ")");
   }
   const fs::path path = folder / fs::path(std::string(file_name));
   auto file = platform::LockFile::open(path);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/once_cell.h"
+#include "platform/runtime_dir.h"
 #include "platform/staging_file.h"
 #include "platform/system_error_text.h"
 #include "settings/config_lock.h"
@@ -168,14 +169,15 @@ std::string recovery_first_write(SettingsRecovery& r, const std::string& bytes, 
   Result<platform::StagedSave> prepared = platform::prepare_staged_save(*r.recovery_path);
   if (!prepared) return prepared.error().message;
   platform::StagedSave save = std::move(*prepared);
-  Result<platform::FileIdentity> identity = platform::file_identity_of_handle(save.staging.file.get());
-  if (!identity) return platform::abandon_staged_file(std::move(save), identity.error().message);
   if (Status s = platform::write_all(save.staging.file.get(), bytes); !s) {
     return platform::abandon_staged_file(std::move(save), s.error().message);
   }
   if (Status s = platform::sync_staging_file(save.staging.file.get()); !s) {
     return platform::abandon_staged_file(std::move(save), s.error().message);
   }
+  // Taken once the bytes are final: size and modification time are part of it.
+  Result<platform::FileIdentity> identity = platform::file_identity_of_handle(save.staging.file.get());
+  if (!identity) return platform::abandon_staged_file(std::move(save), identity.error().message);
   if (Status s = platform::persist_staging_file(save); !s) return s.error().message;
   r.last_written = bytes;
   r.identity = *identity;
@@ -200,9 +202,8 @@ std::string check_recovery_untouched(const SettingsRecovery& r) {
   platform::UniqueFd owned(fd);
   Result<platform::FileIdentity> id = platform::file_identity_of_handle(fd);
   if (!id) return id.error().message;
-  if (!(*id == *r.identity)) {
-    return "the settings recovery file was replaced outside this session; it was not overwritten";
-  }
+  const std::string replaced = "the settings recovery file was replaced outside this session; it was not overwritten";
+  if (!platform::same_file_object(*id, *r.identity)) return replaced;
   std::string now;
   char buf[16384];
   for (;;) {
@@ -216,6 +217,9 @@ std::string check_recovery_untouched(const SettingsRecovery& r) {
     if (now.size() > r.last_written->size()) return changed;
   }
   if (now != *r.last_written) return changed;
+  // The same bytes in the same inode, but not as this run left them: a new
+  // file that was given the inode number the deleted one freed.
+  if (!(*id == *r.identity)) return replaced;
   return {};
 }
 
@@ -232,11 +236,12 @@ std::string recovery_later_write(SettingsRecovery& r, const std::string& bytes, 
     return platform::fail_staged_write(staging->path, text, kept);
   };
   if (Status s = platform::preserve_destination_acl(*dest, staging->file.get()); !s) return fail(s.error().message);
-  Result<platform::FileIdentity> new_identity = platform::file_identity_of_handle(staging->file.get());
-  if (!new_identity) return fail(new_identity.error().message);
   if (Status s = platform::write_all(staging->file.get(), bytes); !s) return fail(s.error().message);
   if (std::string problem = check_recovery_untouched(r); !problem.empty()) return fail(problem);
   if (Status s = platform::sync_staging_file(staging->file.get()); !s) return fail(s.error().message);
+  // Taken once the bytes are final: size and modification time are part of it.
+  Result<platform::FileIdentity> new_identity = platform::file_identity_of_handle(staging->file.get());
+  if (!new_identity) return fail(new_identity.error().message);
   if (Status s = platform::commit_staged_file(*dest, staging->path, *r.recovery_path, true); !s) {
     staging->file.reset();
     return platform::fail_staged_commit(staging->path, s.error().message, kept);
@@ -412,18 +417,10 @@ Status copy_tree_at(int src_dir, const fs::path& destination, int depth) {
   return result;
 }
 
-void make_folder_private(const fs::path& folder) {
-  fs::path partial;
-  for (const fs::path& part : folder) {
-    partial /= part;
-    (void)::mkdir(partial.c_str(), 0700);
-  }
-}
-
 }  // namespace
 
 Status copy_folder_tree(const fs::path& source, const fs::path& destination) {
-  if (destination.has_parent_path()) make_folder_private(destination.parent_path());
+  if (destination.has_parent_path()) (void)platform::create_private_folders(destination.parent_path());
   int src = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (src < 0) return err(errno_text(errno));
   platform::UniqueFd owned(src);
@@ -498,7 +495,7 @@ const std::optional<fs::path>& settings_folder() {
 std::optional<fs::path> settings_file_path() {
   const auto& folder = settings_folder();
   if (!folder) return std::nullopt;
-  make_folder_private(*folder);
+  (void)platform::create_private_folders(*folder);
   return *folder / "settings.toml";
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/settings_codec.h"
+#include "settings/toml_hazard.h"
 
 namespace tamsel::settings {
 
@@ -603,6 +604,16 @@ std::string describe(const ReadFailure& f) {
 }  // namespace
 
 Result<Settings> read_settings_text(std::string_view text) {
+  // A hand-edited file must not lead the parser into undefined behaviour.
+  if (std::optional<TomlHazard> hazard = find_toml_parser_hazard(text)) {
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (auto v = static_cast<std::uint32_t>(hazard->code_point); v != 0 || hex.size() < 4; v >>= 4) {
+      hex.insert(hex.begin(), kUpperHex[v & 0xF]);
+    }
+    return make_error(ErrorCode::parse, "unexpected character U+" + hex + " at line " + std::to_string(hazard->line) +
+                                            ", column " + std::to_string(hazard->column));
+  }
   toml::table root;
   try {
     root = toml::parse(text);

@@ -1,6 +1,7 @@
 #include "app/crash_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,12 @@ TEST_F(CrashLogTest, RecordCreatesFolderAndHasTheFixedShape) {
   ASSERT_NE(close, std::string::npos);
   std::uint64_t stamp = std::stoull(text.substr(1, close - 1));
   EXPECT_NEAR(static_cast<double>(stamp), static_cast<double>(unix_time_seconds()), 5.0);
+  // The log may be the first to make the settings folder: closed to others, whatever the umask allows.
+  for (const char* made : {"deep", "deep/tamsel"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_.path() / made).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
 }
 
 TEST_F(CrashLogTest, SizeCapHoldsExactly) {

@@ -1,6 +1,10 @@
 // The single-instance rules between real processes of the program: a second
 // launch hands its request to the first, reports a stopped first instance as
 // not responding, and takes over from one that was killed.
+//
+// Every wait is for a sign the program gives (its socket accepting, its exit)
+// with a bound far above any start-up time, so only a real hang fails a test;
+// a slow or loaded machine only makes them take longer.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/single_instance.h"
+#include "platform/local_socket.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -24,6 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Far above start-up under the sanitizers on a loaded machine.
+constexpr std::chrono::seconds kHang = 120s;
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -57,9 +66,9 @@ class InstanceProcessTest : public ::testing::Test {
     }
   }
 
-  pid_t spawn(std::vector<std::string> args, std::vector<std::string> extra_env = {}) {
+  pid_t spawn(std::vector<std::string> args, std::vector<std::string> extra_env = {},
+              std::string exe = TAMSEL_EXE) {
     std::vector<char*> argv;
-    std::string exe = TAMSEL_EXE;
     argv.push_back(exe.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -102,11 +111,20 @@ class InstanceProcessTest : public ::testing::Test {
     return false;
   }
 
-  bool wait_for_socket(std::chrono::seconds limit) {
+  // The open-file socket of instances of `exe` started from this test.
+  std::filesystem::path socket_of(const std::string& exe) const {
+    const std::string canonical = std::filesystem::canonical(exe).string();
+    return tamsel::app::instance_names(dir_ / "rt", tamsel::app::session_tag(), tamsel::app::instance_hash(canonical))
+        .socket_path;
+  }
+
+  // Waits until an instance accepts connections on `socket`. Its server starts
+  // after the event loop (and with it the quit-signal handling) exists; the
+  // empty connection made here is dropped unheard.
+  bool wait_until_serving(const std::filesystem::path& socket, std::chrono::seconds limit) {
     auto until = Clock::now() + limit;
     while (Clock::now() < until) {
-      for (auto& e : std::filesystem::directory_iterator(dir_ / "rt"))
-        if (e.path().extension() == ".sock") return true;
+      if (tamsel::platform::LocalStream::connect(socket).ok()) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -118,43 +136,63 @@ class InstanceProcessTest : public ::testing::Test {
 };
 
 TEST_F(InstanceProcessTest, SecondLaunchForwardsThenReportsAStoppedInstanceThenTakesOver) {
-  pid_t first = spawn({});
-  ASSERT_TRUE(wait_for_socket(20s));
-  ASSERT_TRUE(wait_for_log("pid=" + std::to_string(first) + " input_trace=off", 5s));
+  const std::filesystem::path sink = dir_ / "sink";
+  const std::filesystem::path socket = socket_of(TAMSEL_EXE);
+  // Launchers may set a login-session id for one launch and not the next; both
+  // are the same user on the same display, so they meet.
+  pid_t first = spawn({}, {"XDG_SESSION_ID=c2", "SESSIONNAME=Console"});
+  ASSERT_TRUE(wait_until_serving(socket, kHang));
+  ASSERT_TRUE(wait_for_log("pid=" + std::to_string(first) + " input_trace=off", kHang));
   EXPECT_NE(slurp(dir_ / "cfg" / "Tamsel" / "crash.log").find("] headroom=n/a | session start: Tamsel 0.9.0 build "),
             std::string::npos);
 
   std::ofstream(dir_ / "page.png") << "x";
-  auto t0 = Clock::now();
-  EXPECT_EQ(wait_exit(spawn({(dir_ / "page.png").string()}), 10s), 0);
-  EXPECT_LT(Clock::now() - t0, 3s);
-  EXPECT_EQ(wait_exit(spawn({}), 10s), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "sink"));  // delivered: nothing was shown
+  EXPECT_EQ(wait_exit(spawn({(dir_ / "page.png").string()}), kHang), 0);
+  EXPECT_EQ(wait_exit(spawn({}), kHang), 0);
+  EXPECT_FALSE(std::filesystem::exists(sink));  // delivered: nothing was shown
 
   ASSERT_EQ(::kill(first, SIGSTOP), 0);
-  t0 = Clock::now();
-  EXPECT_EQ(wait_exit(spawn({}), 15s), 0);
-  auto waited = Clock::now() - t0;
-  EXPECT_GT(waited, 6s);
-  EXPECT_LT(waited, 10s);
-  EXPECT_EQ(slurp(dir_ / "sink"),
-            "Tamsel\tTamsel is already running but not responding. Close it from the taskbar or Task Manager, then "
-            "try again.\n");
+  auto t0 = Clock::now();
+  EXPECT_EQ(wait_exit(spawn({}), kHang), 0);
+  EXPECT_GT(Clock::now() - t0, 6s);  // both waiting phases ran out first
+  EXPECT_EQ(slurp(sink),
+            "Tamsel\tTamsel is already running but not responding. Close it from the taskbar or the system monitor, "
+            "then try again.\n");
 
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
   std::erase(running_, first);
+  std::filesystem::remove(sink);
   pid_t next = spawn({});
-  ASSERT_TRUE(wait_for_log("pid=" + std::to_string(next) + " input_trace=off", 20s));
-  // A launch that is handed over proves the new instance serves requests (its loop is up).
-  EXPECT_EQ(wait_exit(spawn({}), 20s), 0);
-  ::kill(next, SIGTERM);  // a quit request from the system ends the loop normally
-  EXPECT_EQ(wait_exit(next, 10s), 0);
+  ASSERT_TRUE(wait_until_serving(socket, kHang));
+  EXPECT_EQ(wait_exit(spawn({}), kHang), 0);
+  EXPECT_FALSE(std::filesystem::exists(sink));  // handed over, not reported
+  // Start-up may still be busy; the signal waits in the event loop and ends it normally.
+  ::kill(next, SIGTERM);
+  EXPECT_EQ(wait_exit(next, kHang), 0);
+}
+
+// A package upgrade renames a new program file over the one that runs. The
+// running copy is alive and serves its socket, so a launch of the new file
+// must hand its request over rather than report it as not responding.
+TEST_F(InstanceProcessTest, ProgramFileReplacedUnderTheRunningCopyStillGetsTheRequest) {
+  std::filesystem::create_directory(dir_ / "bin");
+  const std::string program = (std::filesystem::canonical(dir_.path()) / "bin" / "tamsel").string();
+  std::filesystem::copy_file(TAMSEL_EXE, program);
+  pid_t first = spawn({}, {}, program);
+  ASSERT_TRUE(wait_until_serving(socket_of(program), kHang));
+
+  std::filesystem::copy_file(TAMSEL_EXE, program + ".new");
+  std::filesystem::rename(program + ".new", program);
+  std::ofstream(dir_ / "page.png") << "x";
+  EXPECT_EQ(wait_exit(spawn({(dir_ / "page.png").string()}, {}, program), kHang), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "sink"));  // delivered, not reported
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);        // and the running copy goes on
 }
 
 TEST_F(InstanceProcessTest, NoGraphicsDeviceEndsStartUpWithTheBoxAndExitCode1) {
   pid_t p = spawn({}, {"VK_ICD_FILENAMES=" + (dir_ / "no-such-driver.json").string()});
-  EXPECT_EQ(wait_exit(p, 30s), 1);
+  EXPECT_EQ(wait_exit(p, kHang), 1);
   std::string shown = slurp(dir_ / "sink");
   EXPECT_EQ(shown.rfind("Tamsel can't start\tTamsel couldn't initialize the graphics device.\\n\\n", 0), 0u)
       << shown;

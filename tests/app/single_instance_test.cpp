@@ -40,6 +40,49 @@ TEST(SessionTag, MapsSourcesAsTheTableSays) {
   for (const auto& c : cases) EXPECT_EQ(session_tag_from(c.source), c.tag) << c.source;
 }
 
+TEST(SessionTag, IsTheUserAndTheDisplay) {
+  struct Case {
+    const char* x_display;
+    const char* wayland_display;
+    std::string tag;
+  };
+  const Case cases[] = {
+      {":0", nullptr, "1000-_0"},
+      {":0.1", nullptr, "1000-_0"},  // another screen of the same display
+      {"unix:0", nullptr, "1000-_0"},
+      {"localhost:10.0", nullptr, "1000-localhost_10"},
+      {":1", "wayland-0", "1000-_1"},
+      {nullptr, "wayland-0", "1000-wayland-0"},
+      {"", "", "1000"},
+      {nullptr, nullptr, "1000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_tag_from(session_tag_source(1000, c.x_display, c.wayland_display)), c.tag)
+        << (c.x_display ? c.x_display : "(none)") << " " << (c.wayland_display ? c.wayland_display : "(none)");
+  }
+}
+
+// Launchers may drop or add a login-session id; two launches of one user on
+// one display must still meet at the same lock.
+TEST(SessionTag, LoginSessionVariablesTakeNoPart) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"XDG_SESSION_ID", "SESSIONNAME"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    ::unsetenv(name);
+  }
+  const std::string plain = session_tag();
+  ::setenv("XDG_SESSION_ID", "c7", 1);
+  ::setenv("SESSIONNAME", "Console", 1);
+  const std::string with_session = session_tag();
+  for (const auto& [name, value] : saved) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+  EXPECT_EQ(with_session, plain);
+  EXPECT_EQ(plain.rfind(std::to_string(::getuid()), 0), 0u) << plain;
+}
+
 TEST(InstanceRequest, EncodesTheDocumentedBytes) {
   std::vector<std::uint8_t> expected{0x6F, 0x70, 0x65, 0x6E, 0x0A, 0x43, 0x00, 0x3A, 0x00, 0x5C, 0x00, 0x61, 0x00};
   EXPECT_EQ(encode_instance_request(OpenFileRequest{"C:\\a"}), expected);
@@ -202,7 +245,7 @@ TEST_F(ServerFixture, InstanceThatNeverReadsIsReportedNotResponding) {
   EXPECT_GE(MonotonicClock::now() - t0, 600ms);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0],
-            "Tamsel is already running but not responding. Close it from the taskbar or Task Manager, then try "
+            "Tamsel is already running but not responding. Close it from the taskbar or the system monitor, then try "
             "again.");
 }
 

@@ -98,5 +98,118 @@ TEST(MaxParamWordWidth, WidestWordAndNotANumber) {
   EXPECT_EQ(max_param_word_width(flow_only, nan_for_flow), 0.0f);
 }
 
+TEST(FormatParamValue, EveryKind) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    ParamUnit unit;
+    double value;
+    std::string_view text;
+  } rows[] = {
+      {{ParamUnitKind::Fraction, 0}, 0.255, "26%"},
+      {{ParamUnitKind::Fraction, 0}, 0.5, "50%"},
+      {{ParamUnitKind::Fraction, 0}, -0.005, "-1%"},  // half away from zero
+      {{ParamUnitKind::Pixels, 0}, 12.5, "13 px"},
+      {{ParamUnitKind::Pixels, 0}, -0.4, "0 px"},
+      {{ParamUnitKind::Degrees, 0}, -44.5, "-45\u00B0"},
+      {{ParamUnitKind::Integer, 0}, 7.49, "7"},
+      {{ParamUnitKind::Decimal, 2}, 1.0, "1.00"},
+      {{ParamUnitKind::Decimal, 4}, 0.12345678, "0.1235"},
+      {{ParamUnitKind::Decimal, 0}, 2.6, "3"},
+      {{ParamUnitKind::Percent, 0}, 99.5, "100%"},
+      {{ParamUnitKind::PixelsDecimal, 1}, 1.25, "1.2 px"},  // correctly rounded: 1.25 is a tie in binary
+      {{ParamUnitKind::PixelsDecimal, 2}, 0.015, "0.01 px"},  // 0.015 lies just below the tie
+      {{ParamUnitKind::Millimetres, 3}, 2.25, "2.2 mm"},  // always one decimal
+      {{ParamUnitKind::Millimetres, 0}, 3.0, "3.0 mm"},
+      // Nothing shows a sign on zero.
+      {{ParamUnitKind::Decimal, 1}, -0.04, "0.0"},
+      {{ParamUnitKind::Decimal, 1}, -0.0, "0.0"},
+      // Not-a-number shows as 0; the rounded kinds saturate.
+      {{ParamUnitKind::Fraction, 0}, kNaN, "0%"},
+      {{ParamUnitKind::Decimal, 2}, kNaN, "0.00"},
+      {{ParamUnitKind::Integer, 0}, kInf, "9223372036854775807"},
+      {{ParamUnitKind::Pixels, 0}, -1e300, "-9223372036854775808 px"},
+      {{ParamUnitKind::Fraction, 0}, 1e300, "9223372036854775807%"},
+      {{ParamUnitKind::PixelsDecimal, 1}, -kInf, "-\u221E px"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(row.unit.kind) << " " << row.value);
+    EXPECT_EQ(format_param_value(row.unit, row.value), row.text);
+  }
+}
+
+TEST(ParseParamValue, NumbersUnitsAndRefusals) {
+  const struct {
+    ParamUnitKind kind;
+    std::string_view text;
+    std::optional<double> value;
+  } rows[] = {
+      {ParamUnitKind::Fraction, "35%", 0.35},
+      {ParamUnitKind::Fraction, "75", 0.75},
+      {ParamUnitKind::Fraction, " 50 % ", 0.5},
+      {ParamUnitKind::Fraction, "50\u00A0%", 0.5},  // the blank French puts before %
+      {ParamUnitKind::Percent, "35%", 35.0},
+      {ParamUnitKind::Pixels, "12 px", 12.0},
+      {ParamUnitKind::Pixels, "12PX", 12.0},
+      {ParamUnitKind::PixelsDecimal, "-1.5px", -1.5},
+      {ParamUnitKind::Degrees, "+45\u00B0", 45.0},
+      {ParamUnitKind::Millimetres, "2,5 mm", 2.5},
+      {ParamUnitKind::Integer, ".5", 0.5},
+      {ParamUnitKind::Integer, "5.", 5.0},
+      // A decimal comma is a decimal point in every language.
+      {ParamUnitKind::Decimal, "1,5", 1.5},
+      {ParamUnitKind::Fraction, "0,5", 0.005},
+      // Exponents in either case.
+      {ParamUnitKind::Decimal, "1E3", 1000.0},
+      {ParamUnitKind::Decimal, "2.5e-1", 0.25},
+      // No digits.
+      {ParamUnitKind::Decimal, "", std::nullopt},
+      {ParamUnitKind::Decimal, "   ", std::nullopt},
+      {ParamUnitKind::Fraction, "%", std::nullopt},
+      {ParamUnitKind::Decimal, "-", std::nullopt},
+      {ParamUnitKind::Decimal, ",", std::nullopt},
+      {ParamUnitKind::Decimal, "Mixed", std::nullopt},
+      // Stray characters refuse the whole entry instead of being dropped.
+      {ParamUnitKind::Decimal, "1,000.5", std::nullopt},
+      {ParamUnitKind::Decimal, "1.2.3", std::nullopt},
+      {ParamUnitKind::Decimal, "12abc", std::nullopt},
+      {ParamUnitKind::Decimal, "1 2", std::nullopt},
+      {ParamUnitKind::Decimal, "--1", std::nullopt},
+      {ParamUnitKind::Decimal, "1e", std::nullopt},
+      {ParamUnitKind::Pixels, "12%", std::nullopt},  // another kind's unit
+      {ParamUnitKind::Integer, "12%", std::nullopt},
+      {ParamUnitKind::Fraction, "50%%", std::nullopt},
+      // Never a value that is not finite.
+      {ParamUnitKind::Decimal, "nan", std::nullopt},
+      {ParamUnitKind::Decimal, "inf", std::nullopt},
+      {ParamUnitKind::Decimal, "1e999", std::nullopt},
+      {ParamUnitKind::Decimal, "-1e999", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<double> value = parse_param_value(row.kind, row.text);
+    ASSERT_EQ(value.has_value(), row.value.has_value());
+    if (value) {
+      EXPECT_DOUBLE_EQ(*value, *row.value);
+    }
+  }
+}
+
+TEST(ParseParamValue, ReadsBackWhatTheFieldShows) {
+  const ParamUnit units[] = {{ParamUnitKind::Fraction, 0},  {ParamUnitKind::Pixels, 0},
+                             {ParamUnitKind::Degrees, 0},   {ParamUnitKind::Integer, 0},
+                             {ParamUnitKind::Decimal, 2},   {ParamUnitKind::Percent, 0},
+                             {ParamUnitKind::PixelsDecimal, 1}, {ParamUnitKind::Millimetres, 0}};
+  for (const ParamUnit unit : units) {
+    for (const double value : {0.0, 0.25, -3.0, 120.0}) {
+      const std::string shown = format_param_value(unit, value);
+      SCOPED_TRACE(shown);
+      const std::optional<double> back = parse_param_value(unit.kind, shown);
+      ASSERT_TRUE(back.has_value());
+      EXPECT_EQ(format_param_value(unit, *back), shown);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamsel::i18n

@@ -21,6 +21,17 @@ TEST(PressureCurve, GammaIsClampedAndOneIsExactIdentity) {
   EXPECT_TRUE(std::isnan(eval_pressure_curve(one, std::nanf(""))));
 }
 
+TEST(PressureCurve, ControlPointsOfEachKind) {
+  EXPECT_EQ(pressure_curve_points(PressureCurve::make_gamma(1.0f)), (Pts{{0, 0}, {1, 1}}));
+  // The exponent as stored, not clamped: the editor shows what the curve holds.
+  const Pts squared = pressure_curve_points(PressureCurve::make_gamma(2.0f));
+  EXPECT_EQ(squared, (Pts{{0, 0}, {0.25f, 0.0625f}, {0.5f, 0.25f}, {0.75f, 0.5625f}, {1, 1}}));
+  EXPECT_FLOAT_EQ(pressure_curve_points(PressureCurve::make_gamma(8.0f))[2].y, std::pow(0.5f, 8.0f));
+  const Pts three{{0, 0}, {0.3f, 0.8f}, {1, 1}};
+  EXPECT_EQ(pressure_curve_points(PressureCurve::make_points(three)), three);
+  EXPECT_TRUE(pressure_curve_points(PressureCurve::make_points({})).empty());
+}
+
 TEST(PressureCurve, PointCurvesKeepTheirShape) {
   const auto linear = PressureCurve::make_points(Pts{{0, 0}, {1, 1}});
   for (float p : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f}) EXPECT_NEAR(eval_pressure_curve(linear, p), p, 1e-6f);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +18,8 @@
 #include "platform/random.h"
 #include "platform/runtime_dir.h"
 #include "support/temp_dir.h"
+
+extern char** environ;
 
 namespace tamsel::platform {
 namespace {
@@ -144,6 +149,40 @@ TEST(ProcessInfo, ExecutablePathsAreCanonicalAndComparable) {
   EXPECT_TRUE(std::filesystem::path(*own).is_absolute());
   EXPECT_EQ(executable_path_of(::getpid()), *own);
   EXPECT_FALSE(executable_path_of(-1).has_value());
+}
+
+// A package upgrade renames a new program file over the one a process runs;
+// the running process must still be known by the path it was started from.
+TEST(ProcessInfo, ProgramFileReplacedOrDeletedAfterStartKeepsItsPath) {
+  struct Case {
+    const char* name;
+    const char* file;
+    void (*change)(const std::filesystem::path& program);
+  };
+  const Case cases[] = {
+      {"replaced by rename", "prog",
+       [](const std::filesystem::path& p) {
+         std::filesystem::copy_file("/bin/sleep", p.string() + ".new");
+         std::filesystem::rename(p.string() + ".new", p);
+       }},
+      {"deleted", "prog", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+      // A name that merely ends like the system's marker is taken as it stands.
+      {"named like the marker", "prog (deleted)", [](const std::filesystem::path&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::filesystem::path program = std::filesystem::canonical(dir.path()) / c.file;
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::string exe = program.string(), seconds = "30";
+    char* argv[] = {exe.data(), seconds.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    c.change(program);
+    EXPECT_EQ(executable_path_of(pid), program.string());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(Random, FillsTheWholeBuffer) {

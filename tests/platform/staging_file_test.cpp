@@ -109,17 +109,30 @@ TEST_F(StagingFileTest, RefusedDestinations) {
 }
 
 TEST_F(StagingFileTest, CommitRefusesADestinationChangedSinceInspection) {
+  // Device and inode alone miss the last three: the file keeps its inode when
+  // rewritten in place, and once the held handle is let go (as the ACL copy
+  // does) a file made after a delete usually gets the freed inode number.
+  const auto rewrite_same_size_later = [](const fs::path& p) {
+    write(p, "ORIGINAL");
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {4'000'000'000, 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), later, 0);
+  };
   struct Change {
     const char* what;
     bool existed;
+    bool let_go_of_destination;
     std::function<void(const fs::path&)> change;
     bool refused;
   } changes[] = {
-      {"replaced by another file", true, [](const fs::path& p) { fs::remove(p); write(p, "other"); }, true},
-      {"deleted", true, [](const fs::path& p) { fs::remove(p); }, true},
-      {"a file appeared", false, [](const fs::path& p) { write(p, "appeared"); }, true},
-      {"a link appeared", false, [](const fs::path& p) { fs::create_symlink("/nonexistent", p); }, false},
-      {"unchanged", true, [](const fs::path&) {}, false},
+      {"replaced by another file", true, false, [](const fs::path& p) { fs::remove(p); write(p, "other"); }, true},
+      {"deleted", true, false, [](const fs::path& p) { fs::remove(p); }, true},
+      {"a file appeared", false, false, [](const fs::path& p) { write(p, "appeared"); }, true},
+      {"a link appeared", false, false, [](const fs::path& p) { fs::create_symlink("/nonexistent", p); }, false},
+      {"unchanged", true, false, [](const fs::path&) {}, false},
+      {"unchanged after the ACL copy", true, true, [](const fs::path&) {}, false},
+      {"replaced after the ACL copy", true, true, [](const fs::path& p) { fs::remove(p); write(p, "other"); }, true},
+      {"rewritten in place", true, true, [](const fs::path& p) { write(p, "changed!!"); }, true},
+      {"rewritten in place, same size", true, true, rewrite_same_size_later, true},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -131,6 +144,9 @@ TEST_F(StagingFileTest, CommitRefusesADestinationChangedSinceInspection) {
     EXPECT_EQ(d->identity.has_value(), c.existed);
     Result<StagingFile> s = create_staging_file(*d);
     ASSERT_TRUE(s.ok());
+    if (c.let_go_of_destination) {
+      ASSERT_TRUE(preserve_destination_acl(*d, s->file.get()).ok());
+    }
     ASSERT_TRUE(write_all(s->file.get(), "staged").ok());
     c.change(dest_);
     Status r = commit_staged_file(*d, s->path, dest_, true);
@@ -168,7 +184,7 @@ TEST_F(StagingFileTest, StagingFileIsKeptWhenItsIdentityCannotBeConfirmed) {
   s->file.reset();
   fs::remove(staging);
   write(staging, "someone else's");  // a new file under the same name
-  const std::string text = fail_staged_write(staging, "boom", FileIdentity{1, 2});
+  const std::string text = fail_staged_write(staging, "boom", FileIdentity{1, 2, 0, 0, 0});
   EXPECT_EQ(text, "write failed: boom; Tamsel retained the staging file at " + staging.string() +
                       " because it could not confirm the file at that path is the one this save created");
   EXPECT_TRUE(fs::exists(staging));

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,16 +283,27 @@ TEST_F(SettingsFileTest, RecoveryFileReplacedOrRemovedOutside) {
   Settings s = load_startup_settings_at(primary_);
   ASSERT_TRUE(write_settings_file(s, primary_).ok());
   const fs::path recovery = *s.recovery->recovery_path;
+  const std::string replaced =
+      "settings recovery save failed: write failed: the settings recovery file was replaced outside this session; "
+      "it was not overwritten";
 
-  // A copy with identical bytes is a different file.
+  // Identical bytes in the same inode, written later: what a new file looks
+  // like when it is given the inode number that the deleted one freed.
   const std::string bytes = read(recovery);
-  write(dir_ / "copy", bytes);
-  fs::rename(dir_ / "copy", recovery);
+  write(recovery, bytes);
+  const struct timespec later[2] = {{0, UTIME_OMIT}, {4'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, recovery.c_str(), later, 0), 0);
   Status r = write_settings_file(s, primary_);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message,
-            "settings recovery save failed: write failed: the settings recovery file was replaced outside this "
-            "session; it was not overwritten");
+  EXPECT_EQ(r.error().message, replaced);
+  EXPECT_EQ(read(recovery), bytes);
+
+  // A copy with identical bytes is a different file.
+  write(dir_ / "copy", bytes);
+  fs::rename(dir_ / "copy", recovery);
+  r = write_settings_file(s, primary_);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, replaced);
 
   fs::remove(recovery);
   r = write_settings_file(s, primary_);

@@ -1,4 +1,4 @@
-// Process entry: one instance per login session, crash logging, preferences,
+// Process entry: one instance per user and display, crash logging, preferences,
 // UI language, the open-file server and the window event loop.
 
 #include <unistd.h>
