@@ -83,7 +83,8 @@ void AppHandler::redraw_main() { request_window_redraw(main_record_, main_window
 
 void AppHandler::issue_main() { issue_redraw(main_record_, main_window_.get(), now()); }
 
-void AppHandler::hand_over(std::shared_ptr<HandlerWindow> window, AppState state) {
+void AppHandler::hand_over(std::shared_ptr<HandlerWindow> window, AppState state, bool start_choice) {
+  start_choice_pending_ = start_choice;
   main_window_ = std::move(window);
   state_.emplace(std::move(state));
   main_record_.reset(true);
@@ -151,8 +152,8 @@ void AppHandler::apply_start_choice() {
   if (!s.recent_files.empty()) {
     std::error_code ec;
     const fs::path& first = s.recent_files.front();
-    (void)fs::status(first, ec);
-    if (!ec) state_->pending_startup_document = PendingStartupDocument{first, 0};
+    const bool readable = fs::exists(first, ec) && !ec;
+    if (readable) state_->pending_startup_document = PendingStartupDocument{first, 0};
     redraw_main();
   }
 }

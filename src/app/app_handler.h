@@ -82,8 +82,9 @@ class AppHandler final : public platform::ApplicationHandler {
   void handle_suspended(platform::LoopControl& loop);
 
   // The end of the first resume: the main window and the state are handed
-  // to the handler and the first redraw is requested.
-  void hand_over(std::shared_ptr<HandlerWindow> window, AppState state);
+  // to the handler and the first redraw is requested. `start_choice` asks the
+  // first idle moment to show the home screen or reopen the latest document.
+  void hand_over(std::shared_ptr<HandlerWindow> window, AppState state, bool start_choice = false);
   // Blocks until the start-up build of the first resume is done and
   // completes the first window (what its ready event does in the loop).
   void finish_startup_now(platform::LoopControl& loop);

@@ -281,14 +281,14 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   const std::optional<std::string> file = startup_file_argument(arguments_, *services_);
   const bool candidates = services_->scan_autosave_folder(app);
   if (file) services_->run_open_request(app, OpenRequest{OpenRequest::Kind::forwarded, {fs::path(*file)}});
-  start_choice_pending_ = !candidates && !file;
+  const bool start_choice = !candidates && !file;
 
   // The data-parallel pool starts its threads now rather than in the first stroke.
   parallel_for_rows(pool_thread_count(), 1, [](std::size_t, std::size_t) {});
 
   start_daily_update_check(app, *services_, unix_time_seconds());
 
-  hand_over(std::make_shared<SdlHandlerWindow>(&window_), std::move(app));
+  hand_over(std::make_shared<SdlHandlerWindow>(&window_), std::move(app), start_choice);
   if (window_) {
     SDL_RaiseWindow(window_.native());
   }

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <vector>
 
 #include "app/app_handler.h"
+#include "support/temp_dir.h"
 
 namespace tamsel::app {
 namespace {
@@ -64,6 +67,17 @@ class RecordingServices final : public HandlerServices {
   std::vector<CanvasPointer> presses;
   bool gui_consumes = false;
   bool ready_to_quit = true;
+  bool idle = true;
+  std::filesystem::path autosave_file;
+  std::vector<std::filesystem::path> opened;
+  int recent_refreshes = 0;
+
+  bool is_interaction_idle(const AppState&) const override { return idle; }
+  bool is_inside_autosave_dir(const std::filesystem::path& p) const override { return p == autosave_file; }
+  void run_open_request(AppState&, const OpenRequest& r) override {
+    opened.insert(opened.end(), r.paths.begin(), r.paths.end());
+  }
+  void refresh_recent_entries(AppState&) override { ++recent_refreshes; }
 
   GuiEventResponse gui_window_event(AppState&, const WindowEvent&) override { return {gui_consumes, false}; }
   bool match_key_binding(AppState&, std::uint32_t chord) override {
@@ -296,6 +310,72 @@ TEST_F(HandlerLogicTest, SecondLaunchCancelsAPendingQuit) {
   handler_->handle_user_event(loop_, std::any(InstanceRequest(FocusRequest{})));
   EXPECT_FALSE(app().quit.request);
   EXPECT_EQ(window_->raises, 1);
+}
+
+// A second launch's file opens at once when the application is idle, waits
+// for the first idle moment while it is busy, and is dropped when it is a
+// folder or a recovery file; the window comes to the front every time.
+TEST_F(HandlerLogicTest, ForwardedFilesOpenWhenIdle) {
+  testing::TempDir dir;
+  std::ofstream(dir / "a.png") << "x";
+  std::ofstream(dir / "b.png") << "x";
+  std::ofstream(dir / "recovered.tamsel") << "x";
+  services_->autosave_file = dir / "recovered.tamsel";
+  const auto forward = [&](const std::filesystem::path& p) {
+    handler_->handle_user_event(loop_, std::any(InstanceRequest(OpenFileRequest{p.string()})));
+  };
+  forward(dir / "a.png");
+  EXPECT_EQ(services_->opened, std::vector<std::filesystem::path>{dir / "a.png"});
+
+  app().shell.modal_dialog = 1;
+  forward(dir / "b.png");
+  forward(dir.path());
+  forward(dir / "recovered.tamsel");
+  EXPECT_EQ(handler_->pending_opens().size(), 1u);
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_EQ(services_->opened.size(), 1u);
+  app().shell.modal_dialog.reset();
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_EQ(services_->opened.back(), dir / "b.png");
+  EXPECT_TRUE(handler_->pending_opens().empty());
+  EXPECT_EQ(window_->raises, 4);
+}
+
+// The first idle moment makes the start-up choice once: the home screen
+// unless it is turned off, else the most recent document when it exists.
+TEST(HandlerStartChoice, HomeScreenOrTheLatestDocument) {
+  testing::TempDir dir;
+  std::ofstream(dir / "latest.tamsel") << "x";
+  const struct {
+    std::optional<bool> show_home;
+    std::vector<std::filesystem::path> recent;
+    bool home;
+    bool reopens;
+  } cases[] = {
+      {std::nullopt, {}, true, false},
+      {true, {dir / "latest.tamsel"}, true, false},
+      {false, {}, false, false},
+      {false, {dir / "latest.tamsel"}, false, true},
+      {false, {dir / "gone.tamsel"}, false, false},
+  };
+  for (const auto& c : cases) {
+    ManualClock clock;
+    AppHandlerOptions options;
+    options.clock = &clock;
+    auto services = std::make_shared<RecordingServices>();
+    options.services = services;
+    AppHandler handler(settings::Settings{}, InstanceGuard{}, options);
+    AppState app;
+    app.settings.settings.show_home_on_startup = c.show_home;
+    app.settings.settings.recent_files = c.recent;
+    handler.hand_over(std::make_shared<FakeWindow>(), std::move(app), true);
+    FakeLoop loop;
+    handler.handle_about_to_wait(loop);
+    handler.handle_about_to_wait(loop);
+    EXPECT_EQ(handler.state()->shell.home_visible, c.home);
+    EXPECT_EQ(services->recent_refreshes, c.home ? 1 : 0);
+    EXPECT_EQ(handler.state()->pending_startup_document.has_value(), c.reopens);
+  }
 }
 
 }  // namespace
