@@ -8,11 +8,31 @@
 #include <cstdint>
 #include <optional>
 
+#include "settings/settings.h"
+
 namespace tamsel::ui {
 
 inline constexpr std::uint8_t kNoFilterDialog = 255;
 
 enum class WorkspaceMode : std::uint8_t { illustration = 0, vector = 1, animation = 2 };
+
+// Display and snapping switches of the canvas and the tool strip.
+struct ViewPreferences {
+  bool show_brush_cursor = true;
+  bool crosshair_in_brush_tip = true;
+  bool show_scrollbars = true;
+  bool tool_strip_captions = true;
+  bool smart_guides = true;
+  bool smart_shape = true;
+  bool vector_snap_to_control_points = true;
+  bool vector_rulers = false;
+  bool transparency_checker = false;
+  settings::StatusReadout status_readout = settings::StatusReadout::Dimensions;
+  bool grid_on = false;
+  bool vector_magnet = false;
+  settings::SnapOptions vector_snap{true, true, false, false};
+  std::uint32_t grid_spacing = 64;
+};
 
 struct ShellState {
   bool home_visible = false;
@@ -25,6 +45,9 @@ struct ShellState {
   bool layer_effects_preview_open = false;
   bool filter_preview_open = false;  // either kind of filter preview session
   WorkspaceMode workspace_mode = WorkspaceMode::illustration;
+  // The GUI's scale over the system's, 0.6 to 2.0.
+  float ui_scale = 1.0f;
+  ViewPreferences view;
   // Whether the GUI toolkit holds the keyboard focus or has a popup open.
   bool gui_keyboard_focus = false;
   bool gui_popup_open = false;
