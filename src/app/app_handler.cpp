@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/frame.h"
+#include "app/reference_popout.h"
 
 namespace tamsel::app {
 
@@ -274,7 +275,9 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     main_window_event(loop, close, quitting);
     return;
   }
-  if (main_window_ && event.window == main_window_->id()) {
+  if (popout_ && event.window == popout_->window->id()) {
+    popout_window_event(event, quitting);
+  } else if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
   } else if (!main_window_ && window_ && event.window == window_.id() &&
              event.kind == WindowEventKind::close_requested) {

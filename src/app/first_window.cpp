@@ -13,6 +13,7 @@
 #include "app/frame_presenter.h"
 #include "app/graphics_setup.h"
 #include "app/preference_restore.h"
+#include "app/reference_popout.h"
 #include "app/startup_graphics.h"
 #include "common/named_thread.h"
 #include "common/parallel.h"
@@ -72,7 +73,8 @@ AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard, AppHand
       guard_(std::move(guard)) {}
 
 AppHandler::~AppHandler() {
-  // The state (and its device) goes before the window it draws into.
+  // The pop-out and the state (and its device) go before the window they draw into.
+  popout_.reset();
   state_.reset();
   build_.reset();
 }
@@ -197,6 +199,10 @@ void AppHandler::resumed(platform::EventLoop& loop) {
       state_->gpu->surface.configure(state_->gpu->device, state_->gpu->surface_config);
     }
     request_window_redraw(main_record_, main_window_.get(), now());
+    if (popout_) {
+      popout_->presenter->reconfigure();
+      redraw_popout();
+    }
     return;
   }
   if (build_) return;
@@ -290,7 +296,14 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
 
   start_daily_update_check(app, *services_, unix_time_seconds());
 
+  // The reference board's own window, when it was open at the last exit,
+  // opens once the loop is about to wait; the main window then comes first.
+  const bool reopen_popout = app.settings.applied && app.settings.settings.reference_popped_out;
   hand_over(std::make_shared<SdlHandlerWindow>(&window_), std::move(app), start_choice);
+  if (reopen_popout) {
+    state_->shell.reference.popout_requested = true;
+    raise_main_after_popout_ = true;
+  }
   if (window_) {
     SDL_RaiseWindow(window_.native());
   }

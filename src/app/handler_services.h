@@ -65,6 +65,8 @@ class HandlerServices {
   virtual bool is_interaction_idle(const AppState&) const { return true; }
   virtual void run_open_request(AppState&, const OpenRequest&) {}
   virtual bool is_inside_autosave_dir(const std::filesystem::path&) const { return false; }
+  // Loads an image file into the reference board (with the import limits).
+  virtual void import_reference_image(AppState&, const std::filesystem::path&) {}
   // Pen input and file drops, drained when the loop is about to wait.
   virtual void handle_pen_samples(AppState*) {}
   virtual void discard_pen_samples() {}

@@ -6,9 +6,12 @@
 // UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "settings/settings.h"
+#include "ui/texture_store.h"
 
 namespace tamsel::ui {
 
@@ -34,6 +37,26 @@ struct ViewPreferences {
   std::uint32_t grid_spacing = 64;
 };
 
+// One image of the reference board.
+struct ReferenceImage {
+  std::uint64_t id = 0;
+  std::shared_ptr<const ColorImage> image;
+  TextureOptions options;
+};
+
+// The reference board: its images, and where it is shown.
+struct ReferenceBoardState {
+  std::vector<ReferenceImage> images;
+  // A drag of image files hovers over the board.
+  bool drop_highlight = false;
+  // The board lives in its own window rather than the Reference panel.
+  bool popped_out = false;
+  // The board's own window should be opened at the next chance.
+  bool popout_requested = false;
+  // Clicking the board picks a colour from it.
+  bool pick_requested = false;
+};
+
 struct ShellState {
   bool home_visible = false;
   // The home screen or a Book view takes the whole window; keys do not reach the canvas.
@@ -53,6 +76,7 @@ struct ShellState {
   bool gui_popup_open = false;
   bool shortcut_capture_active = false;
   bool text_editing = false;  // a raster or vector text session takes keys
+  ReferenceBoardState reference;
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
 };
