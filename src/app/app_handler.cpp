@@ -381,12 +381,7 @@ void AppHandler::close_requested(platform::LoopControl& loop) {
 }
 
 void AppHandler::redraw_requested(platform::LoopControl& loop) {
-  main_record_.in_flight = false;
-  main_record_.last_request.reset();
-  if (!main_record_.enabled || main_record_.held) return;
-  main_record_.wanted = false;
-  main_record_.held_until.reset();
-  if (!state_) return;
+  if (!answer_redraw(main_record_) || !state_) return;
   const FrameOutcome outcome = step_playback_and_update_frame(*state_, space_held_, pan_drag_, zoom_drag_);
   if (state_->shell.modal_dialog) reset_input_for_modal();
   const RepaintRequest request{outcome.repaint_after, static_cast<std::uint8_t>(outcome.code)};

@@ -379,12 +379,7 @@ void AppHandler::popout_window_event(const platform::WindowEvent& event, bool qu
     mark_redraw_wanted(record);
   }
   if (quitting && event.kind == K::redraw_requested) {
-    record.in_flight = false;
-    record.last_request.reset();
-    if (record.enabled && !record.held) {
-      record.wanted = false;
-      record.held_until.reset();
-    }
+    (void)answer_redraw(record);  // nothing is drawn while quitting
     return;
   }
   if (state_ && state_->shell.modal_dialog && !passes_modal_popout(event.kind)) {
@@ -441,27 +436,20 @@ void AppHandler::popout_drop(const std::string& path) {
       if (main_window_) main_window_->raise();
     }
   }
-  mark_redraw_wanted(main_record_);
   redraw_popout();
-  issue_main();
+  redraw_main();
 }
 
 void AppHandler::draw_popout() {
   RedrawRecord& record = popout_record_;
-  record.in_flight = false;
-  record.last_request.reset();
-  if (!record.enabled || record.held) return;
-  record.wanted = false;
-  record.held_until.reset();
-  if (!state_) return;
+  if (!answer_redraw(record) || !state_) return;
   PopoutDraw drawn = popout_->presenter->draw(*state_);
   if (!drawn.commands.empty()) {
     if (state_->services.execute_command) {
       for (const commands::AppCommand& command : drawn.commands) state_->services.execute_command(*state_, command);
     }
     redraw_popout();
-    mark_redraw_wanted(main_record_);
-    issue_main();
+    redraw_main();
   }
   schedule_repaint(record, now(), RepaintRequest{drawn.repaint_after, drawn.hold_reason});
   issue_popout();
@@ -477,8 +465,7 @@ void AppHandler::popout_other_event(const platform::WindowEvent& event) {
       state_->services.execute_command(*state_, commands::AppCommand{kCodePasteIntoReferenceBoard, {}});
     }
     redraw_popout();
-    mark_redraw_wanted(main_record_);
-    issue_main();
+    redraw_main();
     return;
   }
   if (event.kind == K::modifiers_changed) popout.modifiers = event.modifiers;
