@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/frame.h"
+#include "app/reference_popout.h"
 
 namespace tamsel::app {
 
@@ -274,7 +275,9 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     main_window_event(loop, close, quitting);
     return;
   }
-  if (main_window_ && event.window == main_window_->id()) {
+  if (popout_ && event.window == popout_->window->id()) {
+    popout_window_event(event, quitting);
+  } else if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
   } else if (!main_window_ && window_ && event.window == window_.id() &&
              event.kind == WindowEventKind::close_requested) {
@@ -378,12 +381,7 @@ void AppHandler::close_requested(platform::LoopControl& loop) {
 }
 
 void AppHandler::redraw_requested(platform::LoopControl& loop) {
-  main_record_.in_flight = false;
-  main_record_.last_request.reset();
-  if (!main_record_.enabled || main_record_.held) return;
-  main_record_.wanted = false;
-  main_record_.held_until.reset();
-  if (!state_) return;
+  if (!answer_redraw(main_record_) || !state_) return;
   const FrameOutcome outcome = step_playback_and_update_frame(*state_, space_held_, pan_drag_, zoom_drag_);
   if (state_->shell.modal_dialog) reset_input_for_modal();
   const RepaintRequest request{outcome.repaint_after, static_cast<std::uint8_t>(outcome.code)};

@@ -14,6 +14,7 @@
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
 #include "app/notice.h"
+#include "app/pen_pointer_input.h"
 #include "app/playback_step.h"
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
@@ -26,6 +27,7 @@
 #include "render/canvas_state.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
+#include "ui/widgets/theme.h"
 
 namespace tamsel::app {
 
@@ -44,6 +46,13 @@ struct InputState {
   bool pan_ready_cursor = false;
   bool panning_cursor = false;
   bool zoom_cursor = false;
+};
+
+// The pen's pressure response: the curve every pen uses, and the curves of
+// pens that have one of their own (by device name).
+struct PenPressure {
+  paint::PressureCurve curve;
+  std::vector<DevicePressureCurve> devices;
 };
 
 // Deadlines of running work that decide when the loop wakes.
@@ -95,6 +104,8 @@ struct PendingStartupDocument {
 struct AppState {
   const Clock* clock = &system_clock();
   std::optional<Notice> notice;
+  // Notices waiting for the shown one to be closed, oldest first.
+  std::deque<Notice> queued_notices;
 
   // The main window's graphics device and surface, and where GPU failures are recorded.
   std::shared_ptr<gpu::GraphicsErrorState> graphics_errors;
@@ -111,6 +122,9 @@ struct AppState {
   settings::SettingsSession settings;
   io::QuitState quit;
   InputState input;
+  PenPressure pen_pressure;
+  // The UI's colours (the dark palette until a theme is applied).
+  ui::ThemePalette current_palette = ui::default_theme_palette();
   AppTimers timers;
   FrameState frame;
 

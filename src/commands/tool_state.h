@@ -1,13 +1,16 @@
 #pragma once
-// The active tool of the main window and the tool each workspace mode
-// remembers. Tool sessions and pending canvas interactions join this record
-// with the tools.
+// The active tool of the main window, the tool each workspace mode remembers
+// and the tools' options that outlive a session. Tool sessions and pending
+// canvas interactions join this record with the tools.
 //
 // UI thread only.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "settings/gather.h"
 
 namespace tamsel::commands {
 
@@ -39,6 +42,15 @@ struct ToolState {
   // Remembered per workspace mode: illustration, vector, animation.
   std::array<ToolId, 3> mode_tools{kToolBrush, kToolGraphicSelect, kToolBrush};
   VectorMaskEditing vector_mask;
+
+  settings::FillToolOptions fill;
+  // The text tool's options; a stored family waits in `requested_family`
+  // until the font scan has listed the installed families.
+  settings::TextToolOptions text;
+  std::string vector_text_family;
+  settings::StylePickerTarget vector_style_picker = settings::StylePickerTarget::Appearance;
+  // The Gradient tool's gradient (stops normalised).
+  settings::ToolGradient gradient{settings::default_gradient_stops()};
 };
 
 }  // namespace tamsel::commands
