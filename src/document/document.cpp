@@ -347,7 +347,12 @@ Result<WritableTile> layer_tile_for_write(Document& doc, TileDevice& tiles, std:
     ref = *copy;
     return *copy;
   }
-  // Sole holder: writing through the slot's own reference is safe.
+  // Sole holder: writing through the slot's own reference is safe once its CPU
+  // copy is current (a tool reads the pixels it edits from there).
+  if (ref->gpu_newer()) {
+    auto current = tiles.read_tiles_packed(std::span<const TileRef>(&ref, 1));
+    if (!current) return std::move(current).error();
+  }
   return std::const_pointer_cast<Tile>(ref);
 }
 

@@ -161,6 +161,10 @@ void Tile::replace_packed(PackedBytes packed) {
   std::lock_guard lock(mu_);
   packed_ = std::move(packed);
   gpu_newer_ = false;
+  // The GPU slot still holds the old pixels: the tile leaves it, so the next
+  // `ensure_tile_resident` uploads this copy instead of drawing stale pixels
+  // (and no later GPU-newer mark can read those back over this write).
+  residency_.reset();
 }
 
 void Tile::write_rgba(std::span<const uint8_t> rgba) {

@@ -69,7 +69,8 @@ class Tile {
   // Unpacked CPU copy (lenient: a stored tile always yields pixels).
   std::vector<uint8_t> rgba() const;
 
-  // Writes: only through a unique, writable reference.
+  // Writes: only through a unique, writable reference. A write also drops
+  // the tile's GPU residency (its slot holds the old pixels) and GPU-newer mark.
   void replace_packed(PackedBytes packed);
   void write_rgba(std::span<const uint8_t> rgba);  // packs; exactly kTileBytes
   void mark_gpu_newer();

@@ -221,7 +221,10 @@ std::uint64_t GpuTileDevice::tile_page_generation() const {
   return page_generation_;
 }
 
-void GpuTileDevice::mark_tile_gpu_dirty(Tile& tile) { tile.mark_gpu_newer(); }
+void GpuTileDevice::mark_tile_gpu_dirty(Tile& tile) {
+  if (!tile.residency()) panic("only a resident tile may be marked GPU-newer");
+  tile.mark_gpu_newer();
+}
 
 std::uint64_t tile_packed_size(const Tile& tile) { return tile.packed()->size(); }
 
@@ -233,15 +236,55 @@ void GpuTileDevice::abandon() {
 
 // ---------------------------------------------------------------- residency
 
-Result<ResidentTile> GpuTileDevice::ensure_tile_resident(const TileRef& tile) {
+Result<ResidentTile> GpuTileDevice::ensure_tile_resident(const TileRef& tile) { return make_resident(tile, nullptr); }
+
+Result<ResidentTile> GpuTileDevice::ensure_tile_resident(const TileRef& tile, TilePins& pins) {
+  if (pins.device_ != this) panic("tile pins belong to the device that hands out the slots");
+  return make_resident(tile, &pins);
+}
+
+Result<ResidentTile> GpuTileDevice::ensure_tile_resident_for_write(const document::WritableTile& tile,
+                                                                   TilePins& pins) {
+  auto where = ensure_tile_resident(tile, pins);
+  if (where) mark_tile_gpu_dirty(*tile);
+  return where;
+}
+
+void TilePins::release() {
+  if (tiles_.empty()) return;
+  device_->unpin(tiles_);
+  tiles_.clear();
+}
+
+void GpuTileDevice::unpin(std::span<const TileRef> tiles) {
+  std::lock_guard lock(state_);
+  for (const TileRef& tile : tiles) {
+    if (auto index = live_entry_of(tile); index && registry_[*index].pins > 0) --registry_[*index].pins;
+  }
+}
+
+std::optional<std::uint64_t> GpuTileDevice::live_entry_of(const TileRef& tile) const {
+  const auto it = entry_of_.find(tile.get());
+  if (it == entry_of_.end()) return std::nullopt;
+  const RegistryEntry& e = registry_[it->second];
+  // The key is an address: a dead tile's entry may share it with a new tile.
+  if (!e.linked || e.tile.owner_before(tile) || tile.owner_before(e.tile)) return std::nullopt;
+  return it->second;
+}
+
+Result<ResidentTile> GpuTileDevice::make_resident(const TileRef& tile, TilePins* pins) {
   if (!tile) panic("ensure_tile_resident of a tile");
   if (device_health()) return health_error();
 
   if (const auto where = tile->residency()) {
     std::lock_guard lock(state_);
-    if (auto it = entry_of_.find(tile.get()); it != entry_of_.end() && registry_[it->second].linked) {
-      unlink(it->second);
-      link_most_recent(it->second);
+    if (auto index = live_entry_of(tile)) {
+      unlink(*index);
+      link_most_recent(*index);
+      if (pins) {
+        ++registry_[*index].pins;
+        pins->tiles_.push_back(tile);
+      }
     }
     return ResidentTile{page_locked(where->page, "slot page live"), where->slot % kSlotsPerPageSide,
                         where->slot / kSlotsPerPageSide, where->page, where->slot};
@@ -249,17 +292,29 @@ Result<ResidentTile> GpuTileDevice::ensure_tile_resident(const TileRef& tile) {
 
   if (device_health()) return health_error();
   std::unique_lock state(state_);
-  std::optional<Slot> slot = take_spare_slot();
-  // Tiles released since the last sweep hold slots that come before a new page.
-  if (!slot && release_dead_tiles_locked() > 0) slot = take_spare_slot();
-  if (!slot) slot = open_new_page();
-  if (!slot) {
-    auto victim_slot = evict(state);
-    if (!victim_slot) return std::move(victim_slot).error();
-    slot = *victim_slot;
+  GpuResidency where{};
+  if (auto index = live_entry_of(tile); index && registry_[*index].slot) {
+    // A CPU write took the tile off its slot; the slot is still its own, so
+    // the new CPU copy goes there.
+    where = *registry_[*index].slot;
+    unlink(*index);
+    link_most_recent(*index);
+    if (pins) ++registry_[*index].pins;
+  } else {
+    std::optional<Slot> slot = take_spare_slot();
+    // Tiles released since the last sweep hold slots that come before a new page.
+    if (!slot && release_dead_tiles_locked() > 0) slot = take_spare_slot();
+    if (!slot) slot = open_new_page();
+    if (!slot) {
+      auto victim_slot = evict(state);
+      if (!victim_slot) return std::move(victim_slot).error();
+      slot = *victim_slot;
+    }
+    where = GpuResidency{slot->page, slot->slot};
+    const std::uint64_t index = add_entry(tile, where);
+    if (pins) ++registry_[index].pins;
   }
-  const GpuResidency where{slot->page, slot->slot};
-  add_entry(tile, where);
+  if (pins) pins->tiles_.push_back(tile);
   const TilePage page = page_locked(where.page, "slot page live");
   ++uploads_;
   state.unlock();
@@ -283,7 +338,9 @@ Result<GpuTileDevice::Slot> GpuTileDevice::evict(std::unique_lock<std::mutex>& s
   }
   state.lock();
   for (;;) {
-    const std::uint64_t index = registry_[0].next;
+    // The least recently used entry that no pending submission uses.
+    std::uint64_t index = registry_[0].next;
+    while (index != 0 && registry_[index].pins > 0) index = registry_[index].next;
     if (index == 0) return fail(gpu::kNoEvictableResidentTile);
     std::shared_ptr<const Tile> victim = registry_[index].tile.lock();
     if (!victim) {
@@ -294,7 +351,8 @@ Result<GpuTileDevice::Slot> GpuTileDevice::evict(std::unique_lock<std::mutex>& s
       if (auto s = open_new_page()) return *s;
       continue;
     }
-    const auto where = victim->residency();
+    // A CPU write took the victim off its slot: nothing there needs saving.
+    const auto where = victim->residency() ? victim->residency() : registry_[index].slot;
     if (!where) return fail(gpu::kResidentTileHasNoSlot);
     const gpu::Texture texture = page_locked(where->page, "resident page live").texture;
     state.unlock();

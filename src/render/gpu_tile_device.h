@@ -24,6 +24,17 @@
 // returned. Rejections of texture creation or of
 // a texture write go through the graphics device's own error callback.
 //
+// Pins: GPU work recorded into an encoder but not yet submitted reads or
+// writes the slots it was handed; an upload into such a slot (after an
+// eviction) would land before that work runs. Tiles handed out through a
+// `TilePins` are passed over by eviction until the pins are released, which
+// the caller does once the work is submitted (queue order keeps everything
+// after that safe). A slot handed out for writing is marked GPU-newer at once.
+//
+// CPU writes: a tile whose CPU copy is written (`Tile::replace_packed`) leaves
+// its slot; the device keeps the slot for it and uploads the new copy there on
+// the next `ensure_tile_resident`.
+//
 // Threads: the operations are called on the UI thread; `health` and the
 // TileDevice reads may be called from any thread. Lock order: the state lock
 // may be held while a tile's own lock is taken, never the reverse; the failure
@@ -102,6 +113,24 @@ struct TileResidencyStats {
 
 class GpuTileDevice;
 
+// The tiles that one pending submission uses (see "Pins" above). Holds the
+// tiles alive and pinned until `release` or destruction. UI thread.
+class TilePins {
+ public:
+  explicit TilePins(GpuTileDevice& device) : device_(&device) {}
+  TilePins(const TilePins&) = delete;
+  TilePins& operator=(const TilePins&) = delete;
+  ~TilePins() { release(); }
+  // Unpins every tile (call after submitting the work that used them).
+  void release();
+  std::size_t size() const { return tiles_.size(); }
+
+ private:
+  friend class GpuTileDevice;
+  GpuTileDevice* device_;
+  std::vector<document::TileRef> tiles_;
+};
+
 // What the application state keeps of the tile store. With `cpu_copies_only`
 // (recovery after the device was abandoned) readers take every CPU copy as
 // current and touch no GPU.
@@ -124,6 +153,11 @@ class GpuTileDevice final : public document::TileDevice {
   // Makes the tile resident (uploading its CPU copy) if it is not, marks it
   // most recently used and returns where it lives.
   Result<ResidentTile> ensure_tile_resident(const document::TileRef& tile);
+  // The same, and the tile stays pinned in its slot until `pins` is released.
+  Result<ResidentTile> ensure_tile_resident(const document::TileRef& tile, TilePins& pins);
+  // A pinned slot handed out for writing: the tile is marked GPU-newer now, so
+  // no reader takes its CPU copy as current once the draw is recorded.
+  Result<ResidentTile> ensure_tile_resident_for_write(const document::WritableTile& tile, TilePins& pins);
   // Raises the page budget to ceil(count / 64) pages when lower; never lowers
   // it. Also returns the slots of released tiles.
   void reserve_tile_slots(std::uint64_t count);
@@ -133,8 +167,8 @@ class GpuTileDevice final : public document::TileDevice {
   // Returns the slots of every released tile to the spare list (a wholly empty
   // page is given up when another one is already empty). Answers how many.
   std::size_t release_dead_tiles();
-  // Sets the tile's GPU-newer mark; only a resident tile may carry it (the
-  // renderer calls this after drawing into the tile's slot).
+  // Sets the tile's GPU-newer mark; only a resident tile may carry it (a
+  // tile without a slot stops the process: its GPU pixels would be nowhere).
   static void mark_tile_gpu_dirty(document::Tile& tile);
 
   // ---- readback
@@ -180,7 +214,8 @@ class GpuTileDevice final : public document::TileDevice {
     std::optional<document::GpuResidency> slot;  // the slot the tile holds while registered
     std::uint64_t prev = 0;
     std::uint64_t next = 0;
-    bool linked = false;  // in the ring (false: recycled)
+    std::uint32_t pins = 0;  // pending submissions that use the slot
+    bool linked = false;     // in the ring (false: recycled)
   };
   struct Slot {
     std::uint32_t page = 0;
@@ -193,6 +228,12 @@ class GpuTileDevice final : public document::TileDevice {
   };
 
   explicit GpuTileDevice(gpu::Device device, std::uint64_t page_budget);
+  friend class TilePins;
+
+  Result<ResidentTile> make_resident(const document::TileRef& tile, TilePins* pins);
+  // Under the state lock: the live registry entry of `tile`, if any.
+  std::optional<std::uint64_t> live_entry_of(const document::TileRef& tile) const;
+  void unpin(std::span<const document::TileRef> tiles);
 
   // Under the state lock.
   void unlink(std::uint64_t index);

@@ -87,6 +87,15 @@ const std::uint32_t kStrokePreviewFrag[] = {
 const std::uint32_t kMipDownsampleFrag[] = {
 #include "shaders/mip_downsample.frag.spv.inc"
 };
+const std::uint32_t kTileCommitBlendFrag[] = {
+#include "shaders/tile_commit_blend.frag.spv.inc"
+};
+const std::uint32_t kTileCommitWriteFrag[] = {
+#include "shaders/tile_commit_write.frag.spv.inc"
+};
+const std::uint32_t kTileCommitMaskWriteFrag[] = {
+#include "shaders/tile_commit_mask_write.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -121,6 +130,9 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"brush_preview.frag", kBrushPreviewFrag},
     {"stroke_preview.frag", kStrokePreviewFrag},
     {"mip_downsample.frag", kMipDownsampleFrag},
+    {"tile_commit_blend.frag", kTileCommitBlendFrag},
+    {"tile_commit_write.frag", kTileCommitWriteFrag},
+    {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
 }};
 
 }  // namespace
