@@ -35,11 +35,13 @@ void reset_canvas_invalidation(CanvasInvalidation& state, std::uint32_t width, s
 std::vector<std::uint64_t> tile_indices_in_rect_on_grid(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
                                                         std::uint64_t y1, std::uint64_t tiles_x,
                                                         std::uint64_t tiles_y) {
-  const std::uint64_t last_col = tiles_x > 0 ? tiles_x - 1 : 0;
-  const std::uint64_t last_row = tiles_y > 0 ? tiles_y - 1 : 0;
+  std::vector<std::uint64_t> out;
+  // An empty grid has no tile to name (clamping to index 0 would name one).
+  if (tiles_x == 0 || tiles_y == 0) return out;
+  const std::uint64_t last_col = tiles_x - 1;
+  const std::uint64_t last_row = tiles_y - 1;
   const std::uint64_t c0 = std::min(x0 >> 8, last_col), c1 = std::min(x1 >> 8, last_col);
   const std::uint64_t r0 = std::min(y0 >> 8, last_row), r1 = std::min(y1 >> 8, last_row);
-  std::vector<std::uint64_t> out;
   if (r1 < r0 || c1 < c0) return out;
   out.reserve((r1 - r0 + 1) * (c1 - c0 + 1));
   for (std::uint64_t r = r0; r <= r1; ++r)

@@ -311,8 +311,8 @@ Result<ResidentTile> GpuTileDevice::make_resident(const TileRef& tile, TilePins*
       slot = *victim_slot;
     }
     where = GpuResidency{slot->page, slot->slot};
-    const std::uint64_t index = add_entry(tile, where);
-    if (pins) ++registry_[index].pins;
+    const std::uint64_t added = add_entry(tile, where);
+    if (pins) ++registry_[added].pins;
   }
   if (pins) pins->tiles_.push_back(tile);
   const TilePage page = page_locked(where.page, "slot page live");

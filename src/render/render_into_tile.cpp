@@ -46,8 +46,10 @@ TileRenderResources create_tile_render_resources(gpu::Device& device, const gpu:
                                                gpu::TextureDimension::d2,
                                                gpu::TextureFormat::rgba8_unorm_srgb,
                                                gpu::TextureUsage::copy_dst | gpu::TextureUsage::texture_binding,
-                                               {}});
-  r.dest_copy_view = r.dest_copy_texture.create_view();
+                                               {gpu::TextureFormat::rgba8_unorm}});
+  gpu::TextureViewDescriptor plain;
+  plain.format = gpu::TextureFormat::rgba8_unorm;
+  r.dest_copy_view = r.dest_copy_texture.create_view(plain);
   r.sampler = device.create_sampler({"tile commit"});
   const auto build = [&](const char* label, ShaderId fragment) {
     return create_render_pipeline(device, {label, tile_draw_layout, 0, ShaderId::fullscreen_vert, fragment, false,

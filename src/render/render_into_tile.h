@@ -9,8 +9,10 @@
 // Mode 0 blends the source over a copy of the slot's old pixels with the
 // blend code, opacity, Lock Transparency and the selection; any other mode
 // writes the source directly (into the alternative target for layer pixels,
-// into the target for a mask). The source is sRGB-encoded with straight alpha
-// (the live stroke's form); the selection is one byte per canvas pixel.
+// into the target for a mask). The source is RGBA8 read through a plain
+// (unorm) view, colour sRGB-encoded, straight alpha (the live stroke's form);
+// stored bytes are decoded with the shared table, as by the CPU reference.
+// The selection is one byte per canvas pixel.
 //
 // Uniform slots: each call writes its 48 bytes into slot (uniform slot mod 64)
 // of `tile_composite_uniforms` through the queue, which lands before the next
@@ -85,7 +87,7 @@ struct TileRenderResources {
   gpu::BindGroupLayout layout;
   gpu::Buffer tile_composite_uniforms;  // 64 slots of 256 bytes
   gpu::Texture dest_copy_texture;       // 256 x 256 RGBA8 sRGB
-  gpu::TextureView dest_copy_view;
+  gpu::TextureView dest_copy_view;    // plain (unorm) view
   gpu::Sampler sampler;                 // nearest; the shaders fetch texels
   gpu::RenderPipeline tile_blend_pipeline;
   gpu::RenderPipeline tile_write_pipeline;
@@ -93,7 +95,7 @@ struct TileRenderResources {
 };
 TileRenderResources create_tile_render_resources(gpu::Device& device, const gpu::BindGroupLayout& tile_draw_layout);
 
-// A bind group of the layout for a canvas-space source (sRGB view, straight
+// A bind group of the layout for a canvas-space source (plain view, straight
 // alpha) and the selection (R8, canvas-sized; any texture when none is used).
 gpu::BindGroup create_tile_source_group(gpu::Device& device, const TileRenderResources& resources,
                                         const gpu::TextureView& source, const gpu::TextureView& selection);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../gpu/gpu_test_support.h"
+#include "document/document.h"
 
 namespace tamsel::render {
 namespace {
@@ -303,6 +304,78 @@ TEST(TileStoreBudget, CachePagesFromEnvironmentAndReservations) {
     EXPECT_EQ(store->stats().page_budget, pages) << count;
   }
   EXPECT_EQ(store->tile_slot_capacity(), 33u * 64u);
+}
+
+
+// A CPU write to a resident tile: the slot must not keep serving the old
+// pixels (a probe wrote 200 on the CPU and read 50 from the slot), and a
+// later GPU-newer mark must not read old pixels back over the write.
+TEST_F(TileStoreTest, CpuWriteTakesTheTileOffItsSlot) {
+  auto store = make_store(1);
+  auto tile = store->new_tile_from_raw(std::vector<std::uint8_t>(kTileBytes, 50));
+  auto first = store->ensure_tile_resident(tile);
+  ASSERT_TRUE(first.ok());
+  tile->write_rgba(std::vector<std::uint8_t>(kTileBytes, 200));
+  EXPECT_FALSE(tile->residency().has_value());
+  auto again = store->ensure_tile_resident(tile);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->page_index, first->page_index);  // the tile keeps its own slot
+  EXPECT_EQ(again->slot, first->slot);
+  EXPECT_EQ(slot_pixels(*again), std::vector<std::uint8_t>(kTileBytes, 200));
+  GpuTileDevice::mark_tile_gpu_dirty(*tile);
+  std::vector<TileRef> list{tile};
+  auto read = store->read_tiles_rgba(false, list);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ((*read)[0], std::vector<std::uint8_t>(kTileBytes, 200));
+  EXPECT_EQ(store->stats().registered_tiles, 1u);
+
+  // Written again while off its slot, the tile can still be the eviction
+  // victim: its slot is handed on without a readback.
+  tile->write_rgba(std::vector<std::uint8_t>(kTileBytes, 7));
+  std::vector<WritableTile> others;
+  for (int i = 0; i < 64; ++i) {
+    others.push_back(store->new_blank_tile());
+    ASSERT_TRUE(store->ensure_tile_resident(others.back()).ok());
+  }
+  EXPECT_EQ(store->stats().readback_submissions, 1u);
+  EXPECT_EQ(tile->rgba(), std::vector<std::uint8_t>(kTileBytes, 7));
+}
+
+// A tool that writes through the layer's own slot tile gets the GPU pixels
+// in its CPU copy first.
+TEST_F(TileStoreTest, WritableSlotTileHoldsTheGpuPixels) {
+  auto store = make_store(1);
+  document::Document doc;
+  doc.layers.push_back(document::new_raster_layer(1, "a", 1, 1));
+  auto tile = store->new_tile_from_raw(std::vector<std::uint8_t>(kTileBytes, 50));
+  const auto painted = pattern(kTileBytes, 9);
+  paint_on_gpu(*store, tile, painted);
+  document::put_grid_tile(doc.layers[0].pixels, 0, tile);
+  tile.reset();
+  auto writable = document::layer_tile_for_write(doc, *store, 0, 0);
+  ASSERT_TRUE(writable.ok());
+  EXPECT_EQ((*writable)->rgba(), painted);
+  EXPECT_FALSE((*writable)->gpu_newer());
+}
+
+// Slots handed out through pins are passed over by eviction until released.
+TEST_F(TileStoreTest, PinnedTilesAreNotEvicted) {
+  auto store = make_store(1);
+  std::vector<WritableTile> tiles;
+  TilePins pins(*store);
+  for (int i = 0; i < 64; ++i) {
+    tiles.push_back(store->new_blank_tile());
+    auto r = i == 0 ? store->ensure_tile_resident(tiles.back(), pins) : store->ensure_tile_resident(tiles.back());
+    ASSERT_TRUE(r.ok());
+  }
+  tiles.push_back(store->new_blank_tile());
+  ASSERT_TRUE(store->ensure_tile_resident(tiles.back()).ok());
+  EXPECT_TRUE(tiles[0]->residency().has_value());
+  EXPECT_FALSE(tiles[1]->residency().has_value());
+  pins.release();
+  tiles.push_back(store->new_blank_tile());
+  ASSERT_TRUE(store->ensure_tile_resident(tiles.back()).ok());
+  EXPECT_FALSE(tiles[0]->residency().has_value());
 }
 
 }  // namespace

@@ -35,15 +35,7 @@ layout(set = 0, binding = 5) uniform texture2D mask_texture;
 
 layout(location = 0) out vec4 out_color;
 
-const float kSrgbToLinear[256] = float[256](
-#include "srgb_table.def"
-);
-
-// A stored page texel (read as unorm) as premultiplied linear colour.
-vec4 decode_page_texel(vec4 stored) {
-  const ivec4 b = ivec4(round(clamp(stored, 0.0, 1.0) * 255.0));
-  return vec4(kSrgbToLinear[b.r], kSrgbToLinear[b.g], kSrgbToLinear[b.b], float(b.a) / 255.0);
-}
+#include "stored_texel.glsl"
 
 vec4 read_page_texel(ivec2 p) { return decode_page_texel(texelFetch(source_texture, p, 0)); }
 

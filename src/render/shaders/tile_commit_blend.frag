@@ -5,7 +5,7 @@
 #include "tile_commit_common.glsl"
 
 void main() {
-  const vec4 destination = texelFetch(destination_copy, slot_pixel(), 0);
+  const vec4 destination = destination_pixel();
   const vec4 source = source_premultiplied();
   const float coverage = selection_cover();
   vec4 result;
