@@ -1,3 +1,18 @@
+# Unity builds: a library's or test folder's sources are compiled a few at a time
+# in one translation unit, so the headers they share are parsed and instantiated
+# once per batch instead of once per file. File-local helpers therefore need
+# names no other file of the same folder uses, and a file-scope macro is #undef'd
+# at the end of its file.
+option(TAMSEL_UNITY "Compile each library and test folder in batches (unity build)" ON)
+set(TAMSEL_UNITY_BATCH 8 CACHE STRING "Source files per unity batch (0: the whole folder)")
+
+function(tamsel_unity target)
+  if(TAMSEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${TAMSEL_UNITY_BATCH})
+  endif()
+endfunction()
+
 # One area = one folder under src/ = one library. Sources are picked up from the
 # area's own folder (not its sub-folders, which are areas of their own).
 #
@@ -16,6 +31,7 @@ function(tamsel_area name)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    tamsel_unity(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -45,6 +61,7 @@ function(tamsel_area_tests name)
   target_link_libraries(${exe} PRIVATE tamsel_${name} ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${exe} PRIVATE TAMSEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  tamsel_unity(${exe})
   set(labels unit)
   if(A_LABELS)
     set(labels ${A_LABELS})

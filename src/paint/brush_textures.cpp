@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "paint/color_jitter.h"
 #include "paint/procedural_textures.h"
 
 namespace tamsel::paint {
@@ -49,11 +50,6 @@ std::shared_ptr<BrushTexture> texture_with_adjustments(const BrushTexture& tex, 
 
 namespace {
 
-uint8_t to_byte(float w) {
-  w = std::clamp(w, 0.0f, 1.0f);
-  return static_cast<uint8_t>(w * 255.0f + 0.5f);
-}
-
 float smooth_edge(float inside_distance, float soft) {
   // 1 well inside, 0 outside, a smooth ramp `soft` pixels wide at the edge.
   const float t = std::clamp(inside_distance / soft, 0.0f, 1.0f);
@@ -74,7 +70,7 @@ SharedTip draw_bristle_tip() {
       const float streak = 0.55f + 0.45f * std::sin(fx * 0.9f + 1.7f * std::sin(fy * 0.05f));
       const float g = grain.pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] / 255.0f;
       tip->pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] =
-          to_byte(mask * streak * (0.5f + 0.5f * g));
+          unit_to_byte(mask * streak * (0.5f + 0.5f * g));
     }
   }
   return tip;
@@ -92,7 +88,7 @@ SharedTip draw_flat_tip() {
       // Distance inside a capsule from (32, 32) to (160, 32) of radius 30.
       const float cx = std::clamp(fx, 32.0f, 160.0f);
       const float inside = 30 - std::hypot(fx - cx, fy - 32);
-      tip->pixels[static_cast<std::size_t>(y) * 192 + static_cast<std::size_t>(x)] = to_byte(smooth_edge(inside, 3));
+      tip->pixels[static_cast<std::size_t>(y) * 192 + static_cast<std::size_t>(x)] = unit_to_byte(smooth_edge(inside, 3));
     }
   }
   return tip;
@@ -111,7 +107,7 @@ SharedTip draw_nib_tip() {
       const float u = (c * dx + s * dy) / 72, v = (c * dy - s * dx) / 30;
       const float r = std::sqrt(u * u + v * v);
       tip->pixels[static_cast<std::size_t>(y) * 150 + static_cast<std::size_t>(x)] =
-          to_byte(smooth_edge((1 - r) * 30, 2.5f));
+          unit_to_byte(smooth_edge((1 - r) * 30, 2.5f));
     }
   }
   return tip;

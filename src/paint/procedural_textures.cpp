@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "paint/color_jitter.h"
 #include "paint/saturating_cast.h"
 
 namespace tamsel::paint {
@@ -38,12 +39,6 @@ float noise(uint32_t s, float u, float v, int64_t period) {
   return lerp(a, b, sy);
 }
 
-uint8_t to_byte(float w) {
-  const float s = w * 255.0f + 0.5f;
-  if (!(s > 0)) return 0;
-  if (s >= 255.0f) return 255;
-  return static_cast<uint8_t>(s);
-}
 
 }  // namespace
 
@@ -74,7 +69,7 @@ TipImage generate_noisy_round_tip(uint32_t seed, float strength) {
         const float q = (d - 32.0f) * 0.03125f;
         m = 1 - q * q * (3 - 2 * q);
       }
-      tip.pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] = to_byte(w * m);
+      tip.pixels[static_cast<std::size_t>(y) * 128 + static_cast<std::size_t>(x)] = unit_to_byte(w * m);
     }
   }
   return tip;
@@ -91,7 +86,7 @@ std::vector<uint8_t> generate_tiling_grain(uint32_t period, uint32_t seed, float
       const float o1 = noise(s1, u, v, n);
       const float o2 = noise(s2, 2 * u, 2 * v, int64_t{2} * n);
       const float w = std::clamp(offset + gain * (0.6f * o1 + 0.4f * o2), 0.0f, 1.0f);
-      out[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)] = to_byte(w);
+      out[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)] = unit_to_byte(w);
     }
   }
   return out;
