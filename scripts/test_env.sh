@@ -22,6 +22,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 lvp=$(ls /usr/share/vulkan/icd.d/lvp_icd*.json 2>/dev/null | head -n 1 || true)
 if [ -n "$lvp" ]; then export VK_ICD_FILENAMES=$lvp; fi
+# ctest runs a test on every core; lavapipe's own rasterizer threads (one per
+# core by default) would then oversubscribe the machine: four GPU tests side by
+# side take 17 s with one thread each and 45 s with the default.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 export SDL_AUDIODRIVER=dummy
 export TAMSEL_VALIDATION=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
