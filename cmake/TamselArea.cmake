@@ -82,7 +82,20 @@ function(tamsel_area_tests name)
   target_link_libraries(${exe} PRIVATE tamsel_${name} ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   tamsel_test_pch(${exe})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${exe} PRIVATE TAMSEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # The checkout's paths reach the tests through a generated header
+  # (test_paths.h), not the command line, so the compiler cache serves a clone
+  # in another folder for every file that does not read them.
+  if(NOT TARGET tamsel_test_paths)
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/tests/generated/test_paths.h CONTENT
+"#pragma once
+// Where the tests find their fixtures and the program they start (written by CMake).
+#define TAMSEL_TEST_DATA \"${PROJECT_SOURCE_DIR}/tests/data\"
+#define TAMSEL_EXE \"$<TARGET_FILE:tamsel>\"
+")
+    add_library(tamsel_test_paths INTERFACE)
+    target_include_directories(tamsel_test_paths INTERFACE ${PROJECT_BINARY_DIR}/tests/generated)
+  endif()
+  target_link_libraries(${exe} PRIVATE tamsel_test_paths)
   tamsel_unity(${exe})
   set(labels unit)
   if(A_LABELS)
