@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "document/geometry_ops.h"
+#include "render/canvas_invalidation.h"
 #include "render/gpu_tile_device.h"
 #include "render/startup_resources.h"
 
@@ -33,6 +34,9 @@ struct CanvasState {
   bool render_needed = true;
   // The document revision the canvas image shows.
   std::optional<std::uint64_t> rendered_revision;
+  // Which canvas tiles edits left stale, the damage of live previews and the
+  // caches an edit drops.
+  CanvasInvalidation invalidation;
 };
 
 }  // namespace tamsel::render

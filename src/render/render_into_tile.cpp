@@ -9,6 +9,13 @@
 
 namespace tamsel::render {
 
+std::uint32_t blend_code_of_mode(std::uint8_t mode) {
+  if (mode <= 25) return mode;
+  if (mode == 26) return 0;
+  if (mode <= 30) return std::uint32_t(mode) - 1;
+  return 0;
+}
+
 TileCompositeUniform tile_composite_uniform(const TileRenderCanvas& canvas, const TileRenderTarget& target,
                                             const TileRenderOptions& options) {
   if (canvas.width == 0) panic("render into tile on a canvas of width 0");

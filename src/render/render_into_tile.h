@@ -75,6 +75,11 @@ struct TileRenderCanvas {
   bool smudge_gpu = false;  // the stroke targets hold Smudge results
 };
 
+// The shader number of a layer or stroke blend mode (0..30): modes 0..25
+// keep their number, 26 (Pass Through) becomes 0, 27..30 become 26..29; a
+// value outside 0..30 counts as Normal.
+std::uint32_t blend_code_of_mode(std::uint8_t mode);
+
 // The uniform of one call (pure).
 TileCompositeUniform tile_composite_uniform(const TileRenderCanvas& canvas, const TileRenderTarget& target,
                                             const TileRenderOptions& options);

@@ -55,13 +55,6 @@ const document::Layer& active_layer_of(const document::Document& doc) {
 
 }  // namespace
 
-std::uint32_t stroke_blend_code(std::uint8_t mode) {
-  if (mode <= 25) return mode;
-  if (mode == 26) return 0;
-  if (mode <= 30) return std::uint32_t(mode) - 1;
-  return 0;  // not a stored mode: Normal
-}
-
 Status commit_stroke_tiles_to_active_target(StrokeCommitContext& ctx, std::span<const std::uint64_t> tiles) {
   const document::Layer& layer = active_layer_of(ctx.doc);
   if (ctx.mask_editing_mode && layer.mask && ctx.active_layer_mask_edit)
@@ -104,7 +97,7 @@ Status record_active_layer_tile_edit(StrokeCommitContext& ctx, std::span<const s
   const document::Layer& layer = active_layer_of(ctx.doc);
   const std::uint64_t layer_id = layer.id;
   auto prepared = prepare_tile_copies(ctx, layer_index, tiles, opacity, layer.alpha_locked,
-                                      stroke_blend_code(ctx.stroke_blend_mode));
+                                      blend_code_of_mode(ctx.stroke_blend_mode));
   if (!prepared) return prepared.error();
   if (prepared->tiles.empty()) return ok_status();
 

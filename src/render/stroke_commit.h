@@ -61,7 +61,8 @@ struct StrokeCommitContext {
   // The user edits masks rather than pixels, and the active layer's mask-edit flag.
   bool mask_editing_mode = false;
   bool active_layer_mask_edit = false;
-  // The stroke's blend mode (0..30), recorded when the stroke started.
+  // The stroke's blend mode (0..30), recorded when the stroke started; it
+  // composites with `blend_code_of_mode` of it.
   std::uint8_t stroke_blend_mode = 0;
   std::uint32_t current_frame = 0;
   // Fills clip to the selection; strokes arrive clipped already.
@@ -70,10 +71,6 @@ struct StrokeCommitContext {
 
 // Tiles composited per submission of a pixel commit.
 inline constexpr std::size_t kCommitBatchTiles = 16;
-
-// The stroke blend table: modes 0..25 keep their number, 26 (Pass Through)
-// becomes 0, 27..30 become 26..29.
-std::uint32_t stroke_blend_code(std::uint8_t stroke_blend_mode);
 
 // The mask when mask editing is on and the active layer's mask is being
 // edited, else the pixels; opacity 1.

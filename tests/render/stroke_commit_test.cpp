@@ -322,8 +322,8 @@ TEST_F(StrokeCommitTest, MaskCommit) {
 }
 
 TEST(StrokeCommitTableTest, BlendCodesAndRecentColours) {
-  const std::pair<std::uint8_t, std::uint32_t> codes[] = {{0, 0}, {25, 25}, {26, 0}, {27, 26}, {30, 29}};
-  for (const auto& [mode, code] : codes) EXPECT_EQ(stroke_blend_code(mode), code) << int(mode);
+  const std::pair<std::uint8_t, std::uint32_t> codes[] = {{0, 0}, {25, 25}, {26, 0}, {27, 26}, {30, 29}, {31, 0}};
+  for (const auto& [mode, code] : codes) EXPECT_EQ(blend_code_of_mode(mode), code) << int(mode);
 
   const RecentColor A{1, 2, 3}, B{4, 5, 6}, C{7, 8, 9};
   const std::uint32_t b = 0x040506, d = 0xFF0A0B0C;  // d's high byte does not count
