@@ -88,9 +88,10 @@ void mark_canvas_tiles_dirty(CanvasInvalidation& state, std::span<const std::uin
   finish_invalidation(state, hooks);
 }
 
-void apply_pending_dirty_rect(CanvasInvalidation& state, const InvalidationHooks& hooks) {
+void apply_pending_dirty_rect(CanvasInvalidation& state, std::optional<paint::DirtyRect>& pending_dirty_rect,
+                              const InvalidationHooks& hooks) {
   state.damage_bounds = DamageBounds{};
-  const std::optional<paint::DirtyRect> rect = std::exchange(state.pending_dirty_rect, std::nullopt);
+  const std::optional<paint::DirtyRect> rect = std::exchange(pending_dirty_rect, std::nullopt);
   if (!rect) return;
   const auto indices =
       tile_indices_for_canvas_rect(state.canvas_width, state.canvas_height, rect->x0, rect->y0, rect->x1, rect->y1);

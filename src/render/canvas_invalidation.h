@@ -75,8 +75,6 @@ struct CanvasInvalidation {
   // One byte per canvas tile: 1 = compose this tile again. All set whenever
   // the canvas resources are rebuilt (`reset_canvas_invalidation`).
   std::vector<std::uint8_t> canvas_dirty_tiles;
-  // Inclusive canvas pixel bounds that tools grow during a stroke or gesture.
-  std::optional<paint::DirtyRect> pending_dirty_rect;
   DamageBounds damage_bounds;
   // +1 on every invalidation (the onion-skin cache keys on it).
   std::uint64_t canvas_revision = 0;
@@ -117,8 +115,11 @@ std::vector<std::uint64_t> tile_indices_for_canvas_rect(std::uint32_t width, std
 // outside the map stops the process (a caller fault).
 void mark_canvas_tiles_dirty(CanvasInvalidation& state, std::span<const std::uint64_t> indices,
                              const InvalidationHooks& hooks = {});
-// Ends damage tracking and marks the tiles under the pending rectangle (taken out).
-void apply_pending_dirty_rect(CanvasInvalidation& state, const InvalidationHooks& hooks = {});
+// Ends damage tracking and marks the tiles under the pending rectangle, which
+// is taken out: the inclusive canvas pixel bounds that tools grew during the
+// stroke or gesture (the brush's is LiveStrokeState::pending_dirty_rect).
+void apply_pending_dirty_rect(CanvasInvalidation& state, std::optional<paint::DirtyRect>& pending_dirty_rect,
+                              const InvalidationHooks& hooks = {});
 // Marks every tile and runs the invalidation steps.
 void invalidate_canvas_after_edit(CanvasInvalidation& state, const InvalidationHooks& hooks = {});
 void clear_frame_texture_cache(FrameTextureCache& cache);

@@ -112,14 +112,15 @@ TEST(CanvasInvalidationTest, InvalidationStepsAndTheEmptyList) {
 TEST(CanvasInvalidationTest, PendingRectangleEndsDamageTracking) {
   CanvasInvalidation s = clean_canvas(1000, 600);
   s.damage_bounds = {true, paint::DirtyRect{0, 0, 10, 10}};
-  apply_pending_dirty_rect(s);
+  std::optional<paint::DirtyRect> pending;
+  apply_pending_dirty_rect(s, pending);
   EXPECT_FALSE(s.damage_bounds.tracking);
   EXPECT_FALSE(s.damage_bounds.rect);
   EXPECT_EQ(s.canvas_revision, 0u);  // nothing pending: nothing marked
 
-  s.pending_dirty_rect = paint::DirtyRect{255, 0, 256, 10};
-  apply_pending_dirty_rect(s);
-  EXPECT_FALSE(s.pending_dirty_rect);
+  pending = paint::DirtyRect{255, 0, 256, 10};
+  apply_pending_dirty_rect(s, pending);
+  EXPECT_FALSE(pending);
   EXPECT_EQ(marked(s), (Indices{0, 1}));
   EXPECT_EQ(s.canvas_revision, 1u);
 }
