@@ -13,7 +13,7 @@
 namespace tamsel::io {
 namespace {
 
-std::vector<std::uint8_t> be_bytes(std::uint64_t v, int count) {
+std::vector<std::uint8_t> heif_be_bytes(std::uint64_t v, int count) {
   std::vector<std::uint8_t> out;
   for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   return out;
@@ -23,10 +23,10 @@ std::vector<std::uint8_t> be_bytes(std::uint64_t v, int count) {
 // "ftyp", the major brand, a minor version and the compatible brands.
 std::vector<std::uint8_t> ftyp_box(std::uint64_t size, const std::string& major, const std::string& minor,
                                    const std::string& compatible, bool large = false) {
-  std::vector<std::uint8_t> out = be_bytes(large ? 1 : size, 4);
+  std::vector<std::uint8_t> out = heif_be_bytes(large ? 1 : size, 4);
   for (char c : std::string("ftyp")) out.push_back(static_cast<std::uint8_t>(c));
   if (large) {
-    const auto s = be_bytes(size, 8);
+    const auto s = heif_be_bytes(size, 8);
     out.insert(out.end(), s.begin(), s.end());
   }
   for (char c : major + minor + compatible) out.push_back(static_cast<std::uint8_t>(c));

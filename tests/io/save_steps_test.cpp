@@ -14,18 +14,18 @@
 namespace tamsel::io {
 namespace {
 
-const RgbaImage kTwoPixels{{255, 0, 0, 255, 0, 0, 255, 128}, 2, 1};
-const RgbaImage kShortPixels{{1, 2, 3}, 2, 1};  // fewer bytes than 2 x 1 x 4
+const RgbaImage kSaveStepPixels{{255, 0, 0, 255, 0, 0, 255, 128}, 2, 1};
+const RgbaImage kSaveStepShortPixels{{1, 2, 3}, 2, 1};  // fewer bytes than 2 x 1 x 4
 
-bool is_png(const std::vector<std::uint8_t>& bytes) {
+bool save_step_is_png(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
 TEST(SaveSteps, ThumbnailPngGivesNoneForPixelsItCannotEncode) {
-  const auto png = thumbnail_png_step(kTwoPixels);
+  const auto png = thumbnail_png_step(kSaveStepPixels);
   ASSERT_TRUE(png);
-  EXPECT_TRUE(is_png(*png));
-  EXPECT_FALSE(thumbnail_png_step(kShortPixels));
+  EXPECT_TRUE(save_step_is_png(*png));
+  EXPECT_FALSE(thumbnail_png_step(kSaveStepShortPixels));
   EXPECT_FALSE(thumbnail_png_step(RgbaImage{}));
 }
 
@@ -38,20 +38,20 @@ TEST(SaveSteps, ImageAndThumbnailPassOnTheFirstFailure) {
     };
   };
 
-  const auto both = image_and_thumbnail_png(kTwoPixels, render(kTwoPixels));
+  const auto both = image_and_thumbnail_png(kSaveStepPixels, render(kSaveStepPixels));
   ASSERT_TRUE(both.ok()) << both.error().message;
-  EXPECT_TRUE(is_png(both->image_png));
+  EXPECT_TRUE(save_step_is_png(both->image_png));
   ASSERT_TRUE(both->thumbnail_png);
-  EXPECT_TRUE(is_png(*both->thumbnail_png));
+  EXPECT_TRUE(save_step_is_png(*both->thumbnail_png));
 
-  const auto no_thumbnail = image_and_thumbnail_png(kTwoPixels, render(RgbaImage{}));
+  const auto no_thumbnail = image_and_thumbnail_png(kSaveStepPixels, render(RgbaImage{}));
   ASSERT_TRUE(no_thumbnail.ok());
   EXPECT_FALSE(no_thumbnail->thumbnail_png);
 
-  EXPECT_FALSE(image_and_thumbnail_png(kTwoPixels, render(kShortPixels)).ok());
+  EXPECT_FALSE(image_and_thumbnail_png(kSaveStepPixels, render(kSaveStepShortPixels)).ok());
 
   renders = 0;
-  EXPECT_FALSE(image_and_thumbnail_png(kShortPixels, render(kTwoPixels)).ok());
+  EXPECT_FALSE(image_and_thumbnail_png(kSaveStepShortPixels, render(kSaveStepPixels)).ok());
   EXPECT_EQ(renders, 0) << "a failed image encode renders no thumbnail";
 }
 
