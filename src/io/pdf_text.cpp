@@ -4,7 +4,7 @@
 
 namespace tamsel::io {
 
-std::string pdf_rgb_operands(Rgb8 colour) {
+std::string pdf_rgb_operands(document::Rgb8 colour) {
   return format_trimmed_number(colour.r / 255.0) + ' ' + format_trimmed_number(colour.g / 255.0) + ' ' +
          format_trimmed_number(colour.b / 255.0);
 }

@@ -7,16 +7,14 @@
 #include <span>
 #include <string>
 
-namespace tamsel::io {
+#include "document/gradient.h"
 
-struct Rgb8 {
-  std::uint8_t r = 0, g = 0, b = 0;
-};
+namespace tamsel::io {
 
 // The colour's operands for a shading function's /C0 and /C1 arrays: each
 // channel divided by 255, written by `format_trimmed_number`, in the order
 // red, green, blue, joined by one blank ("1 0 0" for pure red).
-std::string pdf_rgb_operands(Rgb8 colour);
+std::string pdf_rgb_operands(document::Rgb8 colour);
 
 // The entries of a resource sub-dictionary for the listed objects: each object
 // n is named R<n> ("/R12 12 0 R"), the entries joined by one blank; an empty
