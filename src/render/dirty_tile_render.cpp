@@ -5,6 +5,7 @@
 
 #include "common/panic.h"
 #include "render/render_into_tile.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 namespace {
@@ -25,7 +26,7 @@ bool replace_dirty_render_key(std::optional<DirtyRenderKey>& stored, const Dirty
 
 ActiveLayerTileUniform active_layer_tile_uniform(const ActiveLayerValues& v, std::uint64_t tile_index) {
   if (v.canvas_width == 0 || v.canvas_height == 0) panic("dirty tile uniform on an empty canvas");
-  const std::uint64_t per_row = (std::uint64_t(v.canvas_width) + 255) / 256;
+  const TileGridCell cell = render_tile_grid_cell(tile_index, (std::uint64_t(v.canvas_width) + 255) / 256, 256, 256);
   const float fx = 256.0f / float(v.canvas_width);
   const float fy = 256.0f / float(v.canvas_height);
   ActiveLayerTileUniform u;
@@ -33,8 +34,8 @@ ActiveLayerTileUniform active_layer_tile_uniform(const ActiveLayerValues& v, std
   u.layer_opacity = v.layer_opacity;
   u.erasing = flag_value(v.erasing);
   u.selection_present = flag_value(v.selection_present);
-  u.tile_origin[0] = float(tile_index % per_row) * fx;
-  u.tile_origin[1] = float(tile_index / per_row) * fy;
+  u.tile_origin[0] = float(cell.column) * fx;
+  u.tile_origin[1] = float(cell.row) * fy;
   u.tile_size[0] = fx;
   u.tile_size[1] = fy;
   u.stroke_opacity = v.stroke_opacity;

@@ -6,6 +6,7 @@
 #include "common/panic.h"
 #include "render/pipelines.h"
 #include "render/shader_library.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -19,14 +20,13 @@ std::uint32_t blend_code_of_mode(std::uint8_t mode) {
 TileCompositeUniform tile_composite_uniform(const TileRenderCanvas& canvas, const TileRenderTarget& target,
                                             const TileRenderOptions& options) {
   if (canvas.width == 0) panic("render into tile on a canvas of width 0");
-  const std::uint64_t columns = (std::uint64_t(canvas.width) + 255) / 256;
-  const std::uint64_t col = target.tile_index % columns;
-  const std::uint64_t row = target.tile_index / columns;
+  const TileGridCell cell =
+      render_tile_grid_cell(target.tile_index, (std::uint64_t(canvas.width) + 255) / 256, 256, 256);
   const float w = float(canvas.width);
   const float h = float(canvas.height);
   TileCompositeUniform u;
-  u.tile_origin[0] = float(col * 256) / w;
-  u.tile_origin[1] = float(row * 256) / h;
+  u.tile_origin[0] = float(cell.x) / w;
+  u.tile_origin[1] = float(cell.y) / h;
   u.tile_size[0] = 256.0f / w;
   u.tile_size[1] = 256.0f / h;
   u.selection_clip = options.selection_clip && canvas.selection_active ? 1.0f : 0.0f;
