@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "document/geometry_ops.h"
 #include "render/gpu_tile_device.h"
@@ -33,6 +35,9 @@ struct CanvasState {
   bool render_needed = true;
   // The document revision the canvas image shows.
   std::optional<std::uint64_t> rendered_revision;
+  // The committed document flattened (`flattened_canvas_image`), kept until
+  // the next edit or canvas rebuild empties it; images handed out stay valid.
+  std::shared_ptr<const std::vector<std::uint8_t>> flattened_image_cache;
 };
 
 }  // namespace tamsel::render
