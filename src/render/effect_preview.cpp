@@ -20,7 +20,7 @@ struct LayerLookup {
   bool duplicated = false;
 };
 
-LayerLookup find_layer_by_id(std::span<const document::Layer> layers, std::uint64_t id) {
+LayerLookup find_preview_layer(std::span<const document::Layer> layers, std::uint64_t id) {
   LayerLookup found;
   for (const document::Layer& l : layers) {
     if (l.id != id) continue;
@@ -33,8 +33,8 @@ LayerLookup find_layer_by_id(std::span<const document::Layer> layers, std::uint6
   return found;
 }
 
-bool checked_product(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
-bool checked_sum(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_add_overflow(a, b, &out); }
+bool preview_mul_checked(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+bool preview_add_checked(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_add_overflow(a, b, &out); }
 
 // floor or ceil of a rectangle edge as a pixel index: negative (and NaN) give
 // 0, values past the 64-bit range saturate.
@@ -63,18 +63,18 @@ Result<EffectPreviewPlan> plan_effect_preview(std::span<const document::Layer> l
   const std::uint64_t pixels = std::uint64_t{width} * height;
   if (pixels == 0) return preview_failure("the canvas dimensions are invalid");
   std::uint64_t canvas_bytes = 0;
-  if (!checked_product(pixels, 4, canvas_bytes)) return preview_failure("the canvas byte length overflows");
+  if (!preview_mul_checked(pixels, 4, canvas_bytes)) return preview_failure("the canvas byte length overflows");
   const std::unordered_set<std::uint64_t> owner_set(owners.begin(), owners.end());
   if (owner_set.size() != owners.size()) return preview_failure("an effect owner was requested more than once");
 
   EffectPreviewPlan plan;
   std::uint64_t workspace = 0;
-  if (!checked_product(base_images, canvas_bytes, workspace)) {
+  if (!preview_mul_checked(base_images, canvas_bytes, workspace)) {
     return preview_failure("the effect-preview workspace overflows");
   }
   std::unordered_set<std::uint64_t> planned_outputs;
   for (const std::uint64_t owner_id : owners) {
-    const LayerLookup owner = find_layer_by_id(layers, owner_id);
+    const LayerLookup owner = find_preview_layer(layers, owner_id);
     if (!owner.layer) return preview_failure("an effect owner no longer exists");
     if (owner.duplicated) return preview_failure("an effect owner id is duplicated");
     std::optional<LiveEffectStack> effects = model.live_effects(*owner.layer);
@@ -85,20 +85,20 @@ Result<EffectPreviewPlan> plan_effect_preview(std::span<const document::Layer> l
       return preview_failure("the effect model does not match its generated layers");
     }
     std::uint64_t render_bytes = 0, output_bytes = 0;
-    if (!checked_product(effect_render_image_count(*effects), canvas_bytes, render_bytes)) {
+    if (!preview_mul_checked(effect_render_image_count(*effects), canvas_bytes, render_bytes)) {
       return preview_failure("the effect-render workspace overflows");
     }
-    if (!checked_product(outputs, canvas_bytes, output_bytes)) {
+    if (!preview_mul_checked(outputs, canvas_bytes, output_bytes)) {
       return preview_failure("the effect-preview output workspace overflows");
     }
-    if (!checked_sum(workspace, render_bytes, workspace) || !checked_sum(workspace, output_bytes, workspace)) {
+    if (!preview_add_checked(workspace, render_bytes, workspace) || !preview_add_checked(workspace, output_bytes, workspace)) {
       return preview_failure("the effect-preview workspace overflows");
     }
     for (const std::uint64_t id : effects->outputs) {
       if (owner_set.contains(id) || !planned_outputs.insert(id).second) {
         return preview_failure("an effect output id is duplicated or points at an owner");
       }
-      const LayerLookup generated = find_layer_by_id(layers, id);
+      const LayerLookup generated = find_preview_layer(layers, id);
       if (!generated.layer) return preview_failure("a generated effect layer no longer exists");
       // The document's plain-pixel test leaves masks to its callers; a
       // generated layer must have none.
@@ -127,7 +127,7 @@ Result<std::vector<EffectPreviewOutput>> render_effect_preview_outputs(
     return preview_failure("the prospective owner source count does not match the preview plan");
   }
   std::uint64_t canvas_bytes = 0;
-  if (!checked_product(std::uint64_t{width} * height, 4, canvas_bytes)) {
+  if (!preview_mul_checked(std::uint64_t{width} * height, 4, canvas_bytes)) {
     return preview_failure("the prospective owner byte length overflows");
   }
   std::vector<EffectPreviewOutput> out;
@@ -187,7 +187,7 @@ std::vector<std::uint8_t> place_rgba_rect_on_canvas(std::uint32_t x, std::uint32
                                                     std::uint32_t rect_height, std::span<const std::uint8_t> pixels,
                                                     std::uint32_t width, std::uint32_t height) {
   std::uint64_t canvas_bytes = 0;
-  if (!checked_product(std::uint64_t{width} * height, 4, canvas_bytes) || canvas_bytes > SIZE_MAX) {
+  if (!preview_mul_checked(std::uint64_t{width} * height, 4, canvas_bytes) || canvas_bytes > SIZE_MAX) {
     panic("canvas byte length fits in memory");
   }
   std::vector<std::uint8_t> canvas(canvas_bytes, 0);

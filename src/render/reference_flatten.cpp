@@ -13,7 +13,7 @@ namespace {
 // The value stored in a half-float texel, rounded toward zero: Vulkan lets an
 // implementation round either way, and the CPU device (lavapipe) the tests
 // run on truncates.
-float as_half_float(float v) {
+float reference_half_float(float v) {
   _Float16 h = static_cast<_Float16>(v);
   if (std::abs(static_cast<float>(h)) > std::abs(v)) {
     std::uint16_t bits;
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> reference_flatten_visible_layers(const document::Docum
         compose.canvas_y = y0;
         compose_tile_reference(composite, kSide, kSide, compose);
         // The GPU keeps the composite between layers in half floats.
-        for (Rgba& c : composite) c = {as_half_float(c.r), as_half_float(c.g), as_half_float(c.b), as_half_float(c.a)};
+        for (Rgba& c : composite) c = {reference_half_float(c.r), reference_half_float(c.g), reference_half_float(c.b), reference_half_float(c.a)};
       }
       const std::uint32_t columns = std::min(kSide, width - x0), rows = std::min(kSide, height - y0);
       for (std::uint32_t y = 0; y < rows; ++y) {

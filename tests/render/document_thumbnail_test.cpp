@@ -18,7 +18,7 @@
 namespace tamsel::render {
 namespace {
 
-std::vector<std::uint8_t> solid_image(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> px) {
+std::vector<std::uint8_t> thumb_solid_image(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> px) {
   std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
   for (std::size_t i = 0; i < out.size(); i += 4) std::copy(px.begin(), px.end(), out.begin() + i);
   return out;
@@ -31,14 +31,14 @@ TEST(DocumentThumbnail, TheLongSideIsAtMost256AndNothingIsEnlarged) {
   for (const Case c : {Case{1000, 500, 256, 128}, Case{100, 50, 100, 50}, Case{10000, 1, 256, 1},
                        Case{1, 10000, 1, 256}, Case{256, 256, 256, 256}, Case{257, 3, 256, 2}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const auto image = solid_image(c.width, c.height, {10, 20, 30, 255});
+    const auto image = thumb_solid_image(c.width, c.height, {10, 20, 30, 255});
     auto thumb = render_document_thumbnail(image, c.width, c.height);
     ASSERT_TRUE(thumb.ok());
     EXPECT_EQ(thumb->width, c.thumb_width);
     EXPECT_EQ(thumb->height, c.thumb_height);
     ASSERT_EQ(thumb->pixels.size(), std::size_t{c.thumb_width} * c.thumb_height * 4);
     // A flat image stays flat through the filter, edges included.
-    EXPECT_EQ(solid_image(c.thumb_width, c.thumb_height, {10, 20, 30, 255}), thumb->pixels);
+    EXPECT_EQ(thumb_solid_image(c.thumb_width, c.thumb_height, {10, 20, 30, 255}), thumb->pixels);
   }
 }
 
@@ -87,7 +87,7 @@ struct PngChunk {
   std::vector<std::uint8_t> data;
 };
 
-std::uint32_t read_be32(const std::uint8_t* p) {
+std::uint32_t png_read_be32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
@@ -98,12 +98,12 @@ std::vector<PngChunk> png_chunks(const std::vector<std::uint8_t>& png) {
   if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return out;
   std::size_t at = 8;
   while (at + 12 <= png.size()) {
-    const std::uint32_t length = read_be32(&png[at]);
+    const std::uint32_t length = png_read_be32(&png[at]);
     if (at + 12 + length > png.size()) break;
     PngChunk chunk{std::string(png.begin() + at + 4, png.begin() + at + 8),
                    std::vector<std::uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)};
     const uLong crc = ::crc32(0L, &png[at + 4], 4 + length);
-    EXPECT_EQ(crc, read_be32(&png[at + 8 + length])) << chunk.type;
+    EXPECT_EQ(crc, png_read_be32(&png[at + 8 + length])) << chunk.type;
     out.push_back(std::move(chunk));
     at += 12 + length;
   }
@@ -123,8 +123,8 @@ TEST(PngThumbnail, CarriesTheBuiltInProfileAndDecodesToThePixels) {
   EXPECT_EQ(chunks.back().type, "IEND");
   const std::vector<std::uint8_t>& ihdr = chunks.front().data;
   ASSERT_EQ(ihdr.size(), 13u);
-  EXPECT_EQ(read_be32(&ihdr[0]), kWidth);
-  EXPECT_EQ(read_be32(&ihdr[4]), kHeight);
+  EXPECT_EQ(png_read_be32(&ihdr[0]), kWidth);
+  EXPECT_EQ(png_read_be32(&ihdr[4]), kHeight);
   EXPECT_EQ(ihdr[8], 8);  // bits per channel
   EXPECT_EQ(ihdr[9], 6);  // RGBA
 

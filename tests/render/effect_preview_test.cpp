@@ -42,7 +42,7 @@ class FakeEffectModel final : public LiveEffectModel {
   }
 };
 
-LiveEffectStack stack_with(std::vector<std::uint32_t> lists, std::uint32_t drop_shadows, bool single, bool bevel,
+LiveEffectStack preview_stack_with(std::vector<std::uint32_t> lists, std::uint32_t drop_shadows, bool single, bool bevel,
                            std::vector<std::uint64_t> outputs) {
   LiveEffectStack s;
   s.effect_list_lengths = std::move(lists);
@@ -53,14 +53,14 @@ LiveEffectStack stack_with(std::vector<std::uint32_t> lists, std::uint32_t drop_
   return s;
 }
 
-std::vector<document::Layer> layers_with_ids(std::initializer_list<std::uint64_t> ids) {
+std::vector<document::Layer> preview_layers_with_ids(std::initializer_list<std::uint64_t> ids) {
   std::vector<document::Layer> layers;
   for (const std::uint64_t id : ids) layers.push_back(document::new_raster_layer(id, "L", 1, 1));
   return layers;
 }
 
 TEST(EffectPreviewCounts, OutputsAndRenderImagesFollowTheStack) {
-  const LiveEffectStack s = stack_with({2, 1, 0}, 2, true, true, {});
+  const LiveEffectStack s = preview_stack_with({2, 1, 0}, 2, true, true, {});
   EXPECT_EQ(effect_output_count(s), 3u + 1 + 2);
   EXPECT_EQ(effect_render_image_count(s), 6u + 2 + 3 + 8);
   EXPECT_EQ(effect_output_count(LiveEffectStack{}), 0u);
@@ -70,12 +70,12 @@ TEST(EffectPreviewCounts, OutputsAndRenderImagesFollowTheStack) {
 TEST(EffectPreviewPlan, BoundsTheWorkspaceAndKeepsOwnersInRequestOrder) {
   FakeEffectModel model;
   // Owner 1: two drop shadows and a stroke, and a bevel: 5 outputs, 18 images.
-  model.stacks[1] = stack_with({2, 1}, 2, false, true, {10, 11, 12, 13, 14});
+  model.stacks[1] = preview_stack_with({2, 1}, 2, false, true, {10, 11, 12, 13, 14});
   // Owner 2: its single effect only.
-  model.stacks[2] = stack_with({}, 0, true, false, {20});
+  model.stacks[2] = preview_stack_with({}, 0, true, false, {20});
   // Owner 3 has no effects, owner 4 a stack that yields nothing: both skipped.
-  model.stacks[4] = stack_with({0}, 0, false, false, {});
-  const auto layers = layers_with_ids({1, 2, 3, 4, 10, 11, 12, 13, 14, 20});
+  model.stacks[4] = preview_stack_with({0}, 0, false, false, {});
+  const auto layers = preview_layers_with_ids({1, 2, 3, 4, 10, 11, 12, 13, 14, 20});
   const std::vector<std::uint64_t> owners = {2, 3, 1, 4};
   auto plan = plan_effect_preview(layers, owners, 100, 100, 1, model);
   ASSERT_TRUE(plan.ok()) << plan.error().message;
@@ -106,7 +106,7 @@ TEST(EffectPreviewPlan, RefusesWithTheTextOfTheFirstProblem) {
   };
   const auto one_output = [](std::uint64_t owner, std::uint64_t output) {
     return [=](FakeEffectModel& m, std::vector<document::Layer>&) {
-      m.stacks[owner] = stack_with({1}, 0, false, false, {output});
+      m.stacks[owner] = preview_stack_with({1}, 0, false, false, {output});
     };
   };
   const std::vector<Case> cases = {
@@ -121,8 +121,8 @@ TEST(EffectPreviewPlan, RefusesWithTheTextOfTheFirstProblem) {
        "an effect output id is duplicated or points at an owner"},
       {"output shared by two owners", {1, 2, 9}, {1, 2}, 100, 100,
        [](FakeEffectModel& m, std::vector<document::Layer>&) {
-         m.stacks[1] = stack_with({1}, 0, false, false, {9});
-         m.stacks[2] = stack_with({1}, 0, false, false, {9});
+         m.stacks[1] = preview_stack_with({1}, 0, false, false, {9});
+         m.stacks[2] = preview_stack_with({1}, 0, false, false, {9});
        },
        "an effect output id is duplicated or points at an owner"},
       {"output gone", {1}, {1}, 100, 100, one_output(1, 9), "a generated effect layer no longer exists"},
@@ -130,22 +130,22 @@ TEST(EffectPreviewPlan, RefusesWithTheTextOfTheFirstProblem) {
        "a generated effect layer is not an independent raster layer"},
       {"output has a mask", {1, 9}, {1}, 100, 100,
        [](FakeEffectModel& m, std::vector<document::Layer>& layers) {
-         m.stacks[1] = stack_with({1}, 0, false, false, {9});
+         m.stacks[1] = preview_stack_with({1}, 0, false, false, {9});
          layers[1].mask = document::LayerMask{};
        },
        "a generated effect layer is not an independent raster layer"},
       {"output has effects of its own", {1, 9}, {1}, 100, 100,
        [](FakeEffectModel& m, std::vector<document::Layer>&) {
-         m.stacks[1] = stack_with({1}, 0, false, false, {9});
-         m.stacks[9] = stack_with({}, 0, false, false, {});
+         m.stacks[1] = preview_stack_with({1}, 0, false, false, {9});
+         m.stacks[9] = preview_stack_with({}, 0, false, false, {});
        },
        "a generated effect layer is not an independent raster layer"},
       {"output list too short", {1, 9}, {1}, 100, 100,
-       [](FakeEffectModel& m, std::vector<document::Layer>&) { m.stacks[1] = stack_with({2}, 0, false, false, {9}); },
+       [](FakeEffectModel& m, std::vector<document::Layer>&) { m.stacks[1] = preview_stack_with({2}, 0, false, false, {9}); },
        "the effect model does not match its generated layers"},
       {"invalid stack", {1, 9}, {1}, 100, 100,
        [](FakeEffectModel& m, std::vector<document::Layer>&) {
-         m.stacks[1] = stack_with({1}, 0, false, false, {9});
+         m.stacks[1] = preview_stack_with({1}, 0, false, false, {9});
          m.valid = false;
        },
        "the effect model does not match its generated layers"},
@@ -165,7 +165,7 @@ TEST(EffectPreviewPlan, RefusesWithTheTextOfTheFirstProblem) {
   }
   // The base images alone can pass the limit too.
   FakeEffectModel model;
-  const auto layers = layers_with_ids({1});
+  const auto layers = preview_layers_with_ids({1});
   auto plan = plan_effect_preview(layers, std::vector<std::uint64_t>{1}, 16384, 16384, 2, model);
   ASSERT_FALSE(plan.ok());
   EXPECT_EQ(plan.error().message, "the effect-preview workspace exceeds the safe memory limit");
@@ -173,9 +173,9 @@ TEST(EffectPreviewPlan, RefusesWithTheTextOfTheFirstProblem) {
 
 TEST(EffectPreviewRender, PairsOutputsWithTheirLayersAndBoundsTheirPixels) {
   FakeEffectModel model;
-  model.stacks[1] = stack_with({2}, 0, false, false, {10, 11});
-  model.stacks[2] = stack_with({1}, 0, false, false, {20});
-  const auto layers = layers_with_ids({1, 2, 10, 11, 20});
+  model.stacks[1] = preview_stack_with({2}, 0, false, false, {10, 11});
+  model.stacks[2] = preview_stack_with({1}, 0, false, false, {20});
+  const auto layers = preview_layers_with_ids({1, 2, 10, 11, 20});
   auto plan = plan_effect_preview(layers, std::vector<std::uint64_t>{1, 2}, 8, 4, 0, model);
   ASSERT_TRUE(plan.ok());
   std::vector<std::vector<std::uint8_t>> sources(2, std::vector<std::uint8_t>(8 * 4 * 4, 0));
@@ -212,7 +212,7 @@ TEST(EffectPreviewRender, PairsOutputsWithTheirLayersAndBoundsTheirPixels) {
 }
 
 // A 4 x 3 image whose pixel (x, y) holds x, y, 0, 255.
-std::vector<std::uint8_t> coordinate_image(std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> preview_coordinate_image(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> out;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) out.insert(out.end(), {std::uint8_t(x), std::uint8_t(y), 0, 255});
@@ -221,7 +221,7 @@ std::vector<std::uint8_t> coordinate_image(std::uint32_t width, std::uint32_t he
 }
 
 TEST(CropRgbaToRect, RoundsOutwardAndStaysInsideTheImage) {
-  const auto image = coordinate_image(4, 3);
+  const auto image = preview_coordinate_image(4, 3);
   struct Case {
     float left, top, right, bottom;
     std::uint32_t x, y, width, height;
@@ -257,7 +257,7 @@ TEST(CropRgbaToRect, RoundsOutwardAndStaysInsideTheImage) {
 }
 
 TEST(PlaceRgbaRectOnCanvas, CopiesTheRectangleCutAtTheCanvasEdges) {
-  const auto rect = coordinate_image(3, 2);
+  const auto rect = preview_coordinate_image(3, 2);
   // Inside.
   auto canvas = place_rgba_rect_on_canvas(1, 1, 3, 2, rect, 5, 4);
   ASSERT_EQ(canvas.size(), 5u * 4 * 4);

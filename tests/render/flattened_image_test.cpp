@@ -48,19 +48,19 @@ TEST(AlphaBounds, ARegionOutsideTheImageStopsTheProcess) {
   EXPECT_DEATH((void)alpha_bounds(image, 10, 0, 0, 10, 11), "alpha bounds");
 }
 
-std::vector<std::uint8_t> solid_tile_bytes(std::array<std::uint8_t, 4> pixel) {
+std::vector<std::uint8_t> flat_solid_tile_bytes(std::array<std::uint8_t, 4> pixel) {
   std::vector<std::uint8_t> out(document::kTileBytes);
   for (std::size_t i = 0; i < out.size(); i += 4) std::copy(pixel.begin(), pixel.end(), out.begin() + i);
   return out;
 }
 
-std::array<std::uint8_t, 4> pixel_at(const std::vector<std::uint8_t>& image, std::uint32_t width, std::uint32_t x,
+std::array<std::uint8_t, 4> flat_pixel_at(const std::vector<std::uint8_t>& image, std::uint32_t width, std::uint32_t x,
                                      std::uint32_t y) {
   const std::size_t i = (std::size_t{y} * width + x) * 4;
   return {image[i], image[i + 1], image[i + 2], image[i + 3]};
 }
 
-int worst_byte_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+int flat_worst_byte_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
                           std::size_t* where) {
   if (a.size() != b.size()) return 256;
   int worst = 0;
@@ -85,7 +85,7 @@ TEST_F(TileImageTest, LayerAndMaskImagesCopyEachTileWithTheExtentInsideTheCanvas
   const std::array<std::array<std::uint8_t, 4>, 4> colours = {
       {{10, 20, 30, 255}, {40, 50, 60, 128}, {70, 80, 90, 255}, {100, 110, 120, 64}}};
   document::TileSlots slots;
-  for (const auto& c : colours) slots.push_back(tiles->new_tile_from_raw(solid_tile_bytes(c)));
+  for (const auto& c : colours) slots.push_back(tiles->new_tile_from_raw(flat_solid_tile_bytes(c)));
   const gpu::Texture target = create_tile_image_target(device_, kSide, kSide);
 
   auto image = render_tiles_to_rgba(device_, queue_, *tiles, slots, target, kSide, kSide);
@@ -94,16 +94,16 @@ TEST_F(TileImageTest, LayerAndMaskImagesCopyEachTileWithTheExtentInsideTheCanvas
   for (const auto& [x, y, tile] : {std::tuple{0u, 0u, 0}, std::tuple{255u, 255u, 0}, std::tuple{256u, 0u, 1},
                                    std::tuple{299u, 255u, 1}, std::tuple{0u, 256u, 2}, std::tuple{256u, 256u, 3},
                                    std::tuple{299u, 299u, 3}}) {
-    EXPECT_EQ(pixel_at(*image, kSide, x, y), colours[tile]) << x << "," << y;
+    EXPECT_EQ(flat_pixel_at(*image, kSide, x, y), colours[tile]) << x << "," << y;
   }
 
   // Slot 1 empty and the list one short: those tiles are transparent.
   document::TileSlots sparse = {slots[0], nullptr};
   image = render_tiles_to_rgba(device_, queue_, *tiles, sparse, target, kSide, kSide);
   ASSERT_TRUE(image.ok());
-  EXPECT_EQ(pixel_at(*image, kSide, 10, 10), colours[0]);
+  EXPECT_EQ(flat_pixel_at(*image, kSide, 10, 10), colours[0]);
   for (const auto& [x, y] : {std::pair{299u, 0u}, std::pair{0u, 299u}, std::pair{299u, 299u}}) {
-    EXPECT_EQ(pixel_at(*image, kSide, x, y), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(flat_pixel_at(*image, kSide, x, y), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
   }
 
   // A mask: the red channel, white where the grid has no tile.
@@ -130,7 +130,7 @@ TEST_F(TileImageTest, SixtyFiveTilesAreCopiedInTwoSubmissions) {
   auto tiles = GpuTileDevice::create(device_, 2);
   document::TileSlots slots;
   for (std::uint32_t i = 0; i < 65; ++i) {
-    slots.push_back(tiles->new_tile_from_raw(solid_tile_bytes({std::uint8_t(i), std::uint8_t(255 - i), 7, 255})));
+    slots.push_back(tiles->new_tile_from_raw(flat_solid_tile_bytes({std::uint8_t(i), std::uint8_t(255 - i), 7, 255})));
   }
   slots.push_back(nullptr);  // the 66th slot is empty
   for (const auto& t : slots) {
@@ -149,13 +149,13 @@ TEST_F(TileImageTest, SixtyFiveTilesAreCopiedInTwoSubmissions) {
     const std::uint32_t x = (i % 33) * 256 + 100, y = (i / 33) * 256;
     const auto expected = i < 65 ? std::array<std::uint8_t, 4>{std::uint8_t(i), std::uint8_t(255 - i), 7, 255}
                                  : std::array<std::uint8_t, 4>{0, 0, 0, 0};
-    EXPECT_EQ(pixel_at(*image, kWidth, x, y), expected) << "tile " << i;
+    EXPECT_EQ(flat_pixel_at(*image, kWidth, x, y), expected) << "tile " << i;
   }
 }
 
 TEST_F(TileImageTest, AResidencyFailureIsTheTileStoresErrorText) {
   auto tiles = GpuTileDevice::create(device_, 1);
-  const document::TileSlots slots = {tiles->new_tile_from_raw(solid_tile_bytes({1, 2, 3, 255}))};
+  const document::TileSlots slots = {tiles->new_tile_from_raw(flat_solid_tile_bytes({1, 2, 3, 255}))};
   tiles->record_failure(gpu::GpuTileError::readback(gpu::kDevicePollFailed));
   const gpu::Texture target = create_tile_image_target(device_, 64, 64);
   auto image = render_tiles_to_rgba(device_, queue_, *tiles, slots, target, 64, 64);
@@ -250,7 +250,7 @@ TEST_F(FlattenTest, TwentyLayersFlattenToTheCpuReferenceWithinOneStep) {
   ASSERT_TRUE(image);
   const auto reference = reference_flatten_visible_layers(doc_, kWidth, kHeight);
   std::size_t where = 0;
-  const int worst = worst_byte_difference(*image, reference, &where);
+  const int worst = flat_worst_byte_difference(*image, reference, &where);
   EXPECT_LE(worst, 1) << "pixel " << where / 4 << " channel " << where % 4 << ": " << int{(*image)[where]}
                       << " against " << int{reference[where]};
 }
@@ -261,7 +261,7 @@ TEST_F(FlattenTest, TheImageIsSharedUntilAnEditEmptiesTheCache) {
   ASSERT_TRUE(first);
   EXPECT_EQ(flattened_canvas_image(cache, sources()), first);
   EXPECT_EQ(renders_, 1);
-  EXPECT_EQ(pixel_at(*first, kWidth, 0, 0), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(flat_pixel_at(*first, kWidth, 0, 0), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
 
   // An edit invalidates the canvas, which drops the cached image; the image
   // handed out before stays as it was.
@@ -270,8 +270,8 @@ TEST_F(FlattenTest, TheImageIsSharedUntilAnEditEmptiesTheCache) {
   const SharedRgbaImage second = flattened_canvas_image(cache, sources());
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
-  EXPECT_EQ(pixel_at(*second, kWidth, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
-  EXPECT_EQ(pixel_at(*first, kWidth, 0, 0), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(flat_pixel_at(*second, kWidth, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(flat_pixel_at(*first, kWidth, 0, 0), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
 
   // A cached image of another size (the canvas was resized) is not reused.
   cache = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
@@ -301,8 +301,8 @@ TEST_F(FlattenTest, PendingWorkLandsInOrderBeforeTheImageIsTaken) {
   pending.solve_pending_colorize_layers = [&] { order.push_back("colorize"); };
   const SharedRgbaImage image = flattened_canvas_image(cache, sources(pending));
   ASSERT_TRUE(image);
-  EXPECT_EQ(pixel_at(*image, kWidth, 280, 100), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
-  EXPECT_EQ(pixel_at(*image, kWidth, 10, 100), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(flat_pixel_at(*image, kWidth, 280, 100), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(flat_pixel_at(*image, kWidth, 10, 100), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
   // Once before the cache test and once more inside the readback preparation.
   EXPECT_EQ(order, (std::vector<std::string>{"stroke", "layer strokes", "fills", "colorize", "stroke", "layer strokes",
                                              "fills", "colorize"}));
