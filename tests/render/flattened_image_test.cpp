@@ -172,13 +172,7 @@ class FlattenTest : public RenderGpuTest {
   void SetUp() override {
     RenderGpuTest::SetUp();
     if (HasFatalFailure()) return;
-    StartupResourceOptions options;
-    options.canvas_width = kWidth;
-    options.canvas_height = kHeight;
-    options.canvas_mip_levels = 1;
-    options.window_width = 640;
-    options.window_height = 480;
-    resources_.emplace(create_startup_resources(context_, options));
+    resources_.emplace(create_canvas_resources(kWidth, kHeight, 1));
     tiles_ = GpuTileDevice::create(device_, 2);
     auto made = document::create_document_with_paper(*tiles_, kWidth, kHeight, document::LinearRgba{1, 1, 1, 1});
     ASSERT_TRUE(made.ok());
