@@ -19,7 +19,8 @@ constexpr std::uint64_t kFlattenReadbackBandBytes = std::uint64_t{64} << 20;
 // `out_offset`). `stride` is the aligned row pitch of the buffer.
 Status read_back_texture_band(gpu::Device& device, gpu::Queue& queue, const gpu::Texture& texture,
                               std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t rows,
-                              std::uint32_t stride, std::vector<std::uint8_t>& out, std::size_t out_offset) {
+                              std::uint32_t stride, std::chrono::nanoseconds wait, std::vector<std::uint8_t>& out,
+                              std::size_t out_offset) {
   const std::uint64_t bytes = std::uint64_t{stride} * rows;
   gpu::Buffer buffer =
       device.create_buffer({"flatten readback", bytes, gpu::BufferUsage::map_read | gpu::BufferUsage::copy_dst});
@@ -32,7 +33,7 @@ Status read_back_texture_band(gpu::Device& device, gpu::Queue& queue, const gpu:
   queue.submit({commands});
   auto outcome = std::make_shared<std::optional<gpu::MapStatus>>();
   buffer.map_async(gpu::MapMode::read, 0, bytes, [outcome](gpu::MapStatus status) { *outcome = status; });
-  if (Status polled = device.poll(gpu::PollType::wait); !polled) {
+  if (Status polled = device.poll(gpu::PollType::wait, wait); !polled) {
     buffer.unmap();
     return make_error(polled.error().code, std::string(gpu::kDevicePollFailed));
   }
@@ -128,7 +129,7 @@ AlphaBounds alpha_bounds(std::span<const std::uint8_t> rgba, std::uint32_t row_w
 Result<std::vector<std::uint8_t>> read_back_texture_region(gpu::Device& device, gpu::Queue& queue,
                                                            const gpu::Texture& texture, std::uint32_t x,
                                                            std::uint32_t y, std::uint32_t width,
-                                                           std::uint32_t height) {
+                                                           std::uint32_t height, std::chrono::nanoseconds wait) {
   if (gpu::bytes_per_texel(texture.format()) != 4) {
     return make_error(ErrorCode::invalid, "the readback texture is not RGBA8");
   }
@@ -145,7 +146,7 @@ Result<std::vector<std::uint8_t>> read_back_texture_region(gpu::Device& device, 
       static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kFlattenReadbackBandBytes / stride, 1, height));
   for (std::uint32_t done = 0; done < height; done += band_rows) {
     const std::uint32_t rows = std::min(band_rows, height - done);
-    Status band = read_back_texture_band(device, queue, texture, x, y + done, width, rows, stride, out,
+    Status band = read_back_texture_band(device, queue, texture, x, y + done, width, rows, stride, wait, out,
                                          std::size_t{done} * row_bytes);
     if (!band) return band.error();
   }
@@ -192,7 +193,7 @@ std::optional<std::vector<std::uint8_t>> prepare_canvas_readback(
     gpu::Queue& queue, const gpu::Texture& canvas, CanvasSize size) {
   finish_pending_pixel_work(work);
   if (!render_composite || !render_composite()) return std::nullopt;
-  auto pixels = read_back_texture_region(device, queue, canvas, 0, 0, size.width, size.height);
+  auto pixels = read_back_texture_region(device, queue, canvas, 0, 0, size.width, size.height, kCanvasReadbackWait);
   if (!pixels) return std::nullopt;
   return std::move(pixels).value();
 }

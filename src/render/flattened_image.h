@@ -12,6 +12,7 @@
 // and use the device's queue from there; the images they hand out are
 // immutable and may go to a worker. `alpha_bounds` is pure.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,13 +52,19 @@ AlphaBounds alpha_bounds(std::span<const std::uint8_t> rgba, std::uint32_t row_w
 
 // The rows of the rectangle (x, y, width, height) of mip level 0 of an RGBA8
 // texture (copy source), read through mappable buffers of at most 64 MiB each
-// and returned without padding. Fails with the text of what went wrong: a
-// rectangle outside the texture, a refused copy, a device wait that failed or
-// timed out, or a mapping that failed.
-Result<std::vector<std::uint8_t>> read_back_texture_region(gpu::Device& device, gpu::Queue& queue,
-                                                           const gpu::Texture& texture, std::uint32_t x,
-                                                           std::uint32_t y, std::uint32_t width,
-                                                           std::uint32_t height);
+// and returned without padding. Each band waits for the device at most
+// `wait` (the work submitted before it included). Fails with the text of what
+// went wrong: a rectangle outside the texture, a refused copy, a device wait
+// that failed or timed out, or a mapping that failed.
+Result<std::vector<std::uint8_t>> read_back_texture_region(
+    gpu::Device& device, gpu::Queue& queue, const gpu::Texture& texture, std::uint32_t x, std::uint32_t y,
+    std::uint32_t width, std::uint32_t height, std::chrono::nanoseconds wait = gpu::kDefaultPollTimeout);
+
+// How long the flatten waits for the full composite and its readback. A
+// large canvas of many layers on a slow (CPU) device takes far longer than a
+// frame; a device that finishes nothing in this time is taken as failed, so a
+// hung device cannot freeze a save for good.
+inline constexpr std::chrono::seconds kCanvasReadbackWait{120};
 
 // A canvas-sized RGBA8 sRGB texture (copy destination and source) that tile
 // images are assembled in; callers keep one and lend it to each call.
@@ -102,7 +109,8 @@ void finish_pending_pixel_work(const PendingPixelWork& work);
 
 // Finishes the pending work, renders the full composite into `canvas` (mip
 // level 0, RGBA8) with `render_composite` and reads the canvas rectangle
-// (0, 0, W, H) back. None when the render or the readback fails.
+// (0, 0, W, H) back, waiting at most kCanvasReadbackWait. None when the render
+// or the readback fails.
 std::optional<std::vector<std::uint8_t>> prepare_canvas_readback(
     const PendingPixelWork& work, const std::function<Status()>& render_composite, gpu::Device& device,
     gpu::Queue& queue, const gpu::Texture& canvas, CanvasSize size);
