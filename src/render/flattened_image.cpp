@@ -6,6 +6,7 @@
 
 #include "common/panic.h"
 #include "document/document.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -73,16 +74,15 @@ Result<std::vector<std::uint8_t>> assemble_tiles_in_target(gpu::Device& device, 
   std::optional<gpu::CommandEncoder> encoder;
   std::size_t recorded = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
-    const document::TileRef& tile = slots[i];
-    if (!tile) continue;
-    Result<ResidentTile> resident = tiles.ensure_tile_resident(tile);
-    if (!resident) return std::move(resident).error();
-    const auto column = static_cast<std::uint32_t>(i % columns);
-    const auto row = static_cast<std::uint32_t>(i / columns);
-    const std::uint32_t x = column * document::kTileSide, y = row * document::kTileSide;
+    Result<std::optional<ResidentTile>> found = render_optional_layer_tile(tiles, slots, i);
+    if (!found) return std::move(found).error();
+    if (!*found) continue;
+    const ResidentTile& resident = **found;
+    const TileGridCell cell = render_tile_grid_cell(i, columns, document::kTileSide, document::kTileSide);
+    const auto x = static_cast<std::uint32_t>(cell.x), y = static_cast<std::uint32_t>(cell.y);
     if (!encoder) encoder = device.create_command_encoder("tile image copies");
     encoder->copy_texture_to_texture(
-        {resident->page.texture, 0, {resident->column * document::kTileSide, resident->row * document::kTileSide, 0}},
+        {resident.page.texture, 0, {resident.column * document::kTileSide, resident.row * document::kTileSide, 0}},
         {target, 0, {x, y, 0}},
         {std::min(document::kTileSide, width - x), std::min(document::kTileSide, height - y), 1});
     if (++recorded == kTileCopiesPerSubmission) {

@@ -6,6 +6,7 @@
 
 #include "common/parallel.h"
 #include "render/blend.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -38,8 +39,8 @@ std::vector<std::uint8_t> reference_flatten_visible_layers(const document::Docum
   parallel_for_rows(grid.tile_count, 4, [&](std::size_t begin, std::size_t end) {
     std::vector<Rgba> composite(document::kTilePixels);
     for (std::size_t t = begin; t < end; ++t) {
-      const auto x0 = static_cast<std::uint32_t>(t % grid.columns) * kSide;
-      const auto y0 = static_cast<std::uint32_t>(t / grid.columns) * kSide;
+      const TileGridCell cell = render_tile_grid_cell(t, grid.columns, kSide, kSide);
+      const auto x0 = static_cast<std::uint32_t>(cell.x), y0 = static_cast<std::uint32_t>(cell.y);
       std::fill(composite.begin(), composite.end(), Rgba{});
       for (const std::size_t li : visible) {
         const document::Layer& layer = doc.layers[li];
