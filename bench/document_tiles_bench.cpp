@@ -1,8 +1,8 @@
-// Tile pack/unpack and layer-tree flattening, each reported in bytes per second
-// beside the memory copy rate of the same machine measured in the same run
-// (counters "memcpy_bytes_per_second" and "share_of_memcpy").
-//
-//   document_tiles_bench --benchmark_filter=Flatten
+// Tile pack/unpack, reported in bytes per second beside the memory copy rate
+// of the same machine measured in the same run (counters
+// "memcpy_bytes_per_second" and "share_of_memcpy"), and the composite-order
+// walk. The document flatten is measured on the renderer's own path in
+// render_flatten_bench.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/once_cell.h"
-#include "common/parallel.h"
 #include "document/composite_order.h"
 #include "document/document.h"
 
@@ -116,100 +115,6 @@ void BM_UnpackTileStrict(benchmark::State& state) {
   report(state, double(kTileBytes), clock);
 }
 BENCHMARK(BM_UnpackTileStrict)->ArgName("fixture")->DenseRange(kTransparent, kNoise);
-
-// A 4096 x 4096 document with 20 layers. Slots share a handful of tiles (as
-// pasted and duplicated content does), so the fixture stays small while every
-// slot is still unpacked and composited.
-struct FlattenFixture {
-  CpuTileDevice dev;
-  Document doc;
-  FlattenFixture() : doc(std::move(create_document_with_paper(dev, 4096, 4096, LinearRgba{1, 1, 1, 1}).value())) {
-    TileRef kinds[] = {nullptr, dev.new_tile_from_raw(fixture_pixels(kFlat)),
-                       dev.new_tile_from_raw(fixture_pixels(kLineArt)), dev.new_tile_from_raw(fixture_pixels(kNoise))};
-    for (int n = 1; n < 20; ++n) {
-      const std::size_t at = insert_new_raster_layer(doc, doc.layers.size());
-      Layer& l = doc.layers[at];
-      for (uint64_t s = 0; s < l.pixels.slots.size(); ++s) l.pixels.slots[s] = kinds[(s + n) % 4];
-      l.pixels.occupancy = summarize_tile_occupancy(l.pixels.slots, doc.grid_columns);
-      if (n % 5 == 0) l.opacity = 0.5f;
-    }
-    // Two folders, one pass-through, so the walk sees nesting.
-    const uint64_t f = create_folder(doc), g = create_folder(doc);
-    doc.folders[0].blend_mode = BlendMode::pass_through;
-    doc.folders[1].parent = f;
-    for (std::size_t i = 5; i < 12; ++i) doc.layers[i].folder = i < 8 ? f : g;
-  }
-};
-
-inline uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }  // exact for x <= 65535
-
-// Source-over of premultiplied RGBA8 with a layer opacity, in place.
-void blend_over(uint8_t* __restrict dst, const uint8_t* __restrict src, uint32_t opacity) {
-  if (opacity == 255) {
-    for (std::size_t i = 0; i < kTileBytes; i += 4) {
-      const uint32_t inv = 255 - src[i + 3];
-      for (int c = 0; c < 4; ++c) dst[i + c] = uint8_t(src[i + c] + div255(dst[i + c] * inv));
-    }
-    return;
-  }
-  for (std::size_t i = 0; i < kTileBytes; i += 4) {
-    const uint32_t inv = 255 - div255(src[i + 3] * opacity);
-    for (int c = 0; c < 4; ++c) dst[i + c] = uint8_t(div255(src[i + c] * opacity) + div255(dst[i + c] * inv));
-  }
-}
-
-void blend_color_over(uint8_t* dst, std::array<uint8_t, 4> px, uint32_t opacity) {
-  for (auto& c : px) c = uint8_t(div255(c * opacity));
-  if (px[3] == 0) return;
-  const uint32_t inv = 255 - px[3];
-  if (inv == 0) {
-    for (std::size_t i = 0; i < kTileBytes; i += 4) std::memcpy(dst + i, px.data(), 4);
-    return;
-  }
-  for (std::size_t i = 0; i < kTileBytes; i += 4)
-    for (int c = 0; c < 4; ++c) dst[i + c] = uint8_t(px[c] + div255(dst[i + c] * inv));
-}
-
-// Bytes of layer pixels composited per iteration: every slot of every layer.
-void BM_FlattenLayerTree4096(benchmark::State& state) {
-  static FlattenFixture fx;
-  const std::size_t threads = std::size_t(state.range(0));
-  const Document& doc = fx.doc;
-  const uint64_t tiles = doc.grid_tile_count;
-  memcpy_rate_64mib();
-  const LoopClock clock;
-  run_with_pool_threads(threads, [&] {
-    for (auto _ : state) {
-      const auto order = build_composite_order(doc);
-      std::vector<std::size_t> layers;
-      for (const auto& e : order)
-        if (e.kind == CompositeKind::layer && is_layer_effectively_visible(doc, e.layer_index))
-          layers.push_back(e.layer_index);
-      parallel_for_rows(tiles, 8, [&](std::size_t begin, std::size_t end) {
-        std::vector<uint8_t> out(kTileBytes), px(kTileBytes);
-        for (std::size_t s = begin; s < end; ++s) {
-          std::fill(out.begin(), out.end(), 0);
-          for (std::size_t li : layers) {
-            const Layer& l = doc.layers[li];
-            const TileRef& t = l.pixels.slots[s];
-            if (!t) continue;
-            const uint32_t opacity = uint32_t(std::lround(std::clamp(l.opacity, 0.0f, 1.0f) * 255.0f));
-            const PackedBytes packed = t->packed();
-            if (auto color = packed_single_color(*packed)) {
-              blend_color_over(out.data(), *color, opacity);
-              continue;
-            }
-            unpack_tile_or_zero_fill_into(*packed, px);
-            blend_over(out.data(), px.data(), opacity);
-          }
-          benchmark::DoNotOptimize(out.data());
-        }
-      });
-    }
-  });
-  report(state, double(tiles) * double(kTileBytes) * double(doc.layers.size()), clock);
-}
-BENCHMARK(BM_FlattenLayerTree4096)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The structural walks alone at 10,000 layers and folders nested 8 deep.
 void BM_CompositeOrderLarge(benchmark::State& state) {

@@ -115,9 +115,11 @@ void BM_TileMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-BENCHMARK(BM_TileUpload)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TileReadback)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TileMemcpy)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+// Wall clock: the driver's own threads (lavapipe's rasterizer and copy
+// threads) do part of the work, so CPU time of this thread reads too fast.
+BENCHMARK(BM_TileUpload)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileReadback)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileMemcpy)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

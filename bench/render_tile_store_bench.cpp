@@ -116,10 +116,12 @@ void BM_MemcpyTiles(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * n * std::int64_t{kTileBytes});
 }
 
+// Rows that wait for the GPU report wall clock: the driver's threads do part
+// of the work.
 BENCHMARK(BM_ResidencyHit);
-BENCHMARK(BM_ResidencyThrash)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBackDirtyTiles)->Arg(1)->Arg(64)->Arg(65)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyTiles)->Arg(1)->Arg(64)->Arg(65)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidencyThrash)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackDirtyTiles)->Arg(1)->Arg(64)->Arg(65)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyTiles)->Arg(1)->Arg(64)->Arg(65)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

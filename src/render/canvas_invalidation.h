@@ -80,8 +80,10 @@ struct CanvasInvalidation {
   std::uint64_t canvas_revision = 0;
   bool timelapse_canvas_changed = false;
   bool timelapse_layers_changed = false;
-  // The flattened document, cached until the next invalidation.
-  std::shared_ptr<const RgbaImage> flattened_image_cache;
+  // The committed document flattened (`flattened_canvas_image`): RGBA8 rows of
+  // the canvas size, kept until the next invalidation or canvas rebuild; images
+  // handed out stay valid.
+  std::shared_ptr<const std::vector<std::uint8_t>> flattened_image_cache;
   // While set, invalidation keeps `frame_texture_cache` (playback stepping,
   // frame navigation and the other callers that only change the shown frame).
   bool keep_frame_textures = false;

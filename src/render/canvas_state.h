@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "document/geometry_ops.h"
 #include "render/canvas_invalidation.h"

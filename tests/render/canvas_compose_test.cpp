@@ -17,13 +17,7 @@ class CanvasComposeTest : public RenderGpuTest {};
 
 TEST_F(CanvasComposeTest, VisibleLayersAreComposedOverThePaperTileByTile) {
   constexpr std::uint32_t kWidth = 300, kHeight = 260;  // a 2 x 2 grid with partial edge tiles
-  StartupResourceOptions options;
-  options.canvas_width = kWidth;
-  options.canvas_height = kHeight;
-  options.canvas_mip_levels = 3;
-  options.window_width = 640;
-  options.window_height = 480;
-  const StartupResources resources = create_startup_resources(context_, options);
+  const StartupResources resources = create_canvas_resources(kWidth, kHeight, 3);
   auto tiles = GpuTileDevice::create(device_, 4);
 
   auto made = document::create_document_with_paper(*tiles, kWidth, kHeight, document::LinearRgba{1, 1, 1, 1});

@@ -74,7 +74,7 @@ TEST(CanvasInvalidationTest, InvalidationStepsAndTheEmptyList) {
   InvalidationHooks hooks;
   hooks.save_gradient_settings_if_changed = [&] { ++gradient_saves; };
   hooks.refresh_preview_damage_bounds = [&] { ++damage_refreshes; };
-  const auto image = std::make_shared<const RgbaImage>();
+  const auto image = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
   s.flattened_image_cache = image;
   s.frame_texture_cache.lru = {{1, 100}};
   s.frame_texture_cache.total_bytes = 100;

@@ -119,6 +119,17 @@ class RenderGpuTest : public gpu::testing::GpuTest {
     return create_startup_pipelines(context_, {canvas_.create_view(), samplers_, lut_});
   }
 
+  // Everything the canvas renderer needs for a small canvas in a 640 x 480 window.
+  StartupResources create_canvas_resources(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels) {
+    StartupResourceOptions options;
+    options.canvas_width = width;
+    options.canvas_height = height;
+    options.canvas_mip_levels = mip_levels;
+    options.window_width = 640;
+    options.window_height = 480;
+    return create_startup_resources(context_, options);
+  }
+
   gpu::Texture make_texture(const char* label, std::uint32_t width, std::uint32_t height, gpu::TextureFormat format,
                             gpu::TextureUsage usage, std::vector<gpu::TextureFormat> view_formats = {}) {
     return device_.create_texture(

@@ -1,0 +1,269 @@
+// The renderer's flatten and full canvas render at 4096 x 4096 on the GPU
+// (lavapipe on machines without one), beside the CPU reference compositor on
+// all cores and on one, and beside memcpy of the same bytes, in one run.
+//
+//   render_flatten_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// Rows:
+// - BM_Flatten4096x20/gpu: `flattened_canvas_image` with an empty cache, as a
+//   save or export calls it: the full composite rendered by the canvas
+//   renderer and the 64 MiB canvas read back.
+// - BM_Flatten4096x20/cpu_reference: the CPU reference compositor flattening
+//   the same document from the tiles' CPU copies (threads as named).
+// - BM_FullRender4096/<layers>: the canvas renderer composing 1, 8 or 32
+//   painted layers into the canvas texture, waited for; the CPU reference
+//   beside it.
+// - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
+//
+// Rates are bytes of non-empty layer tiles composed per second of wall clock
+// (every GPU and threaded row uses real time); the counters name how many
+// slots were empty and how many held a solid colour. What still differs: the
+// GPU rows include the sRGB encode into the canvas texture (and, for the
+// flatten, the readback); the CPU reference decodes packed tiles and encodes
+// its result into bytes, which the GPU does in its page uploads (done once,
+// before timing: the pages stay resident) and in the placement pass.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bench_gpu_device.h"
+#include "common/parallel.h"
+#include "document/document.h"
+#include "render/canvas_compose.h"
+#include "render/blend.h"
+#include "render/flattened_image.h"
+#include "render/reference_flatten.h"
+#include "render/startup_resources.h"
+
+namespace {
+
+using namespace tamsel;
+
+constexpr std::uint32_t kCanvasSide = 4096;
+
+// One painted tile: a soft disc of a colour that depends on the layer and the
+// slot, crossed by line-art strokes whose spacing depends on them too, so no
+// two tiles of the document are alike (the caches see as many distinct tiles
+// as a real painting of this size).
+std::vector<std::uint8_t> painted_tile_pixels(std::uint32_t layer, std::uint64_t slot) {
+  std::vector<std::uint8_t> px(document::kTileBytes);
+  const std::uint32_t seed = layer * 977u + static_cast<std::uint32_t>(slot) * 131u;
+  const float colour[3] = {float(seed % 255) / 255.0f, float((seed / 7) % 255) / 255.0f,
+                           float((seed / 49) % 255) / 255.0f};
+  // Premultiplied colour stored sRGB-encoded, as tile pages hold it, for
+  // every alpha byte.
+  std::uint8_t encoded[3][256];
+  for (int c = 0; c < 3; ++c) {
+    for (int a = 0; a < 256; ++a) {
+      encoded[c][a] = std::uint8_t(std::lround(render::linear_to_srgb(colour[c] * float(a) / 255.0f) * 255.0f));
+    }
+  }
+  const std::uint32_t spacing = 23 + seed % 31;
+  for (std::uint32_t y = 0; y < 256; ++y) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      std::uint8_t* p = px.data() + (std::size_t{y} * 256 + x) * 4;
+      if ((x + 2 * y + seed) % spacing < 3) {
+        p[0] = p[1] = p[2] = 20, p[3] = 255;
+        continue;
+      }
+      const int dx = int(x) - 128, dy = int(y) - 128;
+      const int a = std::clamp(255 - (dx * dx + dy * dy) * 255 / (150 * 150), 0, 255);
+      for (int c = 0; c < 3; ++c) p[c] = encoded[c][a];
+      p[3] = std::uint8_t(a);
+    }
+  }
+  return px;
+}
+
+struct BenchDocument {
+  document::Document doc;
+  std::uint64_t composed_tiles = 0;  // non-empty slots of visible layers
+  std::uint64_t empty_slots = 0;
+  std::uint64_t solid_slots = 0;
+};
+
+// `layers` layers over 4096 x 4096: an opaque paper layer (solid tiles) and
+// painted layers above it, a quarter of whose slots are empty; a few blend
+// modes and opacities.
+BenchDocument build_bench_document(document::TileDevice& tiles, std::uint32_t layers) {
+  BenchDocument out{std::move(document::create_document_with_paper(tiles, kCanvasSide, kCanvasSide,
+                                                                   document::LinearRgba{1, 1, 1, 1})
+                                  .value())};
+  const std::uint64_t slots = out.doc.grid_tile_count;
+  out.composed_tiles = slots;
+  out.solid_slots = slots;
+  for (std::uint32_t n = 1; n < layers; ++n) {
+    const std::size_t at = document::insert_new_raster_layer(out.doc, out.doc.layers.size());
+    document::Layer& layer = out.doc.layers[at];
+    for (std::uint64_t s = 0; s < slots; ++s) {
+      if ((s * 7 + n) % 4 == 0) {
+        ++out.empty_slots;
+        continue;
+      }
+      (void)document::put_grid_tile(layer.pixels, s, tiles.new_tile_from_raw(painted_tile_pixels(n, s)));
+      ++out.composed_tiles;
+    }
+    static constexpr document::BlendMode kModes[] = {document::BlendMode::normal, document::BlendMode::multiply,
+                                                     document::BlendMode::screen, document::BlendMode::overlay};
+    layer.blend_mode = kModes[n % 4];
+    if (n % 5 == 0) layer.opacity = 0.5f;
+  }
+  return out;
+}
+
+// The GPU, the renderer's start-up resources for a 4096 x 4096 canvas, and a
+// tile store large enough to keep every tile of the largest document
+// resident (eviction is measured by the tile store's own benchmark).
+struct RendererFixture {
+  bench::BenchGpu gpu;
+  gpu::Queue queue;
+  std::optional<render::StartupResources> resources;
+  std::shared_ptr<render::GpuTileDevice> tiles;
+  render::CanvasComposer composer;
+
+  static RendererFixture* get() {
+    static std::unique_ptr<RendererFixture> fixture = []() -> std::unique_ptr<RendererFixture> {
+      auto opened = bench::open_bench_gpu();
+      if (!opened) return nullptr;
+      auto f = std::make_unique<RendererFixture>();
+      f->gpu = std::move(*opened);
+      f->queue = f->gpu.device.queue();
+      render::PipelineContext context{f->gpu.device, f->queue, gpu::TextureFormat::bgra8_unorm_srgb, nullptr};
+      render::StartupResourceOptions options;
+      options.canvas_width = kCanvasSide;
+      options.canvas_height = kCanvasSide;
+      options.canvas_mip_levels = 1;
+      options.window_width = 1280;
+      options.window_height = 800;
+      f->resources.emplace(render::create_startup_resources(context, options));
+      // 32 layers x 256 tiles, in pages of 64 slots, with room to spare.
+      f->tiles = render::GpuTileDevice::create(f->gpu.device, 140);
+      return f;
+    }();
+    return fixture.get();
+  }
+
+  Status render(const document::Document& doc) {
+    return composer.render_canvas(gpu.device, queue, *tiles, *resources, doc, kCanvasSide, kCanvasSide);
+  }
+};
+
+// One document per layer count, built on first use; only the latest is kept
+// so the fixtures do not add up.
+BenchDocument& bench_document(RendererFixture& f, std::uint32_t layers) {
+  static std::map<std::uint32_t, std::unique_ptr<BenchDocument>> cache;
+  auto it = cache.find(layers);
+  if (it == cache.end()) {
+    cache.clear();
+    f.tiles->release_dead_tiles();
+    it = cache.emplace(layers, std::make_unique<BenchDocument>(build_bench_document(*f.tiles, layers))).first;
+    // Upload every tile once so the timed loops measure composition.
+    (void)f.render(it->second->doc);
+    (void)f.gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5));
+  }
+  return *it->second;
+}
+
+void report_composed(benchmark::State& state, const BenchDocument& d) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.composed_tiles * document::kTileBytes));
+  state.counters["layers"] = double(d.doc.layers.size());
+  state.counters["composed_tiles"] = double(d.composed_tiles);
+  state.counters["empty_slots"] = double(d.empty_slots);
+  state.counters["solid_slots"] = double(d.solid_slots);
+}
+
+void BM_Flatten4096x20Gpu(benchmark::State& state) {
+  RendererFixture* f = RendererFixture::get();
+  if (!f) return state.SkipWithError("no Vulkan adapter");
+  BenchDocument& d = bench_document(*f, 20);
+  render::FlattenSources sources;
+  sources.health = &f->tiles->health_record();
+  sources.canvas_size = [] { return render::CanvasSize{kCanvasSide, kCanvasSide}; };
+  sources.prepare_readback = [&] {
+    return render::prepare_canvas_readback({}, [&] { return f->render(d.doc); }, f->gpu.device, f->queue,
+                                           f->resources->canvas, {kCanvasSide, kCanvasSide});
+  };
+  for (auto _ : state) {
+    render::SharedRgbaImage cache;  // every save after an edit finds it empty
+    render::SharedRgbaImage image = render::flattened_canvas_image(cache, sources);
+    if (!image) return state.SkipWithError("flatten failed");
+    benchmark::DoNotOptimize(image->data());
+  }
+  report_composed(state, d);
+}
+
+// The CPU reference flattening the document of `layers` layers on `threads`
+// threads (0: every core of the machine).
+void run_cpu_reference(benchmark::State& state, std::uint32_t layers, std::int64_t threads_wanted) {
+  RendererFixture* f = RendererFixture::get();
+  if (!f) return state.SkipWithError("no Vulkan adapter");
+  BenchDocument& d = bench_document(*f, layers);
+  const std::size_t threads = threads_wanted > 0 ? static_cast<std::size_t>(threads_wanted)
+                                                 : std::max(1u, std::thread::hardware_concurrency());
+  run_with_pool_threads(threads, [&] {
+    for (auto _ : state) {
+      auto image = render::reference_flatten_visible_layers(d.doc, kCanvasSide, kCanvasSide);
+      benchmark::DoNotOptimize(image.data());
+    }
+  });
+  report_composed(state, d);
+  state.counters["threads"] = double(threads);
+}
+
+void BM_Flatten4096x20CpuReference(benchmark::State& state) { run_cpu_reference(state, 20, state.range(0)); }
+
+void BM_FullRender4096Gpu(benchmark::State& state) {
+  RendererFixture* f = RendererFixture::get();
+  if (!f) return state.SkipWithError("no Vulkan adapter");
+  BenchDocument& d = bench_document(*f, static_cast<std::uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!f->render(d.doc)) return state.SkipWithError("render failed");
+    if (!f->gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5))) return state.SkipWithError("wait failed");
+  }
+  report_composed(state, d);
+}
+
+void BM_FullRender4096CpuReference(benchmark::State& state) {
+  run_cpu_reference(state, static_cast<std::uint32_t>(state.range(0)), 0);
+}
+
+// The bytes the 20-layer flatten composes, moved by memcpy between fresh
+// buffers of a tile's size at a time (from and to memory, as the tiles are).
+void BM_MemcpyComposedBytes(benchmark::State& state) {
+  const std::size_t tiles = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint8_t> from(std::size_t{256} << 20, 1), to(from.size());
+  const std::size_t per_pass = from.size() / document::kTileBytes;
+  for (auto _ : state) {
+    for (std::size_t done = 0; done < tiles; done += per_pass) {
+      const std::size_t bytes = std::min(per_pass, tiles - done) * document::kTileBytes;
+      std::memcpy(to.data(), from.data(), bytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tiles * document::kTileBytes));
+}
+
+BENCHMARK(BM_Flatten4096x20Gpu)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flatten4096x20CpuReference)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// 20 layers: 256 paper tiles + 19 x 192 painted tiles.
+BENCHMARK(BM_MemcpyComposedBytes)->ArgName("tiles")->Arg(256 + 19 * 192)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Each layer count's rows side by side, so its document is built once.
+BENCHMARK(BM_FullRender4096Gpu)->ArgName("layers")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender4096CpuReference)->ArgName("layers")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender4096Gpu)->ArgName("layers")->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender4096CpuReference)->ArgName("layers")->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender4096Gpu)->ArgName("layers")->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender4096CpuReference)->ArgName("layers")->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
