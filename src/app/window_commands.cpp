@@ -2,8 +2,8 @@
 
 namespace tamsel::app {
 
-void run_window_commands(WindowCommandHost& host, std::vector<commands::AppCommand> queued,
-                         std::uint32_t parent_window, std::uint32_t value) {
+void run_window_commands(WindowCommandHost& host, std::vector<commands::AppCommand> queued, std::uint32_t parent_window,
+                         std::uint32_t value) {
   for (const commands::AppCommand& command : queued) {
     if (command.code == commands::kCodeEndOfCommands) break;
     if (command.code == commands::kCodeImportReferenceImages) {

@@ -26,7 +26,7 @@ class WindowCommandHost {
 // Runs `queued` in order up to the first end-of-list code; the rest is
 // dropped unrun. The import command is never passed to the executor: while a
 // guard state is set it is dropped silently, as the executor would refuse it.
-void run_window_commands(WindowCommandHost& host, std::vector<commands::AppCommand> queued,
-                         std::uint32_t parent_window, std::uint32_t value);
+void run_window_commands(WindowCommandHost& host, std::vector<commands::AppCommand> queued, std::uint32_t parent_window,
+                         std::uint32_t value);
 
 }  // namespace tamsel::app

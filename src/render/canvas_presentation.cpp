@@ -10,7 +10,7 @@ namespace {
 
 // A scissor edge: NaN and negatives become 0, values past the surface its
 // side; then a saturating conversion.
-std::uint32_t scissor_edge(float v, std::uint32_t limit) {
+std::uint32_t canvas_scissor_edge(float v, std::uint32_t limit) {
   if (!(v > 0.0f)) return 0;
   const float clipped = std::min(v, static_cast<float>(limit));
   return static_cast<std::uint32_t>(std::min(static_cast<double>(clipped), 4294967295.0));
@@ -25,10 +25,10 @@ double srgb8_channel_to_linear(std::uint32_t byte) {
 
 std::optional<ScissorRect> canvas_scissor_rect(const std::array<float, 4>& r,
                                                const std::array<std::uint32_t, 2>& surface_size) {
-  const std::uint32_t x0 = scissor_edge(std::ceil(r[0]), surface_size[0]);
-  const std::uint32_t y0 = scissor_edge(std::ceil(r[1]), surface_size[1]);
-  const std::uint32_t x1 = scissor_edge(std::floor(r[0] + r[2]), surface_size[0]);
-  const std::uint32_t y1 = scissor_edge(std::floor(r[1] + r[3]), surface_size[1]);
+  const std::uint32_t x0 = canvas_scissor_edge(std::ceil(r[0]), surface_size[0]);
+  const std::uint32_t y0 = canvas_scissor_edge(std::ceil(r[1]), surface_size[1]);
+  const std::uint32_t x1 = canvas_scissor_edge(std::floor(r[0] + r[2]), surface_size[0]);
+  const std::uint32_t y1 = canvas_scissor_edge(std::floor(r[1] + r[3]), surface_size[1]);
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   return ScissorRect{x0, y0, x1 - x0, y1 - y0};
 }

@@ -7,14 +7,14 @@ namespace tamsel::render {
 
 namespace {
 
-float side_or_one(std::uint32_t side) { return side == 0 ? 1.0f : static_cast<float>(side); }
+float view_side_or_one(std::uint32_t side) { return side == 0 ? 1.0f : static_cast<float>(side); }
 
 }  // namespace
 
 void derive_canvas_view_fields(CanvasViewState& state) {
   CanvasView& v = state.view;
-  const float cw = side_or_one(state.canvas_size[0]), ch = side_or_one(state.canvas_size[1]);
-  const float sw = side_or_one(state.surface_size[0]), sh = side_or_one(state.surface_size[1]);
+  const float cw = view_side_or_one(state.canvas_size[0]), ch = view_side_or_one(state.canvas_size[1]);
+  const float sw = view_side_or_one(state.surface_size[0]), sh = view_side_or_one(state.surface_size[1]);
   const float vw = std::max(v.viewport_rect[2], 1.0f), vh = std::max(v.viewport_rect[3], 1.0f);
   const float k = std::min(0.96f * vw / cw, 0.96f * vh / ch);
   v.half_extent_ndc = {v.zoom * cw * k / sw, v.zoom * ch * k / sh};
@@ -36,17 +36,17 @@ document::CanvasView view_placement(const CanvasView& view) {
 }
 
 std::array<float, 2> canvas_point_to_screen(const CanvasViewState& state, std::array<float, 2> point) {
-  const auto p = document::canvas_point_to_view(view_placement(state.view), state.surface_size[0],
-                                                state.surface_size[1], state.canvas_size[0], state.canvas_size[1],
-                                                point[0], point[1]);
+  const auto p =
+      document::canvas_point_to_view(view_placement(state.view), state.surface_size[0], state.surface_size[1],
+                                     state.canvas_size[0], state.canvas_size[1], point[0], point[1]);
   return {static_cast<float>(p[0]), static_cast<float>(p[1])};
 }
 
 std::array<float, 2> screen_point_to_canvas_unit(const CanvasViewState& state, double x, double y) {
   // Positions arrive as f64 but are f32 surface pixels by the time they are mapped.
-  const auto p = document::view_point_to_canvas_unit(view_placement(state.view), state.surface_size[0],
-                                                     state.surface_size[1], static_cast<float>(x),
-                                                     static_cast<float>(y));
+  const auto p =
+      document::view_point_to_canvas_unit(view_placement(state.view), state.surface_size[0], state.surface_size[1],
+                                          static_cast<float>(x), static_cast<float>(y));
   return {static_cast<float>(p[0]), static_cast<float>(p[1])};
 }
 

@@ -142,8 +142,7 @@ class AnchorScreenPoints {
     std::size_t index_ = 0;
   };
 
-  AnchorScreenPoints(std::span<const Anchor> anchors, const document::Affine2D& transform,
-                     const CanvasViewState& state)
+  AnchorScreenPoints(std::span<const Anchor> anchors, const document::Affine2D& transform, const CanvasViewState& state)
       : anchors_(anchors), transform_(transform), state_(state) {}
   Iterator begin() const { return Iterator(this, 0); }
   Sentinel end() const { return {}; }

@@ -11,8 +11,8 @@ void append_colorize_id(std::vector<std::uint64_t>& ids, std::uint64_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-void append_readers_of(std::vector<std::uint64_t>& ids, std::span<const document::Layer> layers,
-                       std::uint64_t source_id) {
+void append_colorize_readers_of(std::vector<std::uint64_t>& ids, std::span<const document::Layer> layers,
+                                std::uint64_t source_id) {
   for (const std::uint64_t id : colorize_layers_referencing(layers, source_id)) append_colorize_id(ids, id);
 }
 
@@ -31,9 +31,9 @@ void colorize_layers_affected_by_entry(const document::HistoryEntry& entry, std:
                                        std::vector<std::uint64_t>& ids) {
   namespace e = document::entry;
   if (const auto* tiles = entry.as<e::LayerTiles>()) {
-    append_readers_of(ids, layers, tiles->layer_id);
+    append_colorize_readers_of(ids, layers, tiles->layer_id);
   } else if (const auto* embedded = entry.as<e::EmbeddedContents>()) {
-    append_readers_of(ids, layers, embedded->layer_id);
+    append_colorize_readers_of(ids, layers, embedded->layer_id);
   } else if (const auto* removed = entry.as<e::LayerRemoved>()) {
     if (removed->layer.colorize) append_colorize_id(ids, removed->layer.id);
   } else if (const auto* hints = entry.as<e::ColorizeHints>()) {

@@ -10,17 +10,17 @@ namespace tamsel::render {
 
 namespace {
 
-struct PickStart {
+struct VectorPickStart {
   std::span<const document::VectorNodeRef> nodes;
   document::Affine2D transform;
 };
 
 // Where a layer's search begins: its roots, or the isolated group's children
 // with the group transforms along the path composed.
-std::optional<PickStart> pick_start_of_layer(const document::Layer& layer, std::span<const std::uint64_t> path,
-                                             const VectorPickServices& services) {
+std::optional<VectorPickStart> pick_start_of_layer(const document::Layer& layer, std::span<const std::uint64_t> path,
+                                                   const VectorPickServices& services) {
   if (!layer.vector_content) return std::nullopt;
-  PickStart start{layer.vector_content->roots, document::Affine2D{}};
+  VectorPickStart start{layer.vector_content->roots, document::Affine2D{}};
   for (const std::uint64_t id : path) {
     const auto it = std::find_if(start.nodes.begin(), start.nodes.end(),
                                  [&](const document::VectorNodeRef& n) { return n && n->id == id; });
@@ -34,13 +34,13 @@ std::optional<PickStart> pick_start_of_layer(const document::Layer& layer, std::
   return start;
 }
 
-bool inside_widened_box(const ObjectBounds& box, std::array<float, 2> p, float margin) {
+bool inside_widened_object_box(const ObjectBounds& box, std::array<float, 2> p, float margin) {
   return p[0] >= box[0] - margin && p[0] <= box[2] + margin && p[1] >= box[1] - margin && p[1] <= box[3] + margin;
 }
 
-std::optional<std::uint64_t> pick_in_layer(const PickStart& start, const VectorPickScope& scope,
-                                           VectorPickServices& services, std::array<float, 2> point, float margin,
-                                           float tolerance) {
+std::optional<std::uint64_t> pick_vector_in_layer(const VectorPickStart& start, const VectorPickScope& scope,
+                                                  VectorPickServices& services, std::array<float, 2> point,
+                                                  float margin, float tolerance) {
   const std::vector<VectorPickLeaf> leaves = services.editable_node_leaves(start.nodes, start.transform);
   for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
     if (!it->node) continue;
@@ -50,7 +50,7 @@ std::optional<std::uint64_t> pick_in_layer(const PickStart& start, const VectorP
       continue;
     }
     const std::optional<ObjectBounds> box = services.cached_object_bounds(object, it->world);
-    if (box && inside_widened_box(*box, point, margin) &&
+    if (box && inside_widened_object_box(*box, point, margin) &&
         services.hit_test_vector_object(object, it->world, point, tolerance)) {
       return object.id;
     }
@@ -91,9 +91,9 @@ std::optional<PickedObject> pick_vector_object_at(const VectorPickScope& scope, 
     if (layer.locked || !document::is_layer_effectively_visible(doc, i)) continue;
     // An isolated group lives in the active layer: no other layer is searched.
     if (!scope.isolation_path.empty() && i != doc.active_layer) continue;
-    const std::optional<PickStart> start = pick_start_of_layer(layer, scope.isolation_path, services);
+    const std::optional<VectorPickStart> start = pick_start_of_layer(layer, scope.isolation_path, services);
     if (!start) continue;
-    if (const auto id = pick_in_layer(*start, scope, services, point, margin, tolerance)) {
+    if (const auto id = pick_vector_in_layer(*start, scope, services, point, margin, tolerance)) {
       return PickedObject{static_cast<std::uint64_t>(i), *id};
     }
   }

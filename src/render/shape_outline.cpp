@@ -13,15 +13,17 @@ constexpr float kShapeTurn = 6.2831855f;  // 2 pi in f32
 float shape_axis_min(float first, float second) { return second < first ? second : first; }
 float shape_axis_max(float first, float second) { return second > first ? second : first; }
 
-float turn_fraction(std::uint32_t k) { return static_cast<float>(k) / static_cast<float>(kShapeEllipseSamples) * kShapeTurn; }
+float ellipse_turn_fraction(std::uint32_t k) {
+  return static_cast<float>(k) / static_cast<float>(kShapeEllipseSamples) * kShapeTurn;
+}
 
 // The 96 samples of an ellipse of radii (rx, ry) about `centre`, turned by
 // (cos, sin) = (c, s); (1, 0) leaves it axis-aligned.
-std::vector<ShapePoint> sampled_ellipse(ShapePoint centre, float rx, float ry, float c, float s) {
+std::vector<ShapePoint> sampled_shape_ellipse(ShapePoint centre, float rx, float ry, float c, float s) {
   std::vector<ShapePoint> points;
   points.reserve(kShapeEllipseSamples);
   for (std::uint32_t k = 0; k < kShapeEllipseSamples; ++k) {
-    const float phi = turn_fraction(k);
+    const float phi = ellipse_turn_fraction(k);
     const float u = rx * std::cos(phi), v = ry * std::sin(phi);
     points.push_back({centre[0] + c * u - s * v, centre[1] + s * u + c * v});
   }
@@ -30,13 +32,13 @@ std::vector<ShapePoint> sampled_ellipse(ShapePoint centre, float rx, float ry, f
 
 // Whole steps for a length, clamped before the conversion so that a huge or
 // non-finite value cannot overflow it.
-std::uint32_t clamped_steps(float wanted, float low, float high) {
+std::uint32_t shape_segment_count(float wanted, float low, float high) {
   const float n = std::ceil(wanted);
   if (!(n >= low)) return static_cast<std::uint32_t>(low);
   return static_cast<std::uint32_t>(std::min(n, high));
 }
 
-ShapeOutline arc_outline(const shape::Arc& arc) {
+ShapeOutline shape_arc_outline(const shape::Arc& arc) {
   const auto [x0, y0] = arc.p0;
   const auto [x1, y1] = arc.p1;
   const auto [x2, y2] = arc.p2;
@@ -54,7 +56,7 @@ ShapeOutline arc_outline(const shape::Arc& arc) {
   const float d1 = positive_turn(a1 - a0), d2 = positive_turn(a2 - a0);
   // Through p1 with increasing angle when p1 comes first that way, else the other way round.
   const float sweep = d1 <= d2 ? d2 : d2 - kShapeTurn;
-  const std::uint32_t n = clamped_steps(std::fabs(sweep) / kShapeTurn * 96.0f, 8.0f, 96.0f);
+  const std::uint32_t n = shape_segment_count(std::fabs(sweep) / kShapeTurn * 96.0f, 8.0f, 96.0f);
   ShapeOutline out;
   out.points.reserve(n + 1);
   for (std::uint32_t k = 0; k <= n; ++k) {
@@ -64,7 +66,7 @@ ShapeOutline arc_outline(const shape::Arc& arc) {
   return out;
 }
 
-ShapeOutline curve_outline(const shape::Curve& curve) {
+ShapeOutline shape_curve_outline(const shape::Curve& curve) {
   const auto& [p0, q1, q2, p3] = curve;
   // The cubic through q1 at t = 1/3 and q2 at t = 2/3.
   ShapePoint c1{}, c2{};
@@ -77,27 +79,27 @@ ShapeOutline curve_outline(const shape::Curve& curve) {
   const auto dist = [](ShapePoint u, ShapePoint v) { return std::hypot(v[0] - u[0], v[1] - u[1]); };
   const float length = dist(p0, c1) + dist(c1, c2) + dist(c2, p3);
   if (!std::isfinite(length)) return {{p0, p3}, false};
-  const std::uint32_t n = clamped_steps(length / 3.0f, 16.0f, 192.0f);
+  const std::uint32_t n = shape_segment_count(length / 3.0f, 16.0f, 192.0f);
   ShapeOutline out;
   out.points.reserve(n + 1);
   for (std::uint32_t k = 0; k <= n; ++k) {
     const float t = static_cast<float>(k) / static_cast<float>(n), m = 1.0f - t;
     const float w0 = m * m * m, w1 = 3.0f * m * m * t, w2 = 3.0f * m * t * t, w3 = t * t * t;
-    out.points.push_back({w0 * p0[0] + w1 * c1[0] + w2 * c2[0] + w3 * p3[0],
-                          w0 * p0[1] + w1 * c1[1] + w2 * c2[1] + w3 * p3[1]});
+    out.points.push_back(
+        {w0 * p0[0] + w1 * c1[0] + w2 * c2[0] + w3 * p3[0], w0 * p0[1] + w1 * c1[1] + w2 * c2[1] + w3 * p3[1]});
   }
   return out;
 }
 
-std::vector<ShapePoint> box_corners(ShapePoint a, ShapePoint b) { return {a, {b[0], a[1]}, b, {a[0], b[1]}}; }
+std::vector<ShapePoint> shape_box_corners(ShapePoint a, ShapePoint b) { return {a, {b[0], a[1]}, b, {a[0], b[1]}}; }
 
 }  // namespace
 
 std::vector<ShapePoint> shape_control_points(const RecognisedShape& s) {
   struct Visitor {
     std::vector<ShapePoint> operator()(const shape::Line& l) const { return {l.start, l.end}; }
-    std::vector<ShapePoint> operator()(const shape::Ellipse& e) const { return box_corners(e.a, e.b); }
-    std::vector<ShapePoint> operator()(const shape::Rectangle& r) const { return box_corners(r.a, r.b); }
+    std::vector<ShapePoint> operator()(const shape::Ellipse& e) const { return shape_box_corners(e.a, e.b); }
+    std::vector<ShapePoint> operator()(const shape::Rectangle& r) const { return shape_box_corners(r.a, r.b); }
     std::vector<ShapePoint> operator()(const shape::Polygon& p) const { return p.points; }
     std::vector<ShapePoint> operator()(const shape::RotatedEllipse& e) const {
       const float c = std::cos(e.angle), sn = std::sin(e.angle);
@@ -118,19 +120,19 @@ ShapeOutline shape_outline_points(const RecognisedShape& s) {
     ShapeOutline operator()(const shape::Ellipse& e) const {
       const ShapePoint centre{(e.a[0] + e.b[0]) / 2.0f, (e.a[1] + e.b[1]) / 2.0f};
       const float rx = std::fabs(e.b[0] - e.a[0]) / 2.0f, ry = std::fabs(e.b[1] - e.a[1]) / 2.0f;
-      return {sampled_ellipse(centre, rx, ry, 1.0f, 0.0f), true};
+      return {sampled_shape_ellipse(centre, rx, ry, 1.0f, 0.0f), true};
     }
     ShapeOutline operator()(const shape::Rectangle& r) const {
       const float x0 = shape_axis_min(r.a[0], r.b[0]), x1 = shape_axis_max(r.a[0], r.b[0]);
       const float y0 = shape_axis_min(r.a[1], r.b[1]), y1 = shape_axis_max(r.a[1], r.b[1]);
-      return {box_corners({x0, y0}, {x1, y1}), true};
+      return {shape_box_corners({x0, y0}, {x1, y1}), true};
     }
     ShapeOutline operator()(const shape::Polygon& p) const { return {p.points, true}; }
     ShapeOutline operator()(const shape::RotatedEllipse& e) const {
-      return {sampled_ellipse(e.centre, e.rx, e.ry, std::cos(e.angle), std::sin(e.angle)), true};
+      return {sampled_shape_ellipse(e.centre, e.rx, e.ry, std::cos(e.angle), std::sin(e.angle)), true};
     }
-    ShapeOutline operator()(const shape::Arc& a) const { return arc_outline(a); }
-    ShapeOutline operator()(const shape::Curve& c) const { return curve_outline(c); }
+    ShapeOutline operator()(const shape::Arc& a) const { return shape_arc_outline(a); }
+    ShapeOutline operator()(const shape::Curve& c) const { return shape_curve_outline(c); }
   };
   return std::visit(Visitor{}, s);
 }

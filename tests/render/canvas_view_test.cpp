@@ -9,11 +9,11 @@
 namespace tamsel::render {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kViewPi = std::numbers::pi_v<float>;
 
 // The worked view: no rotation or mirror, the canvas centred on a 1000 x 800
 // surface at half the surface's size.
-CanvasViewState worked_view(std::uint32_t w = 400, std::uint32_t h = 300) {
+CanvasViewState worked_canvas_view(std::uint32_t w = 400, std::uint32_t h = 300) {
   CanvasViewState s;
   s.surface_size = {1000, 800};
   s.canvas_size = {w, h};
@@ -24,7 +24,7 @@ CanvasViewState worked_view(std::uint32_t w = 400, std::uint32_t h = 300) {
 }
 
 // A panned, non-square view on a surface whose viewport leaves panels around it.
-CanvasViewState panned_view(float rotation, bool mirror_h, bool mirror_v) {
+CanvasViewState panned_canvas_view(float rotation, bool mirror_h, bool mirror_v) {
   CanvasViewState s;
   s.surface_size = {1280, 720};
   s.canvas_size = {300, 200};
@@ -38,23 +38,23 @@ CanvasViewState panned_view(float rotation, bool mirror_h, bool mirror_v) {
   return s;
 }
 
-void expect_point_near(std::array<float, 2> got, std::array<float, 2> want, float tolerance) {
+void expect_view_point_near(std::array<float, 2> got, std::array<float, 2> want, float tolerance) {
   EXPECT_NEAR(got[0], want[0], tolerance);
   EXPECT_NEAR(got[1], want[1], tolerance);
 }
 
 TEST(CanvasView, WorkedExampleMapsCornersToTheCentredHalfSizeRectangle) {
-  const CanvasViewState s = worked_view();
+  const CanvasViewState s = worked_canvas_view();
   const ViewQuad canvas{{{0, 0}, {400, 0}, {400, 300}, {0, 300}}};
   const ViewQuad screen = map_canvas_quad_to_screen(canvas, s);
   const ViewQuad want{{{250, 200}, {750, 200}, {750, 600}, {250, 600}}};
-  for (int i = 0; i < 4; ++i) expect_point_near(screen[i], want[i], 1e-3f);
+  for (int i = 0; i < 4; ++i) expect_view_point_near(screen[i], want[i], 1e-3f);
   const ViewQuad back = map_screen_quad_to_canvas(want, s);
-  for (int i = 0; i < 4; ++i) expect_point_near(back[i], canvas[i], 1e-3f);
+  for (int i = 0; i < 4; ++i) expect_view_point_near(back[i], canvas[i], 1e-3f);
 }
 
 TEST(CanvasView, DerivedFieldsFitTheCanvasIn96PercentOfTheViewport) {
-  CanvasViewState s = worked_view();
+  CanvasViewState s = worked_canvas_view();
   s.view.half_extent_ndc = {};
   derive_canvas_view_fields(s);
   // 400 x 300 inside 960 x 768: the width binds, 2.4 surface pixels per canvas pixel.
@@ -77,32 +77,34 @@ TEST(CanvasView, DerivedFieldsFitTheCanvasIn96PercentOfTheViewport) {
 // Must show: the round trip holds under every mirror and rotation.
 TEST(CanvasView, ScreenToCanvasUndoesCanvasToScreenUnderEveryMirrorAndRotation) {
   const ViewQuad quad{{{0, 0}, {300, 0}, {217.5f, 199.25f}, {-40, 260}}};
-  for (const float rotation : {0.0f, kPi / 2, kPi, -kPi / 2, 0.3f, -2.1f, 5.0f}) {
+  for (const float rotation : {0.0f, kViewPi / 2, kViewPi, -kViewPi / 2, 0.3f, -2.1f, 5.0f}) {
     for (const bool mh : {false, true}) {
       for (const bool mv : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "rotation " << rotation << " mirrors " << mh << mv);
-        const CanvasViewState s = panned_view(rotation, mh, mv);
+        const CanvasViewState s = panned_canvas_view(rotation, mh, mv);
         const ViewQuad back = map_screen_quad_to_canvas(map_canvas_quad_to_screen(quad, s), s);
-        for (int i = 0; i < 4; ++i) expect_point_near(back[i], quad[i], 2e-3f);
+        for (int i = 0; i < 4; ++i) expect_view_point_near(back[i], quad[i], 2e-3f);
       }
     }
   }
 }
 
 TEST(CanvasView, MirrorsApplyInCanvasSpaceBeforeTheRotation) {
-  for (const float rotation : {0.0f, 0.7f, kPi / 2, -2.5f}) {
+  for (const float rotation : {0.0f, 0.7f, kViewPi / 2, -2.5f}) {
     SCOPED_TRACE(rotation);
-    const CanvasViewState plain = panned_view(rotation, false, false);
-    const CanvasViewState mirrored_h = panned_view(rotation, true, false);
-    const CanvasViewState mirrored_v = panned_view(rotation, false, true);
-    expect_point_near(canvas_point_to_screen(mirrored_h, {0, 50}), canvas_point_to_screen(plain, {300, 50}), 1e-3f);
-    expect_point_near(canvas_point_to_screen(mirrored_v, {80, 0}), canvas_point_to_screen(plain, {80, 200}), 1e-3f);
+    const CanvasViewState plain = panned_canvas_view(rotation, false, false);
+    const CanvasViewState mirrored_h = panned_canvas_view(rotation, true, false);
+    const CanvasViewState mirrored_v = panned_canvas_view(rotation, false, true);
+    expect_view_point_near(canvas_point_to_screen(mirrored_h, {0, 50}), canvas_point_to_screen(plain, {300, 50}),
+                           1e-3f);
+    expect_view_point_near(canvas_point_to_screen(mirrored_v, {80, 0}), canvas_point_to_screen(plain, {80, 200}),
+                           1e-3f);
   }
 }
 
 TEST(CanvasView, PositiveRotationTurnsTheCanvasCounterClockwise) {
-  CanvasViewState s = worked_view();
-  s.view.rotation = kPi / 2;
+  CanvasViewState s = worked_canvas_view();
+  s.view.rotation = kViewPi / 2;
   const ViewQuad screen = map_canvas_quad_to_screen({{{0, 0}, {400, 0}, {400, 300}, {0, 300}}}, s);
   // The top-right corner is now the top-left of the turned image.
   for (int i : {0, 2, 3}) {
@@ -115,7 +117,7 @@ TEST(CanvasView, PositiveRotationTurnsTheCanvasCounterClockwise) {
 }
 
 TEST(CanvasView, TinySurfaceStillMapsToFinitePoints) {
-  CanvasViewState s = worked_view();
+  CanvasViewState s = worked_canvas_view();
   s.surface_size = {1, 1};
   s.view.rotation = 0.4f;
   for (const auto& p : map_canvas_quad_to_screen({{{0, 0}, {400, 0}, {400, 300}, {0, 300}}}, s)) {
@@ -124,29 +126,29 @@ TEST(CanvasView, TinySurfaceStillMapsToFinitePoints) {
 }
 
 TEST(CanvasView, ScreenToCanvasPointIsNotClampedToTheCanvas) {
-  const CanvasViewState s = worked_view();
-  expect_point_near(screen_to_canvas_point(s, 150.0, 100.0), {-80.0f, -75.0f}, 1e-3f);
-  expect_point_near(screen_to_canvas_point(s, 850.0, 700.0), {480.0f, 375.0f}, 1e-3f);
+  const CanvasViewState s = worked_canvas_view();
+  expect_view_point_near(screen_to_canvas_point(s, 150.0, 100.0), {-80.0f, -75.0f}, 1e-3f);
+  expect_view_point_near(screen_to_canvas_point(s, 850.0, 700.0), {480.0f, 375.0f}, 1e-3f);
 }
 
-struct Anchor {
+struct TestPathAnchor {
   std::array<float, 2> pos{};
   int kind = 0;
 };
 
 TEST(CanvasView, AnchorScreenPointsYieldOnePointPerAnchorInOrder) {
-  const CanvasViewState s = panned_view(0.4f, true, false);
+  const CanvasViewState s = panned_canvas_view(0.4f, true, false);
   const document::Affine2D shift{2, 0, 0, 2, 10, -5};  // scale 2, then move
-  EXPECT_EQ(anchor_screen_points(std::span<const Anchor>{}, shift, s).begin(),
-            anchor_screen_points(std::span<const Anchor>{}, shift, s).end());
+  EXPECT_EQ(anchor_screen_points(std::span<const TestPathAnchor>{}, shift, s).begin(),
+            anchor_screen_points(std::span<const TestPathAnchor>{}, shift, s).end());
 
-  const std::vector<Anchor> anchors{{{0, 0}}, {{20, 30}}, {{-4, 7}}};
+  const std::vector<TestPathAnchor> anchors{{{0, 0}}, {{20, 30}}, {{-4, 7}}};
   std::vector<std::array<float, 2>> got;
-  for (const auto p : anchor_screen_points(std::span<const Anchor>(anchors), shift, s)) got.push_back(p);
+  for (const auto p : anchor_screen_points(std::span<const TestPathAnchor>(anchors), shift, s)) got.push_back(p);
   ASSERT_EQ(got.size(), 3u);
   for (std::size_t i = 0; i < anchors.size(); ++i) {
     const auto [x, y] = anchors[i].pos;
-    expect_point_near(got[i], canvas_point_to_screen(s, {2 * x + 10, 2 * y - 5}), 1e-4f);
+    expect_view_point_near(got[i], canvas_point_to_screen(s, {2 * x + 10, 2 * y - 5}), 1e-4f);
   }
 }
 
@@ -172,9 +174,9 @@ TEST(CanvasView, SelectionToolbarTestInUiPointsWithEdgesInside) {
 }
 
 TEST(CanvasFootprint, WorkedExampleAndRotationKeepTheHalfLengths) {
-  CanvasViewState s = worked_view();
+  CanvasViewState s = worked_canvas_view();
   EXPECT_EQ(canvas_screen_footprint(s), (CanvasFootprint{500, 400, 250, 200}));
-  s.view.rotation = kPi / 4;
+  s.view.rotation = kViewPi / 4;
   s.view.mirror_horizontal = true;
   const CanvasFootprint f = canvas_screen_footprint(s);
   EXPECT_NEAR(f.centre_x, 500, 1e-3f);
@@ -184,7 +186,7 @@ TEST(CanvasFootprint, WorkedExampleAndRotationKeepTheHalfLengths) {
 }
 
 TEST(CanvasFootprint, DegenerateViewFallsBackToTheViewport) {
-  CanvasViewState s = worked_view();
+  CanvasViewState s = worked_canvas_view();
   s.view.viewport_rect = {10, 20, 300, 400};
   s.view.half_extent_ndc = {0, 0};
   EXPECT_EQ(canvas_screen_footprint(s), (CanvasFootprint{160, 220, 250, 250}));
@@ -193,7 +195,7 @@ TEST(CanvasFootprint, DegenerateViewFallsBackToTheViewport) {
 }
 
 TEST(CanvasPixelPick, EdgesPickTheLastPixelAndOffCanvasPicksNothing) {
-  CanvasViewState s = worked_view();  // the canvas spans (250, 200)..(750, 600)
+  CanvasViewState s = worked_canvas_view();  // the canvas spans (250, 200)..(750, 600)
   EXPECT_EQ(screen_point_to_canvas_pixel(s, 750, 600), (document::CanvasPixel{399, 299}));
   EXPECT_EQ(screen_point_to_canvas_pixel(s, 250, 200), (document::CanvasPixel{0, 0}));
   EXPECT_EQ(screen_point_to_canvas_pixel(s, 249, 300), std::nullopt);
@@ -207,11 +209,11 @@ TEST(CanvasPixelPick, EdgesPickTheLastPixelAndOffCanvasPicksNothing) {
 // centre mapped to the screen picks that pixel back, and the footprint's
 // centre and half-lengths are where the view puts the canvas.
 TEST(CanvasPixelPick, PickAndFootprintAgreeWithTheViewUnderEveryMirrorAndRotation) {
-  for (const float rotation : {0.0f, kPi / 2, 2.2f, -0.9f}) {
+  for (const float rotation : {0.0f, kViewPi / 2, 2.2f, -0.9f}) {
     for (const bool mh : {false, true}) {
       for (const bool mv : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "rotation " << rotation << " mirrors " << mh << mv);
-        const CanvasViewState s = panned_view(rotation, mh, mv);
+        const CanvasViewState s = panned_canvas_view(rotation, mh, mv);
         for (std::uint32_t y = 0; y < 200; y += 13) {
           for (std::uint32_t x = 0; x < 300; x += 17) {
             const auto p = canvas_point_to_screen(s, {x + 0.5f, y + 0.5f});
@@ -219,7 +221,7 @@ TEST(CanvasPixelPick, PickAndFootprintAgreeWithTheViewUnderEveryMirrorAndRotatio
           }
         }
         const CanvasFootprint f = canvas_screen_footprint(s);
-        expect_point_near({f.centre_x, f.centre_y}, canvas_point_to_screen(s, {150, 100}), 1e-2f);
+        expect_view_point_near({f.centre_x, f.centre_y}, canvas_point_to_screen(s, {150, 100}), 1e-2f);
         const auto tl = canvas_point_to_screen(s, {0, 0}), tr = canvas_point_to_screen(s, {300, 0}),
                    bl = canvas_point_to_screen(s, {0, 200});
         EXPECT_NEAR(2 * f.half_width, std::hypot(tr[0] - tl[0], tr[1] - tl[1]), 1e-2f);

@@ -10,40 +10,40 @@
 namespace tamsel::render {
 namespace {
 
-namespace e = document::entry;
+namespace hist = document::entry;
 
-document::Layer layer_with_id(std::uint64_t id) {
+document::Layer lookup_layer(std::uint64_t id) {
   document::Layer l;
   l.id = id;
   return l;
 }
 
-document::Layer clone_of(std::uint64_t id, std::uint64_t source) {
-  document::Layer l = layer_with_id(id);
+document::Layer lookup_clone_layer(std::uint64_t id, std::uint64_t source) {
+  document::Layer l = lookup_layer(id);
   l.clone_link = document::CloneSource{source, 0, 0};
   return l;
 }
 
-document::Layer colorize_of(std::uint64_t id, std::uint64_t line_art) {
-  document::Layer l = layer_with_id(id);
+document::Layer lookup_colorize_layer(std::uint64_t id, std::uint64_t line_art) {
+  document::Layer l = lookup_layer(id);
   l.colorize = std::make_unique<document::ColorizeSettings>();
   l.colorize->line_layer_id = line_art;
   return l;
 }
 
-document::HistoryEntry tile_entry(std::uint64_t layer_id, std::vector<std::uint64_t> slots) {
-  e::LayerTiles t;
+document::HistoryEntry lookup_tile_entry(std::uint64_t layer_id, std::vector<std::uint64_t> slots) {
+  hist::LayerTiles t;
   t.layer_id = layer_id;
   for (const auto s : slots) t.tiles.push_back({s, {}});
   return document::HistoryEntry(std::move(t));
 }
 
-document::HistoryEntry group_of(std::vector<document::HistoryEntry> members) {
-  return document::HistoryEntry(e::Group{std::move(members)});
+document::HistoryEntry lookup_group(std::vector<document::HistoryEntry> members) {
+  return document::HistoryEntry(hist::Group{std::move(members)});
 }
 
 template <class... E>
-std::vector<document::HistoryEntry> entries(E... members) {
+std::vector<document::HistoryEntry> lookup_entries(E... members) {
   std::vector<document::HistoryEntry> out;
   (out.push_back(std::move(members)), ...);
   return out;
@@ -52,7 +52,7 @@ std::vector<document::HistoryEntry> entries(E... members) {
 // ---- Vector pick over a fake vector area: each node's flags, box and hit
 // answer by id; leaves are the direct children, world transform as given.
 
-struct FakeNode {
+struct FakePickNode {
   VectorNodeFlags flags;
   std::optional<ObjectBounds> box;
   bool hits = true;
@@ -60,7 +60,7 @@ struct FakeNode {
 
 class FakeVectorPick final : public VectorPickServices {
  public:
-  std::map<std::uint64_t, FakeNode> nodes;
+  std::map<std::uint64_t, FakePickNode> nodes;
   std::vector<std::uint64_t> hit_tests;
   document::Affine2D last_start;
 
@@ -70,13 +70,12 @@ class FakeVectorPick final : public VectorPickServices {
     const_cast<FakeVectorPick*>(this)->last_start = start;
     std::vector<VectorPickLeaf> leaves;
     for (const auto& n : list) {
-      const FakeNode& f = nodes.at(n->id);
+      const FakePickNode& f = nodes.at(n->id);
       if (!f.flags.hidden && !f.flags.locked) leaves.push_back({n.get(), start});
     }
     return leaves;
   }
-  std::optional<ObjectBounds> cached_object_bounds(const document::VectorNode& n,
-                                                   const document::Affine2D&) override {
+  std::optional<ObjectBounds> cached_object_bounds(const document::VectorNode& n, const document::Affine2D&) override {
     return nodes.at(n.id).box;
   }
   bool hit_test_vector_object(const document::VectorNode& n, const document::Affine2D&, std::array<float, 2>,
@@ -86,8 +85,8 @@ class FakeVectorPick final : public VectorPickServices {
   }
 };
 
-document::VectorNodeRef node(std::uint64_t id, std::vector<document::VectorNodeRef> children = {},
-                             std::optional<document::Affine2D> transform = std::nullopt) {
+document::VectorNodeRef pick_node(std::uint64_t id, std::vector<document::VectorNodeRef> children = {},
+                                  std::optional<document::Affine2D> transform = std::nullopt) {
   auto n = std::make_shared<document::VectorNode>();
   n->id = id;
   n->children = std::move(children);
@@ -95,22 +94,22 @@ document::VectorNodeRef node(std::uint64_t id, std::vector<document::VectorNodeR
   return n;
 }
 
-document::Layer vector_layer(std::uint64_t id, std::vector<document::VectorNodeRef> roots) {
-  document::Layer l = layer_with_id(id);
+document::Layer pick_vector_layer(std::uint64_t id, std::vector<document::VectorNodeRef> roots) {
+  document::Layer l = lookup_layer(id);
   l.vector_content = document::VectorContent{std::move(roots), 0, false};
   return l;
 }
 
-struct PickFixture {
+struct VectorPickFixture {
   document::Document doc;
   FakeVectorPick vector;
-  PickFixture() {
+  VectorPickFixture() {
     const ObjectBounds box{0, 0, 10, 10};
     // Layer 0: objects 1 and 2 stacked over the same box (2 drawn later).
-    doc.layers.push_back(vector_layer(100, {node(1), node(2)}));
+    doc.layers.push_back(pick_vector_layer(100, {pick_node(1), pick_node(2)}));
     // Layer 1: group 10 (moved by 5) holding objects 11 and 12.
-    doc.layers.push_back(
-        vector_layer(101, {node(10, {node(11), node(12)}, document::Affine2D{1, 0, 0, 1, 5, 0}), node(13)}));
+    doc.layers.push_back(pick_vector_layer(
+        101, {pick_node(10, {pick_node(11), pick_node(12)}, document::Affine2D{1, 0, 0, 1, 5, 0}), pick_node(13)}));
     for (std::uint64_t id : {1, 2, 11, 12, 13}) vector.nodes[id] = {{}, box, true};
     vector.nodes[10] = {{true, false, false}, std::nullopt, false};
     doc.active_layer = 1;
@@ -122,7 +121,7 @@ struct PickFixture {
 };
 
 TEST(VectorPick, TopmostLayerAndTopmostObjectWin) {
-  PickFixture f;
+  VectorPickFixture f;
   // Layer 1's top leaf is 13 (the group is skipped as a leaf).
   EXPECT_EQ(f.pick(), (PickedObject{1, 13}));
   f.doc.layers[1].locked = true;
@@ -135,7 +134,7 @@ TEST(VectorPick, TopmostLayerAndTopmostObjectWin) {
 }
 
 TEST(VectorPick, PointOnTheWidenedBoxEdgeGoesToTheHitTest) {
-  PickFixture f;
+  VectorPickFixture f;
   f.doc.layers[1].locked = true;
   EXPECT_EQ(f.pick({}, {}, {12.0f, -2.0f}), (PickedObject{0, 2}));  // the box widened by the margin 2
   f.vector.hit_tests.clear();
@@ -146,7 +145,7 @@ TEST(VectorPick, PointOnTheWidenedBoxEdgeGoesToTheHitTest) {
 }
 
 TEST(VectorPick, IsolatedGroupSearchesOnlyItsChildrenInTheActiveLayer) {
-  PickFixture f;
+  VectorPickFixture f;
   const std::uint64_t path[] = {10};
   EXPECT_EQ(f.pick(path), (PickedObject{1, 12}));
   EXPECT_EQ(f.vector.last_start, (document::Affine2D{1, 0, 0, 1, 5, 0}));
@@ -164,33 +163,35 @@ TEST(VectorPick, IsolatedGroupSearchesOnlyItsChildrenInTheActiveLayer) {
 
 TEST(CloneRefreshes, CollectedPerCloneAndMerged) {
   std::vector<document::Layer> layers;
-  layers.push_back(layer_with_id(1));
-  layers.push_back(clone_of(2, 1));
-  layers.push_back(layer_with_id(3));
-  layers.push_back(clone_of(4, 1));
-  layers.push_back(clone_of(5, 3));
+  layers.push_back(lookup_layer(1));
+  layers.push_back(lookup_clone_layer(2, 1));
+  layers.push_back(lookup_layer(3));
+  layers.push_back(lookup_clone_layer(4, 1));
+  layers.push_back(lookup_clone_layer(5, 3));
   EXPECT_EQ(clone_layers_of_source(layers, 1), (std::vector<std::uint64_t>{2, 4}));
   EXPECT_TRUE(clone_layers_of_source(layers, 9).empty());
 
   using Tiles = std::vector<std::uint64_t>;
   {
     std::vector<CloneRefresh> out;
-    collect_clone_refreshes(group_of(entries(tile_entry(1, {1, 2}), tile_entry(1, {2, 3}))), layers, out);
+    collect_clone_refreshes(lookup_group(lookup_entries(lookup_tile_entry(1, {1, 2}), lookup_tile_entry(1, {2, 3}))),
+                            layers, out);
     EXPECT_EQ(out, (std::vector<CloneRefresh>{{2, Tiles{1, 2, 2, 3}}, {4, Tiles{1, 2, 2, 3}}}));
   }
   {
     // A whole-layer entry of a clone and a tile entry reaching the same clone: all.
     std::vector<CloneRefresh> out;
-    collect_clone_refreshes(group_of(entries(document::HistoryEntry(e::LayerRemoved{clone_of(5, 3), 4}),
-                                             group_of(entries(tile_entry(3, {7}))))),
-                            layers, out);
+    collect_clone_refreshes(
+        lookup_group(lookup_entries(document::HistoryEntry(hist::LayerRemoved{lookup_clone_layer(5, 3), 4}),
+                                    lookup_group(lookup_entries(lookup_tile_entry(3, {7}))))),
+        layers, out);
     EXPECT_EQ(out, (std::vector<CloneRefresh>{{5, AllTiles{}}}));
   }
   {
     std::vector<CloneRefresh> out{{4, Tiles{9}}};
-    collect_clone_refreshes(document::HistoryEntry(e::CloneLink{4, document::CloneSource{1, 0, 0}}), layers, out);
-    collect_clone_refreshes(document::HistoryEntry(e::CloneLink{2, std::nullopt}), layers, out);
-    collect_clone_refreshes(document::HistoryEntry(e::LayerRemoved{layer_with_id(3), 0}), layers, out);
+    collect_clone_refreshes(document::HistoryEntry(hist::CloneLink{4, document::CloneSource{1, 0, 0}}), layers, out);
+    collect_clone_refreshes(document::HistoryEntry(hist::CloneLink{2, std::nullopt}), layers, out);
+    collect_clone_refreshes(document::HistoryEntry(hist::LayerRemoved{lookup_layer(3), 0}), layers, out);
     EXPECT_EQ(out, (std::vector<CloneRefresh>{{4, AllTiles{}}}));
   }
 }
@@ -241,26 +242,27 @@ TEST(TextLayerName, FirstLineTrimmedAndCutAt20Characters) {
 
 TEST(ColorizeDependents, LayersReadingTheLineArtInLayerOrder) {
   std::vector<document::Layer> layers;
-  layers.push_back(layer_with_id(1));
-  layers.push_back(colorize_of(2, 1));
-  layers.push_back(layer_with_id(3));
-  layers.push_back(colorize_of(4, 1));
+  layers.push_back(lookup_layer(1));
+  layers.push_back(lookup_colorize_layer(2, 1));
+  layers.push_back(lookup_layer(3));
+  layers.push_back(lookup_colorize_layer(4, 1));
   EXPECT_EQ(colorize_layers_referencing(layers, 1), (std::vector<std::uint64_t>{2, 4}));
   EXPECT_TRUE(colorize_layers_referencing(layers, 3).empty());
 
   std::vector<std::uint64_t> ids;
-  colorize_layers_affected_by_entry(group_of(entries(tile_entry(1, {0}), tile_entry(1, {5}), tile_entry(3, {1}))),
-                                    layers, ids);
+  colorize_layers_affected_by_entry(
+      lookup_group(lookup_entries(lookup_tile_entry(1, {0}), lookup_tile_entry(1, {5}), lookup_tile_entry(3, {1}))),
+      layers, ids);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{2, 4}));
 
   // A restored record with Colorize settings, a hints change, nesting; a
   // record without settings and other kinds add nothing.
   ids = {4};
   colorize_layers_affected_by_entry(
-      group_of(entries(document::HistoryEntry(e::LayerRemoved{colorize_of(7, 3), 0}),
-                       group_of(entries(document::HistoryEntry(e::ColorizeHints{9, nullptr}))),
-                       document::HistoryEntry(e::LayerRemoved{layer_with_id(8), 0}),
-                       document::HistoryEntry(e::CloneLink{4, std::nullopt}))),
+      lookup_group(lookup_entries(document::HistoryEntry(hist::LayerRemoved{lookup_colorize_layer(7, 3), 0}),
+                                  lookup_group(lookup_entries(document::HistoryEntry(hist::ColorizeHints{9, nullptr}))),
+                                  document::HistoryEntry(hist::LayerRemoved{lookup_layer(8), 0}),
+                                  document::HistoryEntry(hist::CloneLink{4, std::nullopt}))),
       layers, ids);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 7, 9}));
 }

@@ -11,7 +11,7 @@
 namespace tamsel::render {
 namespace {
 
-void expect_near(ShapePoint got, ShapePoint want, float tolerance = 1e-4f) {
+void expect_shape_point_near(ShapePoint got, ShapePoint want, float tolerance = 1e-4f) {
   EXPECT_NEAR(got[0], want[0], tolerance);
   EXPECT_NEAR(got[1], want[1], tolerance);
 }
@@ -34,16 +34,16 @@ TEST(ShapeControlPoints, EachKindGivesItsDefiningPoints) {
   // A rotated box: a quarter turn swaps the radii's directions.
   const auto corners = shape_control_points(shape::RotatedEllipse{{10, 20}, 4, 2, std::numbers::pi_v<float> / 2});
   ASSERT_EQ(corners.size(), 4u);
-  expect_near(corners[0], {12, 16});
-  expect_near(corners[2], {8, 24});
+  expect_shape_point_near(corners[0], {12, 16});
+  expect_shape_point_near(corners[2], {8, 24});
 }
 
 TEST(ShapeOutline, EllipseRectangleAndPolygonAreClosed) {
   const ShapeOutline ellipse = shape_outline_points(shape::Ellipse{{0, 0}, {100, 50}});
   EXPECT_TRUE(ellipse.closed);
   ASSERT_EQ(ellipse.points.size(), 96u);
-  expect_near(ellipse.points[0], {100, 25});
-  expect_near(ellipse.points[24], {50, 50}, 1e-3f);
+  expect_shape_point_near(ellipse.points[0], {100, 25});
+  expect_shape_point_near(ellipse.points[24], {50, 50}, 1e-3f);
 
   const ShapeOutline rect = shape_outline_points(shape::Rectangle{{10, 10}, {0, 0}});
   EXPECT_TRUE(rect.closed);
@@ -71,9 +71,9 @@ TEST(ShapeOutline, ArcSweepsThroughTheMiddlePointEitherWay) {
   const auto check = [](const ShapeOutline& arc, ShapePoint first, ShapePoint last) {
     EXPECT_FALSE(arc.closed);
     ASSERT_EQ(arc.points.size(), 49u);  // a half turn: 48 segments
-    expect_near(arc.points.front(), first);
-    expect_near(arc.points.back(), last);
-    expect_near(arc.points[24], {0, 1});
+    expect_shape_point_near(arc.points.front(), first);
+    expect_shape_point_near(arc.points.back(), last);
+    expect_shape_point_near(arc.points[24], {0, 1});
     for (const auto& p : arc.points) EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0f, 1e-5f);
   };
   const ShapeOutline forward = shape_outline_points(shape::Arc{{1, 0}, {0, 1}, {-1, 0}});
@@ -104,8 +104,8 @@ TEST(ShapeOutline, CurvePassesThroughItsPointsWithClampedSegments) {
   // + 6 = 90, 30 segments), and t = 1/3 and 2/3 fall on samples 10 and 20.
   const ShapeOutline uneven = shape_outline_points(shape::Curve{{0, 0}, {10, 0}, {40, 0}, {54, 0}});
   ASSERT_EQ(uneven.points.size(), 31u);
-  expect_near(uneven.points[10], {10, 0}, 1e-3f);
-  expect_near(uneven.points[20], {40, 0}, 1e-3f);
+  expect_shape_point_near(uneven.points[10], {10, 0}, 1e-3f);
+  expect_shape_point_near(uneven.points[20], {40, 0}, 1e-3f);
   EXPECT_EQ(uneven.points.back(), (ShapePoint{54, 0}));
 
   const float inf = std::numeric_limits<float>::infinity();
@@ -116,7 +116,9 @@ TEST(ShapeOutline, CurvePassesThroughItsPointsWithClampedSegments) {
 
 TEST(SnapTo15Degrees, NearestStepKeepsTheLength) {
   const float deg = std::numbers::pi_v<float> / 180.0f;
-  const auto at_angle = [&](float degrees) { return ShapePoint{100 * std::cos(degrees * deg), 100 * std::sin(degrees * deg)}; };
+  const auto at_angle = [&](float degrees) {
+    return ShapePoint{100 * std::cos(degrees * deg), 100 * std::sin(degrees * deg)};
+  };
   const struct {
     const char* what;
     ShapePoint start, end, want;
@@ -130,7 +132,7 @@ TEST(SnapTo15Degrees, NearestStepKeepsTheLength) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_near(snap_to_15_degrees(c.start, c.end), c.want, 1e-3f);
+    expect_shape_point_near(snap_to_15_degrees(c.start, c.end), c.want, 1e-3f);
   }
 }
 
