@@ -38,15 +38,17 @@ document::HistoryEntry lookup_tile_entry(std::uint64_t layer_id, std::vector<std
   return document::HistoryEntry(std::move(t));
 }
 
-document::HistoryEntry lookup_group(std::vector<document::HistoryEntry> members) {
-  return document::HistoryEntry(hist::Group{std::move(members)});
+// Layers and entries are move-only: lists of them are built by moving.
+template <class T, class... A>
+std::vector<T> lookup_moved_list(A... members) {
+  std::vector<T> out;
+  (out.push_back(std::move(members)), ...);
+  return out;
 }
 
 template <class... E>
-std::vector<document::HistoryEntry> lookup_entries(E... members) {
-  std::vector<document::HistoryEntry> out;
-  (out.push_back(std::move(members)), ...);
-  return out;
+document::HistoryEntry lookup_group(E... members) {
+  return document::HistoryEntry(hist::Group{lookup_moved_list<document::HistoryEntry>(std::move(members)...)});
 }
 
 // ---- Vector pick over a fake vector area: each node's flags, box and hit
@@ -162,29 +164,23 @@ TEST(VectorPick, IsolatedGroupSearchesOnlyItsChildrenInTheActiveLayer) {
 }
 
 TEST(CloneRefreshes, CollectedPerCloneAndMerged) {
-  std::vector<document::Layer> layers;
-  layers.push_back(lookup_layer(1));
-  layers.push_back(lookup_clone_layer(2, 1));
-  layers.push_back(lookup_layer(3));
-  layers.push_back(lookup_clone_layer(4, 1));
-  layers.push_back(lookup_clone_layer(5, 3));
+  const auto layers = lookup_moved_list<document::Layer>(lookup_layer(1), lookup_clone_layer(2, 1), lookup_layer(3),
+                                                         lookup_clone_layer(4, 1), lookup_clone_layer(5, 3));
   EXPECT_EQ(clone_layers_of_source(layers, 1), (std::vector<std::uint64_t>{2, 4}));
   EXPECT_TRUE(clone_layers_of_source(layers, 9).empty());
 
   using Tiles = std::vector<std::uint64_t>;
   {
     std::vector<CloneRefresh> out;
-    collect_clone_refreshes(lookup_group(lookup_entries(lookup_tile_entry(1, {1, 2}), lookup_tile_entry(1, {2, 3}))),
-                            layers, out);
+    collect_clone_refreshes(lookup_group(lookup_tile_entry(1, {1, 2}), lookup_tile_entry(1, {2, 3})), layers, out);
     EXPECT_EQ(out, (std::vector<CloneRefresh>{{2, Tiles{1, 2, 2, 3}}, {4, Tiles{1, 2, 2, 3}}}));
   }
   {
     // A whole-layer entry of a clone and a tile entry reaching the same clone: all.
     std::vector<CloneRefresh> out;
-    collect_clone_refreshes(
-        lookup_group(lookup_entries(document::HistoryEntry(hist::LayerRemoved{lookup_clone_layer(5, 3), 4}),
-                                    lookup_group(lookup_entries(lookup_tile_entry(3, {7}))))),
-        layers, out);
+    collect_clone_refreshes(lookup_group(document::HistoryEntry(hist::LayerRemoved{lookup_clone_layer(5, 3), 4}),
+                                         lookup_group(lookup_tile_entry(3, {7}))),
+                            layers, out);
     EXPECT_EQ(out, (std::vector<CloneRefresh>{{5, AllTiles{}}}));
   }
   {
@@ -241,28 +237,24 @@ TEST(TextLayerName, FirstLineTrimmedAndCutAt20Characters) {
 }
 
 TEST(ColorizeDependents, LayersReadingTheLineArtInLayerOrder) {
-  std::vector<document::Layer> layers;
-  layers.push_back(lookup_layer(1));
-  layers.push_back(lookup_colorize_layer(2, 1));
-  layers.push_back(lookup_layer(3));
-  layers.push_back(lookup_colorize_layer(4, 1));
+  const auto layers = lookup_moved_list<document::Layer>(lookup_layer(1), lookup_colorize_layer(2, 1), lookup_layer(3),
+                                                         lookup_colorize_layer(4, 1));
   EXPECT_EQ(colorize_layers_referencing(layers, 1), (std::vector<std::uint64_t>{2, 4}));
   EXPECT_TRUE(colorize_layers_referencing(layers, 3).empty());
 
   std::vector<std::uint64_t> ids;
   colorize_layers_affected_by_entry(
-      lookup_group(lookup_entries(lookup_tile_entry(1, {0}), lookup_tile_entry(1, {5}), lookup_tile_entry(3, {1}))),
-      layers, ids);
+      lookup_group(lookup_tile_entry(1, {0}), lookup_tile_entry(1, {5}), lookup_tile_entry(3, {1})), layers, ids);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{2, 4}));
 
   // A restored record with Colorize settings, a hints change, nesting; a
   // record without settings and other kinds add nothing.
   ids = {4};
   colorize_layers_affected_by_entry(
-      lookup_group(lookup_entries(document::HistoryEntry(hist::LayerRemoved{lookup_colorize_layer(7, 3), 0}),
-                                  lookup_group(lookup_entries(document::HistoryEntry(hist::ColorizeHints{9, nullptr}))),
-                                  document::HistoryEntry(hist::LayerRemoved{lookup_layer(8), 0}),
-                                  document::HistoryEntry(hist::CloneLink{4, std::nullopt}))),
+      lookup_group(document::HistoryEntry(hist::LayerRemoved{lookup_colorize_layer(7, 3), 0}),
+                   lookup_group(document::HistoryEntry(hist::ColorizeHints{9, nullptr})),
+                   document::HistoryEntry(hist::LayerRemoved{lookup_layer(8), 0}),
+                   document::HistoryEntry(hist::CloneLink{4, std::nullopt})),
       layers, ids);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 7, 9}));
 }
