@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "render/canvas_mips.h"
+#include "render/canvas_presentation.h"
 
 namespace tamsel::app {
 
@@ -225,11 +226,9 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
       pass.set_bind_group(0, r.pipelines.display.background_group);
       pass.draw(3);
       if (shown) {
-        const float x0 = std::clamp(rect[0], 0.0f, sw), y0 = std::clamp(rect[1], 0.0f, sh);
-        const float x1 = std::clamp(rect[0] + rect[2], 0.0f, sw), y1 = std::clamp(rect[1] + rect[3], 0.0f, sh);
-        if (x1 > x0 && y1 > y0) {
-          pass.set_scissor_rect(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                                static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
+        if (const auto scissor =
+                render::canvas_scissor_rect(rect, {g.surface_config.width, g.surface_config.height})) {
+          pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
           pass.set_pipeline(r.pipelines.display.canvas);
           const bool nearest = render::canvas_display_uses_nearest(app.canvas.view.scale_x);
           pass.set_bind_group(0, nearest ? r.pipelines.display.nearest_group : r.pipelines.display.linear_group);

@@ -428,7 +428,7 @@ void AppHandler::popout_drop(const std::string& path) {
   if (state_) {
     AppState& app = *state_;
     app.shell.reference.drop_highlight = false;
-    if (platform::has_image_file_extension(path) && platform::is_regular_file_path(path)) {
+    if (platform::has_importable_image_extension(path) && platform::is_regular_file_path(path)) {
       services_->import_reference_image(app, path);
     } else {
       set_notice(app, "Unsupported file", unsupported_reference_drop_body(path));

@@ -14,6 +14,9 @@ namespace tamsel::commands {
 inline constexpr std::uint16_t kCodeSetUiLanguage = 81;
 inline constexpr std::uint16_t kCodeSetViewFlag = 312;
 inline constexpr std::uint16_t kCodeToggleViewFlag = 313;
+inline constexpr std::uint16_t kCodeImportReferenceImages = 601;
+// Ends a queued command list; what follows it is not run.
+inline constexpr std::uint16_t kCodeEndOfCommands = 0xFFFF;
 
 struct NoPayload {
   friend bool operator==(const NoPayload&, const NoPayload&) = default;

@@ -61,17 +61,15 @@ float font_line_height_at_24(const FontMetrics& f) {
   return 24.0f;
 }
 
-namespace {
-uint32_t pixel_coord(double v, uint32_t size) {
+uint32_t canvas_pixel_coordinate(double v, uint32_t size) {
   if (size == 0) return 0;
   if (!(v > 0)) v = 0;  // NaN and negatives
   v = std::min(v, double(size));
   return std::min(uint32_t(v), size - 1);
 }
-}  // namespace
 
-std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
-                                           uint32_t ch, double x, double y) {
+std::array<double, 2> view_point_to_canvas_unit(const CanvasView& view, uint32_t vw, uint32_t vh, double x,
+                                                double y) {
   const double nx = 2.0 * x / double(vw) - 1.0, ny = 1.0 - 2.0 * y / double(vh);
   const double hx = std::max(double(vw) / 2.0, 1.0), hy = std::max(double(vh) / 2.0, 1.0);
   const double px = (nx - view.pan_x) * hx, py = (ny - view.pan_y) * hy;
@@ -82,12 +80,10 @@ std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t vw, 
   double v = (view.scale_y - qy) / (2.0 * view.scale_y);
   if (view.mirror_x) u = 1 - u;
   if (view.mirror_y) v = 1 - v;
-  return {u * double(cw), v * double(ch)};
+  return {u, v};
 }
 
-std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
-                                           uint32_t ch, double x, double y) {
-  double u = x / std::max(double(cw), 1.0), v = y / std::max(double(ch), 1.0);
+std::array<double, 2> canvas_unit_to_view(const CanvasView& view, uint32_t vw, uint32_t vh, double u, double v) {
   if (view.mirror_x) u = 1 - u;
   if (view.mirror_y) v = 1 - v;
   const double qx = u * 2.0 * view.scale_x - view.scale_x, qy = view.scale_y - v * 2.0 * view.scale_y;
@@ -99,10 +95,21 @@ std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t vw, 
   return {(nx + 1.0) * double(vw) / 2.0, (1.0 - ny) * double(vh) / 2.0};
 }
 
+std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
+                                           uint32_t ch, double x, double y) {
+  const auto [u, v] = view_point_to_canvas_unit(view, vw, vh, x, y);
+  return {u * double(cw), v * double(ch)};
+}
+
+std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
+                                           uint32_t ch, double x, double y) {
+  return canvas_unit_to_view(view, vw, vh, x / std::max(double(cw), 1.0), y / std::max(double(ch), 1.0));
+}
+
 CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw, uint32_t ch,
                                        double x, double y) {
   const auto p = view_point_to_canvas(view, vw, vh, cw, ch, x, y);
-  return {pixel_coord(p[0], cw), pixel_coord(p[1], ch)};
+  return {canvas_pixel_coordinate(p[0], cw), canvas_pixel_coordinate(p[1], ch)};
 }
 
 bool painting_targets_mask(const Document& doc, bool mode) {

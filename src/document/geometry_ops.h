@@ -39,6 +39,13 @@ struct CanvasPixel {
   uint32_t x = 0, y = 0;
   friend bool operator==(const CanvasPixel&, const CanvasPixel&) = default;
 };
+// The two halves of the mappings below, on the canvas's normalised square
+// (0..1 across and down, before the canvas size is applied): a view point to
+// (u, v) with the mirrors undone, and (u, v) through the mirrors to a view point.
+std::array<double, 2> view_point_to_canvas_unit(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
+                                                double x, double y);
+std::array<double, 2> canvas_unit_to_view(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h, double u,
+                                          double v);
 // A view point (viewport pixels) in canvas pixels, not clamped: through the
 // view's pan, rotation, extent and mirror flags onto the canvas of cw x ch.
 std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
@@ -47,6 +54,9 @@ std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t view
 // pixels), so overlays land on the pixels that pointer input reads there.
 std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
                                            uint32_t canvas_w, uint32_t canvas_h, double x, double y);
+// A canvas coordinate as the pixel column (or row) holding it, clamped to
+// 0..size - 1: a NaN or negative value gives 0, the far edge the last pixel.
+uint32_t canvas_pixel_coordinate(double v, uint32_t size);
 // The same point as the pixel under it, clamped to the canvas.
 CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
                                        uint32_t canvas_w, uint32_t canvas_h, double x, double y);

@@ -10,6 +10,7 @@
 
 #include "common/channel.h"
 #include "common/named_thread.h"
+#include "common/utf.h"
 #include "platform/event_loop.h"
 
 namespace tamsel::platform {
@@ -38,11 +39,28 @@ std::optional<DropHover> SharedDropState::hover() const {
   return hover_;
 }
 
+bool has_refused_path_prefix(std::string_view path) {
+  if (path.starts_with("\\\\.\\")) return true;
+  if (!path.starts_with("\\\\?\\")) return false;
+  const std::string_view rest = path.substr(4);
+  const bool drive = rest.size() >= 2 && rest[1] == ':' &&
+                     ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  const bool unc = rest.starts_with("UNC\\");
+  return !drive && !unc;
+}
+
 bool is_regular_file_path(const std::string& path) {
   // Only regular files: a dropped pipe or device node would block or never
   // end when opened.
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && !has_refused_path_prefix(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_openable_file_path(const std::string& path) {
+  // The link itself is looked at: a link that is checked and then followed
+  // could be pointed elsewhere in between.
+  struct stat st {};
+  return !path.empty() && !has_refused_path_prefix(path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<std::string> probe_dropped_files(std::vector<std::string> paths, Duration wait) {
@@ -140,17 +158,21 @@ std::vector<std::string> take_dropped_files_to_open(SharedDropState& state) {
   return files;
 }
 
-bool has_image_file_extension(const std::string& path) {
+bool is_importable_image_extension(std::string_view extension) {
+  static constexpr std::string_view kImageExtensions[] = {"png", "jpg",  "jpeg", "gif",  "webp", "bmp",
+                                                          "tga", "tif",  "tiff", "heic", "heif", "avif"};
+  return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) != std::end(kImageExtensions);
+}
+
+bool has_importable_image_extension(const std::string& path) {
   const std::filesystem::path name = std::filesystem::path(path).filename();
   std::string ext = name.extension().string();
-  if (ext.size() < 2) return false;
+  if (ext.size() < 2 || !is_valid_utf8(ext)) return false;
   ext.erase(0, 1);
   for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  static constexpr std::string_view kImageExtensions[] = {"png", "jpg",  "jpeg", "gif",  "webp", "bmp",
-                                                          "tga", "tif",  "tiff", "heic", "heif", "avif"};
-  return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
+  return is_importable_image_extension(ext);
 }
 
 }  // namespace tamsel::platform

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/clock.h"
@@ -66,13 +67,32 @@ class SharedDropState {
   std::optional<DropHover> hover_;
 };
 
-// An existing regular file (links followed); anything else, or an error, is false.
+// Paths that name no file of ours whatever the file system says: the device
+// namespace ("\\.\" followed by anything) and a plain verbatim prefix
+// ("\\?\" followed by something other than a drive or "UNC\"). Verbatim drive
+// and UNC paths, rooted and relative paths are not refused here.
+bool has_refused_path_prefix(std::string_view path);
+
+// An existing regular file (links followed) without a refused prefix; anything
+// else, or an error, is false. The drop probe keeps such paths.
 bool is_regular_file_path(const std::string& path);
 
-// The file name's extension (after its last full stop; a leading full stop
-// does not count) is, in any letter case, one of the image formats that
+// Whether a path handed over by a second launch or dropped on a window may be
+// opened: no refused prefix, and the path itself (a link is not followed) is
+// a regular file. Links, folders, pipes and device nodes are refused, so the
+// file that gets opened is the one that was checked. Advisory: the file can
+// still change before it is opened.
+bool is_openable_file_path(const std::string& path);
+
+// A lower-case extension without its full stop names an image format that
 // imports read: png, jpg, jpeg, gif, webp, bmp, tga, tif, tiff, heic, heif, avif.
-bool has_image_file_extension(const std::string& path);
+bool is_importable_image_extension(std::string_view extension);
+
+// The last component's extension (after its last full stop; a name whose only
+// full stop is its first character has none), valid UTF-8 and lowered to
+// ASCII lower case, is an importable image extension. A path ending in a
+// root, "." or ".." has no last name and gives false.
+bool has_importable_image_extension(const std::string& path);
 
 // The paths that name regular files, in order, checked on the thread
 // "tamsel-drop-probe". When it cannot start or has not answered within

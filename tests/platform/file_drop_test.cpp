@@ -139,6 +139,33 @@ TEST(FileDrop, DroppedFileThroughTheEventLoopBecomesAFileToOpen) {
   EXPECT_EQ(handler.opened, std::vector<std::string>{f.file_b});
 }
 
+// A path from outside may be opened only when it names a regular file itself:
+// a link is not followed (what was checked is what gets opened), and the
+// device namespace and plain verbatim prefixes are refused before any look-up.
+TEST(FileDrop, OpenablePathsAreRegularFilesThemselves) {
+  DropFixture f;
+  const struct {
+    std::string path;
+    bool openable;
+  } cases[] = {
+      {f.file_a, true},  {f.folder, false}, {f.link, false},    {f.fifo, false},
+      {f.missing, false}, {"", false},      {"/dev/null", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_openable_file_path(c.path), c.openable) << c.path;
+  // The drop probe still follows links.
+  EXPECT_TRUE(is_regular_file_path(f.link));
+
+  const struct {
+    const char* path;
+    bool refused;
+  } prefixes[] = {
+      {R"(\\.\PhysicalDrive0)", true}, {R"(\\?\Volume{1234}\a.png)", true}, {R"(\\?\GLOBALROOT\x)", true},
+      {R"(\\?\C:\art\a.png)", false}, {R"(\\?\UNC\server\share\a.png)", false},
+      {R"(\\server\share\a.png)", false}, {"C:/art/a.png", false}, {"/home/a.png", false}, {"a.png", false},
+  };
+  for (const auto& c : prefixes) EXPECT_EQ(has_refused_path_prefix(c.path), c.refused) << c.path;
+}
+
 // Image files are told by the extension of their name alone, in any case.
 TEST(FileDrop, ImageFileExtensions) {
   const struct {
@@ -146,8 +173,9 @@ TEST(FileDrop, ImageFileExtensions) {
     bool image;
   } cases[] = {{"/a/photo.png", true},  {"scan.HEIC", true},     {"b.Tiff", true},     {"c.avif", true},
                {"/a/.png", false},      {"/a/photo.png.txt", false}, {"/a/png", false}, {"..", false},
-               {"/a/photo.", false},    {"/a/b.jpeg/", false}};
-  for (const auto& c : cases) EXPECT_EQ(has_image_file_extension(c.path), c.image) << c.path;
+               {"/a/photo.", false},    {"/a/b.jpeg/", false},
+               {"/a/.", false}};
+  for (const auto& c : cases) EXPECT_EQ(has_importable_image_extension(c.path), c.image) << c.path;
 }
 
 }  // namespace
