@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "app/frame.h"
+#include "app/new_events_timers.h"
+#include "app/quit_completion.h"
 #include "app/reference_popout.h"
 
 namespace tamsel::app {
@@ -70,14 +72,42 @@ bool AppHandler::quit_in_progress() const { return state_ && state_->quit.reques
 void AppHandler::cancel_pending_quit() {
   if (!state_) return;
   // The quit flow's queued saves and prompts are dropped with it when it lands.
-  state_->quit.request.reset();
-  state_->quit.quit_after_save = false;
-  state_->quit.quit_after_save_confirmed = false;
+  io::cancel_quit(state_->quit);
 }
 
 void AppHandler::finish_quit(platform::LoopControl& loop) {
-  cancel_startup_build();
-  loop.exit(0);
+  remember_popout_geometry();
+  switch (finish_quit_step(state_ ? &*state_ : nullptr, services_->quit_host(), now())) {
+    case QuitStep::exit:
+      cancel_startup_build();
+      loop.exit(0);
+      break;
+    case QuitStep::redraw:
+      redraw_main();
+      break;
+    case QuitStep::waiting:
+      break;
+  }
+}
+
+void AppHandler::run_new_events_timers(platform::LoopControl& loop) {
+  release_due_deadlines(main_record_, now());
+  release_due_deadlines(popout_record_, now());
+  issue_main();
+  issue_popout();
+  const Instant t = now();
+  TimerWaits timers = state_ ? state_timer_waits(*state_, t) : TimerWaits{};
+  timers.background = background_work_wake_interval(wake_deadline_, state_ ? &*state_ : nullptr, t);
+  const bool due = timed_work_due(timers);
+  bool wake_passed = false;
+  if (wake_deadline_ && t >= *wake_deadline_) {
+    wake_deadline_.reset();
+    wake_passed = true;
+  }
+  if (!state_ || !due || !services_->run_due_timers(*state_, wake_passed)) return;
+  mark_redraw_wanted(main_record_);
+  issue_main();
+  if (pending_opens_.empty() && state_ && quit_can_progress(*state_)) finish_quit(loop);
 }
 
 void AppHandler::redraw_main() { request_window_redraw(main_record_, main_window_.get(), now()); }
@@ -134,9 +164,9 @@ void AppHandler::handle_user_event(platform::LoopControl& loop, const std::any& 
 
 // ---- new events, about to wait, suspended
 
-void AppHandler::handle_new_events(platform::LoopControl&) {
+void AppHandler::handle_new_events(platform::LoopControl& loop) {
   if (check_graphics_failures()) return;
-  // The handler's own timers (touch holds) come with touch input.
+  run_new_events_timers(loop);
 }
 
 void AppHandler::apply_start_choice() {
@@ -186,6 +216,7 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
     apply_start_choice();
     run_idle_opens();
   }
+  run_new_events_timers(loop);
   // Pacing: a request the window system has not answered in 20 ms is repeated.
   RedrawRecord* records[] = {&main_record_, &popout_record_};
   expire_unanswered_requests(records, now());
@@ -221,11 +252,8 @@ void AppHandler::set_control_flow(platform::LoopControl& loop) {
       }
     }
     apply_animation_deadline(main_record_, waits, t);
-    if (app.timers.next_autosave) timers.autosave = until(*app.timers.next_autosave, t);
-    if (app.tools.active_tool <= 3 && app.timers.shape_hold_armed && app.timers.shape_hold_rest) {
-      timers.shape_hold = after(milliseconds(800), *app.timers.shape_hold_rest, t);
-    }
-    if (app.timers.liquefy_next_step) timers.liquefy = until(*app.timers.liquefy_next_step, t);
+    timers = state_timer_waits(app, t);
+    timers.background = background_work_wake_interval(wake_deadline_, &app, t);
   } else {
     main_record_.timer_at.reset();
   }
@@ -374,6 +402,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
 void AppHandler::close_requested(platform::LoopControl& loop) {
   const bool ready = state_ ? services_->check_ready_to_quit(*state_) : true;
   if (ready && pending_opens_.empty()) {
+    if (state_ && !state_->quit.request) state_->quit.request.emplace();
     finish_quit(loop);
   } else {
     redraw_main();

@@ -109,6 +109,9 @@ class AppHandler final : public platform::ApplicationHandler {
   const platform::Window& window() const { return window_; }
   const RedrawRecord& main_redraw() const { return main_record_; }
   const RedrawRecord& popout_redraw() const { return popout_record_; }
+  RedrawRecord& main_redraw() { return main_record_; }
+  RedrawRecord& popout_redraw() { return popout_record_; }
+  const std::optional<Instant>& wake_deadline() const { return wake_deadline_; }
   const ReferencePopout* popout() const { return popout_.get(); }
   const render::GraphicsFailureChecker& graphics_failures() const { return graphics_checker_; }
   bool space_held() const { return space_held_; }
@@ -119,6 +122,8 @@ class AppHandler final : public platform::ApplicationHandler {
 
   // True when graphics are stopped (already, or by this check).
   bool check_graphics_failures();
+  // The timer step: due repaint deadlines, due timed work, a pending quit.
+  void run_new_events_timers(platform::LoopControl& loop);
 
  private:
   struct StartupBuild;
@@ -175,6 +180,8 @@ class AppHandler final : public platform::ApplicationHandler {
   std::shared_ptr<HandlerWindow> main_window_;
   std::optional<AppState> state_;
   std::deque<OpenRequest> pending_opens_;
+  // When background work next needs the loop (kept by the wake interval).
+  std::optional<Instant> wake_deadline_;
   std::unique_ptr<StartupBuild> build_;
   RedrawRecord main_record_;
   RedrawRecord popout_record_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/background_work.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
@@ -127,6 +128,7 @@ struct AppState {
   ui::ThemePalette current_palette = ui::default_theme_palette();
   AppTimers timers;
   FrameState frame;
+  BackgroundWork background;
 
   std::optional<CrashReport> crash_report;
   HomeScreenWork home;

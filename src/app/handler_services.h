@@ -21,6 +21,7 @@ namespace tamsel::app {
 
 struct AppState;
 class PreferenceOwners;
+class QuitHost;
 
 // Files that wait until the application is idle.
 struct OpenRequest {
@@ -62,6 +63,12 @@ class HandlerServices {
   virtual void resize_canvas_viewport(AppState&, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
   // Quit and open flows.
   virtual bool check_ready_to_quit(AppState&) { return true; }
+  // The final steps of a quit (holds, last writes, the staged installer).
+  virtual QuitHost& quit_host();
+  // The program's due timed work (autosave, hold-to-shape, Liquefy steps and
+  // the collection of finished jobs); true when it wants a redraw. The
+  // default leaves the work to the next frame and asks for it.
+  virtual bool run_due_timers(AppState&, bool /*wake_deadline_passed*/) { return true; }
   virtual bool is_interaction_idle(const AppState&) const { return true; }
   virtual void run_open_request(AppState&, const OpenRequest&) {}
   virtual bool is_inside_autosave_dir(const std::filesystem::path&) const { return false; }

@@ -134,6 +134,7 @@ std::optional<Duration> compute_wait(const TimerWaits& t, std::span<const Redraw
   take_smaller(timer, t.liquefy);
   take_smaller(timer, t.quit);
   take_smaller(timer, t.touch);
+  take_smaller(timer, t.background);
   if (timer && timer->count() <= 0) timer = kDueTimerWait;
 
   std::optional<Instant> deadline;

@@ -83,13 +83,15 @@ struct AnimationWaits {
 // marks the record wanted instead).
 void apply_animation_deadline(RedrawRecord& record, const AnimationWaits& waits, Instant now);
 
-// Timer waits of the handler (autosave, shape hold, Liquefy, quit, touch).
+// Timer waits of the handler (autosave, shape hold, Liquefy, quit, touch,
+// background work).
 struct TimerWaits {
   std::optional<Duration> autosave;
   std::optional<Duration> shape_hold;
   std::optional<Duration> liquefy;
   std::optional<Duration> quit;
   std::optional<Duration> touch;
+  std::optional<Duration> background;
 };
 // How long the loop may sleep: the smallest of the timer wait (a zero timer
 // wait becomes 10 ms, so a due timer cannot spin the loop), the redraw
