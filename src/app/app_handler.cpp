@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/dropped_files.h"
 #include "app/frame.h"
 #include "app/new_events_timers.h"
 #include "app/quit_completion.h"
@@ -141,18 +142,12 @@ void AppHandler::handle_user_event(platform::LoopControl& loop, const std::any& 
   if (check_graphics_failures()) return;
   // A second launch keeps the application running.
   if (quit_in_progress()) cancel_pending_quit();
-  services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  poll_dropped_files();
   if (const auto* open = std::get_if<OpenFileRequest>(request)) {
     const fs::path path(open->path);
     if (names_regular_file(path) && !services_->is_inside_autosave_dir(path)) {
       start_choice_pending_ = false;
-      OpenRequest r{OpenRequest::Kind::forwarded, {path}};
-      if (state_ && services_->is_interaction_idle(*state_) && !state_->shell.modal_dialog &&
-          pending_opens_.empty()) {
-        services_->run_open_request(*state_, r);
-      } else {
-        pending_opens_.push_back(std::move(r));
-      }
+      submit_open_request(OpenRequest{OpenRequest::Kind::forwarded, {path}});
     }
   }
   if (main_window_) {
@@ -189,16 +184,72 @@ void AppHandler::apply_start_choice() {
   }
 }
 
+bool AppHandler::idle_for_opens() const {
+  return state_ && services_->is_interaction_idle(*state_) && !state_->shell.modal_dialog &&
+         !state_->background.book_export_running();
+}
+
+void AppHandler::apply_open_request(OpenRequest request) {
+  if (!state_) return;
+  if (request.kind == OpenRequest::Kind::references) {
+    for (const fs::path& path : request.paths) services_->import_reference_image(*state_, path);
+    return;
+  }
+  // Opening a file means the user works on: a quit in progress ends.
+  cancel_pending_quit();
+  services_->run_open_request(*state_, request);
+}
+
+void AppHandler::submit_open_request(OpenRequest request) {
+  if (idle_for_opens() && pending_opens_.empty()) {
+    apply_open_request(std::move(request));
+  } else {
+    pending_opens_.push_back(std::move(request));
+  }
+}
+
 void AppHandler::run_idle_opens() {
   bool ran = false;
-  while (state_ && services_->is_interaction_idle(*state_) && !state_->shell.modal_dialog &&
-         !pending_opens_.empty()) {
+  while (idle_for_opens() && !pending_opens_.empty()) {
     OpenRequest r = std::move(pending_opens_.front());
     pending_opens_.pop_front();
-    services_->run_open_request(*state_, r);
+    apply_open_request(std::move(r));
     ran = true;
   }
   if (ran) redraw_main();
+}
+
+void AppHandler::poll_dropped_files() {
+  services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  if (!drop_inbox_) return;
+  std::vector<platform::PendingDrop> drops = drop_inbox_->take_pending_drops();
+  const std::optional<platform::DropHover> hover = drop_inbox_->hover();
+  if (state_) {
+    const DropTargets targets = drop_targets_of(*state_);
+    const bool busy = state_->background.book_export_running();
+    const bool inside = !busy && hover && targets.document_open && over_reference_panel(targets, hover->x, hover->y);
+    if (!popout_) state_->shell.reference.drop_highlight = inside;
+  }
+  for (const platform::PendingDrop& drop : drops) {
+    if (drop.paths.empty()) break;
+    // Without a state nothing lies over the Reference panel: every path waits to be opened.
+    DroppedFileRoutes routes = route_dropped_files(drop, state_ ? drop_targets_of(*state_) : DropTargets{});
+    if (!routes.reference_images.empty()) {
+      OpenRequest images{OpenRequest::Kind::references, std::move(routes.reference_images)};
+      if (state_->background.book_export_running()) {
+        pending_opens_.push_back(std::move(images));
+      } else {
+        apply_open_request(std::move(images));
+      }
+    }
+    for (fs::path& path : routes.documents) {
+      submit_open_request(OpenRequest{OpenRequest::Kind::dropped, {std::move(path)}});
+    }
+  }
+  if (!drops.empty()) {
+    start_choice_pending_ = false;
+    redraw_main();
+  }
 }
 
 void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
@@ -212,7 +263,7 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
     quitting = false;
   }
   if (!quitting) {
-    services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+    poll_dropped_files();
     apply_start_choice();
     run_idle_opens();
   }
@@ -335,7 +386,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
     }
     return;
   }
-  if (!quitting) services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  if (!quitting) poll_dropped_files();
 
   bool consumed = false;
   if (kind != WindowEventKind::redraw_requested && state_) {

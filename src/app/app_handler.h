@@ -31,6 +31,7 @@
 #include "app/window_redraw.h"
 #include "common/clock.h"
 #include "platform/event_loop.h"
+#include "platform/file_drop.h"
 #include "render/graphics_checks.h"
 #include "settings/settings.h"
 
@@ -120,6 +121,15 @@ class AppHandler final : public platform::ApplicationHandler {
   bool start_choice_pending() const { return start_choice_pending_; }
   bool starting() const { return build_ != nullptr; }
 
+  // The inbox that the main window's drop target fills.
+  void set_drop_inbox(std::shared_ptr<platform::SharedDropState> inbox) { drop_inbox_ = std::move(inbox); }
+  // Takes the dropped files: images over the Reference panel join the board,
+  // other files are opened (at once when idle, else queued).
+  void poll_dropped_files();
+  // Applies an open at once when the application is idle, else queues it
+  // behind the ones already waiting.
+  void submit_open_request(OpenRequest request);
+
   // True when graphics are stopped (already, or by this check).
   bool check_graphics_failures();
   // The timer step: due repaint deadlines, due timed work, a pending quit.
@@ -164,6 +174,9 @@ class AppHandler final : public platform::ApplicationHandler {
   void reset_input_for_modal();
   void apply_start_choice();
   void run_idle_opens();
+  // Idle for opens: no interaction, dialog or Book export in progress.
+  bool idle_for_opens() const;
+  void apply_open_request(OpenRequest request);
   void set_control_flow(platform::LoopControl& loop);
 
   const Clock* clock_;
@@ -180,6 +193,7 @@ class AppHandler final : public platform::ApplicationHandler {
   std::shared_ptr<HandlerWindow> main_window_;
   std::optional<AppState> state_;
   std::deque<OpenRequest> pending_opens_;
+  std::shared_ptr<platform::SharedDropState> drop_inbox_;
   // When background work next needs the loop (kept by the wake interval).
   std::optional<Instant> wake_deadline_;
   std::unique_ptr<StartupBuild> build_;

@@ -5,6 +5,7 @@
 //
 // UI thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ struct ReferenceBoardState {
   std::vector<ReferenceImage> images;
   // A drag of image files hovers over the board.
   bool drop_highlight = false;
+  // Where the Reference panel accepts dropped images (left, top, right,
+  // bottom in GUI points, inclusive), as the UI pass last drew it.
+  std::optional<std::array<float, 4>> drop_rect;
   // The board lives in its own window rather than the Reference panel.
   bool popped_out = false;
   // The board's own window should be opened at the next chance.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
+#include <array>
+#include <filesystem>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -174,6 +177,12 @@ class StepsServices final : public HandlerServices {
  public:
   std::vector<bool> due_runs;  // the wake-deadline-passed flag of each run
   bool wants_redraw = true;
+  bool idle = true;
+  std::vector<OpenRequest> opened;
+  std::vector<std::filesystem::path> imported;
+  bool is_interaction_idle(const AppState&) const override { return idle; }
+  void run_open_request(AppState&, const OpenRequest& r) override { opened.push_back(r); }
+  void import_reference_image(AppState&, const std::filesystem::path& p) override { imported.push_back(p); }
   bool run_due_timers(AppState&, bool wake_passed) override {
     due_runs.push_back(wake_passed);
     return wants_redraw;
@@ -259,6 +268,92 @@ TEST_F(TimerStepTest, PassedWakeDeadlineIsHandedOnAndCleared) {
   // The deadline was set to now by this step and has passed at once.
   EXPECT_TRUE(services_->due_runs[0]);
   EXPECT_FALSE(handler_->wake_deadline());
+}
+
+// ---- open requests and dropped files
+
+class DropStepTest : public TimerStepTest {
+ protected:
+  void SetUp() override {
+    TimerStepTest::SetUp();
+    handler_->set_drop_inbox(inbox_);
+    app().documents.document_open = true;
+    app().window_scale = 2.0;
+    app().shell.reference.drop_rect = std::array<float, 4>{10, 10, 100, 100};
+  }
+  // A drop at physical client pixels (x, y).
+  void drop(std::vector<std::string> paths, std::int32_t x, std::int32_t y) {
+    inbox_->add_drop({std::move(paths), x, y});
+    handler_->poll_dropped_files();
+  }
+  static OpenRequest dropped(const char* path) { return {OpenRequest::Kind::dropped, {path}}; }
+
+  std::shared_ptr<platform::SharedDropState> inbox_ = std::make_shared<platform::SharedDropState>();
+};
+
+// Over the Reference panel (GUI points = pixels / 2) an image joins the
+// board and any other file is opened; elsewhere every file is opened.
+TEST_F(DropStepTest, ImagesOverTheReferencePanelJoinTheBoard) {
+  drop({"/art/photo.PNG", "/art/notes.txt"}, 200, 200);  // (100, 100): the inclusive corner
+  EXPECT_EQ(services_->imported, std::vector<std::filesystem::path>{"/art/photo.PNG"});
+  EXPECT_EQ(services_->opened, std::vector<OpenRequest>{dropped("/art/notes.txt")});
+  drop({"/art/sky.png"}, 202, 200);
+  EXPECT_EQ(services_->opened.back(), dropped("/art/sky.png"));
+  EXPECT_EQ(services_->imported.size(), 1u);
+
+  // Without an open document there is no board: the image is not opened either.
+  app().documents.document_open = false;
+  drop({"/art/cloud.png"}, 50, 50);
+  EXPECT_EQ(services_->imported.size(), 1u);
+  EXPECT_EQ(services_->opened.size(), 2u);
+  // An empty batch ends the walk.
+  inbox_->add_drop({{}, 0, 0});
+  inbox_->add_drop({{"/art/late.tamsel"}, 0, 0});
+  handler_->poll_dropped_files();
+  EXPECT_EQ(services_->opened.size(), 2u);
+}
+
+TEST_F(DropStepTest, BusyApplicationQueuesInArrivalOrder) {
+  services_->idle = false;
+  drop({"/art/a.tamsel"}, 0, 0);
+  handler_->handle_user_event(loop_, std::any(InstanceRequest(OpenFileRequest{"/nonexistent/skipped.tamsel"})));
+  drop({"/art/b.tamsel"}, 0, 0);
+  EXPECT_TRUE(services_->opened.empty());
+  EXPECT_EQ(handler_->pending_opens().size(), 2u);
+  // Idle again (the preview ended): the next about-to-wait opens both, in order.
+  services_->idle = true;
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_EQ(services_->opened, (std::vector<OpenRequest>{dropped("/art/a.tamsel"), dropped("/art/b.tamsel")}));
+  EXPECT_TRUE(handler_->pending_opens().empty());
+}
+
+TEST_F(DropStepTest, BookExportHoldsImagesUntilItEnds) {
+  app().background.book_page_export = true;
+  drop({"/art/photo.png", "/art/face.jpg"}, 40, 40);
+  EXPECT_TRUE(services_->imported.empty());
+  ASSERT_EQ(handler_->pending_opens().size(), 1u);
+  EXPECT_EQ(handler_->pending_opens().front().kind, OpenRequest::Kind::references);
+  EXPECT_FALSE(app().shell.reference.drop_highlight);
+  app().background.book_page_export = false;
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_EQ(services_->imported, (std::vector<std::filesystem::path>{"/art/photo.png", "/art/face.jpg"}));
+}
+
+TEST_F(DropStepTest, HoverOverThePanelHighlightsIt) {
+  inbox_->set_hover(platform::DropHover{40, 40, true});
+  handler_->poll_dropped_files();
+  EXPECT_TRUE(app().shell.reference.drop_highlight);
+  inbox_->set_hover(platform::DropHover{400, 40, true});
+  handler_->poll_dropped_files();
+  EXPECT_FALSE(app().shell.reference.drop_highlight);
+}
+
+// A dropped file while a quit is held: the quit ends and the file opens.
+TEST_F(DropStepTest, OpeningAFileCancelsAQuit) {
+  app().quit.request = io::QuitRequest{false, kStepsT0 + 3s, kStepsT0};
+  drop({"/art/a.tamsel"}, 0, 0);
+  EXPECT_FALSE(app().quit.request);
+  EXPECT_EQ(services_->opened.size(), 1u);
 }
 
 // ---- quit completion
