@@ -40,6 +40,9 @@ bool has_modal_class(WindowEventKind kind) {
   }
 }
 
+// Input of the user, which a quit hold and a Book export keep from the window.
+bool is_user_input(WindowEventKind kind) { return has_modal_class(kind) || kind == WindowEventKind::text_input; }
+
 // The events that still reach the window while a quit is under way.
 bool passes_while_quitting(WindowEventKind kind) {
   return kind == WindowEventKind::resized || kind == WindowEventKind::moved ||
@@ -161,6 +164,7 @@ void AppHandler::handle_user_event(platform::LoopControl& loop, const std::any& 
 
 void AppHandler::handle_new_events(platform::LoopControl& loop) {
   if (check_graphics_failures()) return;
+  block_input_during_quit_hold();
   run_new_events_timers(loop);
 }
 
@@ -326,6 +330,7 @@ void AppHandler::handle_suspended(platform::LoopControl&) {
   }
   space_held_ = false;
   services_->discard_pen_samples();
+  end_pointer_interactions();
   // The GUI's texture pages and the surface are released by the toolkit and
   // the renderer when the application comes back (the surface is
   // reconfigured on the next resume).
@@ -355,6 +360,7 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     return;
   }
   if (popout_ && event.window == popout_->window->id()) {
+    if (is_user_input(event.kind) && block_input_during_quit_hold()) return;
     popout_window_event(event, quitting);
   } else if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
@@ -377,6 +383,11 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
     }
   } else if (kind != WindowEventKind::redraw_requested) {
     mark_redraw_wanted(main_record_);
+  }
+  if (is_user_input(kind) && block_input_during_quit_hold()) return;
+  if (state_ && state_->background.book_export_running()) {
+    absorb_input_during_book_export(event);
+    if (is_user_input(kind)) return;
   }
 
   if (quitting && !passes_while_quitting(kind)) {
@@ -422,6 +433,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       space_held_ = false;
       services_->discard_pen_samples();
       if (state_) state_->input.control_held = false;
+      end_pointer_interactions();
       break;
     case WindowEventKind::key_input:
       key_input(event, consumed);

@@ -130,6 +130,19 @@ class AppHandler final : public platform::ApplicationHandler {
   // behind the ones already waiting.
   void submit_open_request(OpenRequest request);
 
+  // True while input is ignored because a quit waits for background work;
+  // the first call of a hold ends every pointer interaction and held key.
+  bool block_input_during_quit_hold();
+  // A main-window event while a Book export runs: keeps the cursor and the
+  // modifiers current and drops everything else of it.
+  void absorb_input_during_book_export(const platform::WindowEvent& event);
+  // Focus lost or suspended: every pointer interaction is finished as if
+  // the pen had lifted.
+  void end_pointer_interactions();
+  bool pen_active() const { return pen_active_; }
+  bool pen_was_down() const { return pen_was_down_; }
+  bool quit_input_blocked() const { return quit_input_blocked_; }
+
   // True when graphics are stopped (already, or by this check).
   bool check_graphics_failures();
   // The timer step: due repaint deadlines, due timed work, a pending quit.
@@ -172,6 +185,8 @@ class AppHandler final : public platform::ApplicationHandler {
   void mouse_input(const platform::WindowEvent& event, bool consumed);
   void mouse_wheel(const platform::WindowEvent& event, bool consumed);
   void reset_input_for_modal();
+  // Clears the pointer buttons and drags and the canvas pointer state.
+  void reset_pointer_state();
   void apply_start_choice();
   void run_idle_opens();
   // Idle for opens: no interaction, dialog or Book export in progress.
@@ -215,6 +230,9 @@ class AppHandler final : public platform::ApplicationHandler {
   double cursor_x_ = 0.0, cursor_y_ = 0.0;
   double zoom_anchor_x_ = 0.0, zoom_anchor_y_ = 0.0;
   bool start_choice_pending_ = false;
+  bool pen_active_ = false;
+  bool pen_was_down_ = false;
+  bool quit_input_blocked_ = false;
 };
 
 // The inner size of the main window from the settings: both stored values,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/event_loop.h"
@@ -61,6 +62,17 @@ class HandlerServices {
   virtual void commit_active_interaction(AppState&) {}
   virtual void cancel_active_interaction(AppState&) {}
   virtual void resize_canvas_viewport(AppState&, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
+  // Input was cut off (focus lost, suspended): records the pending
+  // pre-gesture snapshot, commits the active stroke, the Liquefy session,
+  // the raster drags (applying their dirty rectangles), the vector-mask
+  // edit and the pending gestures, as if the pen had lifted.
+  virtual void end_canvas_interactions(AppState&) {}
+  // Resets the canvas pointer state (held drag and handle, hover, presses);
+  // true when a hover highlight was shown.
+  virtual bool reset_canvas_pointer(AppState&) { return false; }
+  // Whether the pen's last reported contact is still down; none when no pen
+  // source is installed or it reports no contact.
+  virtual std::optional<bool> pen_contact_down() const { return std::nullopt; }
   // Quit and open flows.
   virtual bool check_ready_to_quit(AppState&) { return true; }
   // The final steps of a quit (holds, last writes, the staged installer).

@@ -183,6 +183,15 @@ class StepsServices final : public HandlerServices {
   bool is_interaction_idle(const AppState&) const override { return idle; }
   void run_open_request(AppState&, const OpenRequest& r) override { opened.push_back(r); }
   void import_reference_image(AppState&, const std::filesystem::path& p) override { imported.push_back(p); }
+  std::vector<CanvasPointer> presses;
+  std::vector<std::uint32_t> chords;
+  int interactions_ended = 0;
+  void dispatch_tool_press(AppState&, const CanvasPointer& p) override { presses.push_back(p); }
+  bool match_key_binding(AppState&, std::uint32_t chord) override {
+    chords.push_back(chord);
+    return true;
+  }
+  void end_canvas_interactions(AppState&) override { ++interactions_ended; }
   bool run_due_timers(AppState&, bool wake_passed) override {
     due_runs.push_back(wake_passed);
     return wants_redraw;
@@ -354,6 +363,91 @@ TEST_F(DropStepTest, OpeningAFileCancelsAQuit) {
   drop({"/art/a.tamsel"}, 0, 0);
   EXPECT_FALSE(app().quit.request);
   EXPECT_EQ(services_->opened.size(), 1u);
+}
+
+// ---- input interruption
+
+class InterruptionTest : public TimerStepTest {
+ protected:
+  void event(platform::WindowEvent e) {
+    e.window = 9;
+    handler_->handle_window_event(loop_, e);
+  }
+  void move(double x, double y) {
+    platform::WindowEvent e(9, platform::WindowEventKind::cursor_moved);
+    e.x = x;
+    e.y = y;
+    event(e);
+  }
+  void left(bool pressed) {
+    platform::WindowEvent e(9, platform::WindowEventKind::mouse_input);
+    e.button = platform::MouseButton::left;
+    e.pressed = pressed;
+    event(e);
+  }
+  void modifiers(std::uint32_t bits) {
+    platform::WindowEvent e(9, platform::WindowEventKind::modifiers_changed);
+    e.modifiers = bits;
+    event(e);
+  }
+};
+
+// A quit hold ignores input and lets go of every held key and button once.
+TEST_F(InterruptionTest, QuitHoldReleasesHeldKeysAndIgnoresInput) {
+  modifiers(platform::kModShift);
+  left(true);
+  ASSERT_TRUE(app().input.shift_held);
+  app().quit.request = io::QuitRequest{false, kStepsT0 + 3s, kStepsT0};
+  handler_->handle_new_events(loop_);
+  EXPECT_TRUE(handler_->quit_input_blocked());
+  EXPECT_FALSE(app().input.shift_held);
+  const std::size_t presses = services_->presses.size();
+  move(5, 5);
+  left(true);
+  platform::WindowEvent key(9, platform::WindowEventKind::key_input);
+  key.key = {platform::key::enter, true, false};
+  event(key);
+  EXPECT_EQ(services_->presses.size(), presses);
+  EXPECT_TRUE(services_->chords.empty());
+  // The hold ends (the quit was cancelled): input flows again, with no key held.
+  io::cancel_quit(app().quit);
+  event(key);
+  EXPECT_FALSE(handler_->quit_input_blocked());
+  ASSERT_EQ(services_->chords.size(), 1u);
+  EXPECT_EQ(services_->chords[0], key_chord(platform::key::enter, false, false, false));
+}
+
+// Focus lost mid-stroke: the tool gets the release and the interactions end.
+TEST_F(InterruptionTest, FocusLossEndsTheStrokeAsIfLifted) {
+  move(10, 20);
+  left(true);
+  move(30, 40);
+  event(platform::WindowEvent(9, platform::WindowEventKind::unfocused));
+  ASSERT_FALSE(services_->presses.empty());
+  EXPECT_EQ(services_->presses.back().phase, 2);
+  EXPECT_EQ(services_->presses.back().x, 30);
+  EXPECT_EQ(services_->interactions_ended, 1);
+  // The later button release reaches no tool: the stroke is over.
+  const std::size_t presses = services_->presses.size();
+  left(false);
+  EXPECT_EQ(services_->presses.size(), presses);
+}
+
+// During a Book export clicks do nothing, but the cursor and the modifiers
+// stay current for when it ends.
+TEST_F(InterruptionTest, BookExportAbsorbsClicksButTracksThePointer) {
+  app().background.book_export_request = true;
+  move(70, 80);
+  modifiers(platform::kModControl);
+  left(true);
+  EXPECT_TRUE(services_->presses.empty());
+  EXPECT_TRUE(app().input.control_held);
+  app().background.book_export_request = false;
+  modifiers(0);
+  left(true);
+  ASSERT_EQ(services_->presses.size(), 1u);
+  EXPECT_EQ(services_->presses[0].x, 70);
+  EXPECT_EQ(services_->presses[0].y, 80);
 }
 
 // ---- quit completion
