@@ -1,7 +1,10 @@
 #include "app/frame.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
+
+#include "app/gui_pass.h"
 
 namespace tamsel::app {
 
@@ -68,7 +71,25 @@ void run_pending_save_now(AppState& app) {
 
 void request_main_redraw(AppState& app) { app.frame.redraw_requested = true; }
 
+// The minimal root UI's status line: the active brush and the canvas size.
+StatusLine frame_status_line(const AppState& app, const FrameSnapshot& snapshot) {
+  StatusLine line;
+  line.left = snapshot.brush_name;
+  if (app.documents.document_open) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%u \u00d7 %u px", app.documents.canvas_width, app.documents.canvas_height);
+    line.right = size;
+  }
+  return line;
+}
+
 }  // namespace
+
+std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<Duration> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
 
 bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current) {
   for (std::size_t i = 0; i < 4; ++i) {
@@ -86,15 +107,15 @@ bool playback_blocked(const AppState& app) {
 std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState& app) {
   // 1. Gate.
   if (auto e = device_health(app)) return *e;
+  FrameSnapshot snapshot;
   // 2. Brush worker replies and the stroke commit deadline.
-  if (app.services.drain_brush_replies) app.services.drain_brush_replies(app);
+  if (app.services.drain_brush_replies) snapshot.redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
   // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
   //    fills, selection previews and Colorize solves: not built yet.
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.
-  FrameSnapshot snapshot;
   if (app.documents.document_open) {
     const render::InitialCanvasView& p = app.canvas.placement;
     const float w = static_cast<float>(app.documents.canvas_width);
@@ -121,11 +142,14 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //     with their models.
   if (app.services.refresh_layer_thumbnails) {
     if (auto e = device_health(app)) return *e;
-    app.services.refresh_layer_thumbnails(app);
+    snapshot.redraw_after = earliest_delay(snapshot.redraw_after, app.services.refresh_layer_thumbnails(app));
   }
   if (auto e = device_health(app)) return *e;
-  // 15-21. Worker polls, text layout, shortcut rows, gradient and watermark
-  //    mirrors, update status, timeline readouts: not built yet.
+  // 15-19. Worker polls, text layout, shortcut rows, gradient and watermark
+  //    mirrors: not built yet.
+  // 20. The update checker's status, as the UI shows it.
+  if (app.update.slot) app.hub.update_status_view = update_status_snapshot(*app.update.slot);
+  // 21. Timeline readouts: not built yet.
   return snapshot;
 }
 
@@ -149,17 +173,25 @@ FrameOutcome update_frame(AppState& app) {
   (void)frame_start;  // the frame-time readout comes with the status bar
   auto hub = sync_app_state_per_frame(app);
   if (std::holds_alternative<gpu::GpuTileError>(hub)) return failed(FrameCode::graphics_failure);
+  const FrameSnapshot& snapshot = std::get<FrameSnapshot>(hub);
   if (app.settings.applied && app.settings.dirty) {
     app.settings.dirty = false;
     if (app.services.save_settings_or_notify) app.services.save_settings_or_notify(app);
   }
   const ui::UiPassInputs inputs = gather_ui_pass_inputs(app);
   ui::UiPassOutput ui_output;
+  if (app.gui) app.gui->set_status_line(frame_status_line(app, snapshot));
   if (app.services.ui_pass) {
     ui_output = app.services.ui_pass->run(inputs);
   } else {
     ui_output.canvas_rect = inputs.default_canvas_rect;
   }
+  if (app.gui) {
+    app.shell.gui_keyboard_focus = app.gui->wants_keyboard();
+    app.shell.gui_popup_open = app.gui->any_popup_open();
+  }
+  // Work the hub left asks for its frame like the GUI does.
+  ui_output.repaint_after = earliest_delay(ui_output.repaint_after, snapshot.redraw_after);
 
   // D. Command phase.
   if (auto failure = run_command_phase(app, std::move(ui_output.commands))) return *failure;

@@ -64,7 +64,7 @@ class RecordingServices final : public HandlerServices {
   std::vector<std::uint32_t> chords;
   std::vector<double> zooms;
   std::vector<std::pair<double, double>> pans;
-  std::vector<CanvasPointer> presses;
+  std::vector<platform::CanvasPointerSample> presses;
   bool gui_consumes = false;
   bool ready_to_quit = true;
   bool idle = true;
@@ -86,7 +86,7 @@ class RecordingServices final : public HandlerServices {
   }
   void zoom_view_at_point(AppState&, double factor, double, double) override { zooms.push_back(factor); }
   void pan_view_by(AppState&, double dx, double dy) override { pans.emplace_back(dx, dy); }
-  void dispatch_tool_press(AppState&, const CanvasPointer& p) override { presses.push_back(p); }
+  void dispatch_tool_press(AppState&, bool, const platform::CanvasPointerSample& p) override { presses.push_back(p); }
   bool check_ready_to_quit(AppState&) override { return ready_to_quit; }
 };
 
@@ -287,9 +287,9 @@ TEST_F(HandlerLogicTest, MouseNavigatesAndPaints) {
   move(130, 100);
   button(MouseButton::left, false);
   ASSERT_EQ(services_->presses.size(), 3u);
-  EXPECT_EQ(services_->presses[0].phase, 0);
-  EXPECT_EQ(services_->presses[1].phase, 1);
-  EXPECT_EQ(services_->presses[2].phase, 2);
+  EXPECT_EQ(services_->presses[0].phase, platform::PointerPhase::press);
+  EXPECT_EQ(services_->presses[1].phase, platform::PointerPhase::move);
+  EXPECT_EQ(services_->presses[2].phase, platform::PointerPhase::release);
   EXPECT_EQ(services_->presses[2].pressure, 0.0f);
 }
 
