@@ -9,6 +9,7 @@
 
 #include "app/app_pen_host.h"
 #include "app/frame.h"
+#include "app/reference_popout.h"
 #include "common/clock.h"
 
 namespace tamsel::app {
@@ -383,7 +384,11 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     main_window_event(loop, close, quitting);
     return;
   }
-  // Drops reach the application through the drop target, not as window events.
+  if (popout_ && event.window == popout_->window->id()) {
+    popout_window_event(event, quitting);
+    return;
+  }
+  // Drops on the main window reach the application through the drop target.
   if (drop_target_ && drop_target_->handle_window_event(event)) return;
   if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
@@ -514,12 +519,7 @@ void AppHandler::close_requested(platform::LoopControl& loop) {
 }
 
 void AppHandler::redraw_requested(platform::LoopControl& loop) {
-  main_record_.in_flight = false;
-  main_record_.last_request.reset();
-  if (!main_record_.enabled || main_record_.held) return;
-  main_record_.wanted = false;
-  main_record_.held_until.reset();
-  if (!state_) return;
+  if (!answer_redraw(main_record_) || !state_) return;
   const FrameOutcome outcome = step_playback_and_update_frame(*state_, space_held_, pan_drag_, zoom_drag_);
   if (state_->shell.modal_dialog) reset_input_for_modal();
   const RepaintRequest request{outcome.repaint_after, static_cast<std::uint8_t>(outcome.code)};

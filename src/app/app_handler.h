@@ -39,6 +39,10 @@
 
 namespace tamsel::app {
 
+class PopoutPresenter;
+class PopoutWindow;
+struct ReferencePopout;
+
 // What the handler asks of one of its windows.
 class HandlerWindow : public RedrawWindow {
  public:
@@ -77,7 +81,10 @@ class AppHandler final : public platform::ApplicationHandler {
   }
   void user_event(platform::EventLoop& loop, std::any event) override { handle_user_event(loop, event); }
   void new_events(platform::EventLoop& loop) override { handle_new_events(loop); }
-  void about_to_wait(platform::EventLoop& loop) override { handle_about_to_wait(loop); }
+  void about_to_wait(platform::EventLoop& loop) override {
+    open_requested_popout(loop);
+    handle_about_to_wait(loop);
+  }
 
   // ---- the same over any loop
   void handle_window_event(platform::LoopControl& loop, const platform::WindowEvent& event);
@@ -90,6 +97,12 @@ class AppHandler final : public platform::ApplicationHandler {
   // to the handler and the first redraw is requested. `start_choice` asks the
   // first idle moment to show the home screen or reopen the latest document.
   void hand_over(std::shared_ptr<HandlerWindow> window, AppState state, bool start_choice = false);
+  // The reference pop-out window on `window`, drawn by `presenter` (tests
+  // give fakes); the board moves there from the Reference panel.
+  void open_reference_popout(std::shared_ptr<PopoutWindow> window, std::unique_ptr<PopoutPresenter> presenter);
+  // A real pop-out window, when the state asks for one; a window that cannot
+  // be made leaves the board in the panel with a notice.
+  void open_requested_popout(platform::EventLoop& loop);
   // Blocks until the start-up build of the first resume is done and
   // completes the first window (what its ready event does in the loop).
   void finish_startup_now(platform::LoopControl& loop);
@@ -100,6 +113,8 @@ class AppHandler final : public platform::ApplicationHandler {
   std::optional<AppState>& state() { return state_; }
   const platform::Window& window() const { return window_; }
   const RedrawRecord& main_redraw() const { return main_record_; }
+  const RedrawRecord& popout_redraw() const { return popout_record_; }
+  const ReferencePopout* popout() const { return popout_.get(); }
   const render::GraphicsFailureChecker& graphics_failures() const { return graphics_checker_; }
   bool space_held() const { return space_held_; }
   bool pan_drag() const { return pan_drag_; }
@@ -128,6 +143,17 @@ class AppHandler final : public platform::ApplicationHandler {
   void complete_first_window(platform::LoopControl& loop);
   // A quit during start-up: the build stops at its next pipeline.
   void cancel_startup_build();
+
+  // Window events of the reference pop-out window.
+  void popout_window_event(const platform::WindowEvent& event, bool quitting);
+  void close_popout();
+  void popout_drop(const std::string& path);
+  void draw_popout();
+  void popout_other_event(const platform::WindowEvent& event);
+  void redraw_popout();
+  void issue_popout();
+  // The pop-out's place and size into the settings (not while minimised).
+  void remember_popout_geometry();
 
   // Window events of the main window.
   void main_window_event(platform::LoopControl& loop, const platform::WindowEvent& event, bool quitting);
@@ -168,6 +194,9 @@ class AppHandler final : public platform::ApplicationHandler {
   std::unique_ptr<StartupBuild> build_;
   RedrawRecord main_record_;
   RedrawRecord popout_record_;
+  std::unique_ptr<ReferencePopout> popout_;
+  // The pop-out reopened at start: the main window comes to the front after it.
+  bool raise_main_after_popout_ = false;
 
   // File drops on the main window.
   std::shared_ptr<platform::SharedDropState> drops_;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "app/frame_services.h"
+#include "app/home_screen_work.h"
+#include "app/workspace_mode.h"
 #include "app/notice.h"
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
@@ -30,6 +32,7 @@
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
+#include "ui/widgets/theme.h"
 
 namespace tamsel::app {
 
@@ -56,6 +59,13 @@ struct InputState {
   // Pressure curves of pens without a profile and of named pen devices.
   paint::PressureCurve default_pressure_curve;
   std::vector<DevicePressureCurve> device_pressure_curves;
+};
+
+// The pen's pressure response: the curve every pen uses, and the curves of
+// pens that have one of their own (by device name).
+struct PenPressure {
+  paint::PressureCurve curve;
+  std::vector<DevicePressureCurve> devices;
 };
 
 // Deadlines of running work that decide when the loop wakes.
@@ -88,6 +98,8 @@ struct FrameState {
   // Something in the frame asked for another redraw of the main window; the
   // handler takes the flag after the frame.
   bool redraw_requested = false;
+  // The soonest another frame is wanted for work the hub's steps left.
+  std::optional<Duration> hub_redraw_after;
   // The dirty rectangle painting tools left for this frame (x0, y0, x1, y1).
   std::optional<std::array<std::uint32_t, 4>> dirty_rect;
 };
@@ -120,6 +132,8 @@ struct PendingStartupDocument {
 struct AppState {
   const Clock* clock = &system_clock();
   std::optional<Notice> notice;
+  // Notices waiting for the shown one to be closed, oldest first.
+  std::deque<Notice> queued_notices;
 
   // The main window's graphics device and surface, and where GPU failures are recorded.
   std::shared_ptr<gpu::GraphicsErrorState> graphics_errors;
@@ -136,6 +150,9 @@ struct AppState {
   settings::SettingsSession settings;
   io::QuitState quit;
   InputState input;
+  PenPressure pen_pressure;
+  // The UI's colours (the dark palette until a theme is applied).
+  ui::ThemePalette current_palette = ui::default_theme_palette();
   AppTimers timers;
   FrameState frame;
   HubState hub;
@@ -146,16 +163,28 @@ struct AppState {
   UpdateHandle update;
 
   std::optional<CrashReport> crash_report;
+  HomeScreenWork home;
   std::optional<PendingStartupDocument> pending_startup_document;
 
   FrameServices services;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
+  WorkspaceModeServices mode_services;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).
 inline bool document_shown(const AppState& app) {
   return app.documents.document_open && !app.shell.home_visible && !app.shell.overview;
+}
+
+// Marks the settings changed and saves them at once when they may be saved
+// (once the loaded settings were applied); a failed save becomes a notice.
+inline void save_settings_now(AppState& app) {
+  app.settings.dirty = true;
+  if (app.settings.applied && app.services.save_settings_or_notify) {
+    app.settings.dirty = false;
+    app.services.save_settings_or_notify(app);
+  }
 }
 
 // Single keys reach the canvas: no text is being edited, the GUI does not

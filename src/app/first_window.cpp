@@ -14,6 +14,8 @@
 #include "app/graphics_setup.h"
 #include "app/gui_pass.h"
 #include "app/hub_steps.h"
+#include "app/preference_restore.h"
+#include "app/reference_popout.h"
 #include "app/update_check.h"
 #include "app/startup_graphics.h"
 #include "common/named_thread.h"
@@ -75,7 +77,8 @@ AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard, AppHand
       guard_(std::move(guard)) {}
 
 AppHandler::~AppHandler() {
-  // The state (and its device) goes before the window it draws into.
+  // The pop-out and the state (and its device) go before the window they draw into.
+  popout_.reset();
   state_.reset();
   build_.reset();
 }
@@ -107,6 +110,7 @@ AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsError
   // The system font scan starts with the text tools.
   app.brush.presets = paint::builtin_brush_presets();
   app.brush.selected_preset = paint::select_default_preset(app.brush.presets);
+  app.brush.eraser_brush = paint::default_eraser_brush();
   app.brush.smudge_brush = paint::default_mixing_tool_brush("Smudge");
   app.brush.blur_brush = paint::default_mixing_tool_brush("Blur");
   auto worker = paint::spawn_brush_worker(document::kFirstCanvasSide, document::kFirstCanvasSide);
@@ -138,9 +142,9 @@ std::optional<std::string> read_crash_log_tail(std::uint64_t max_bytes) {
 
 void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerServices& services,
                             const std::optional<std::string>& crash_log_text) {
-  app.settings.settings = std::move(loaded);
+  // The seeded swatch palette of a first start is saved by the first frame.
+  if (restore_preferences(app, std::move(loaded), services.preference_owners()).save_now) app.settings.dirty = true;
   app.settings.applied = true;
-  if (services.restore_preferences(app)) app.settings.dirty = true;
   const settings::Settings& s = app.settings.settings;
   if (s.playback_policy) {
     app.playback.policy = *s.playback_policy == settings::PlaybackPolicy::EveryFrame
@@ -152,10 +156,10 @@ void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerSer
       app.crash_report = CrashReport{crash_log_location().value_or(fs::path()), *marker};
     }
   }
-  // Start-up notices replace one another: this one wins over the brush
-  // library's, which the preference restore may have set.
+  // Start-up notices are queued so that none hides another: the user learns
+  // both that brush edits and that preference edits are kept elsewhere.
   if (const auto note = settings::settings_recovery_note(s.recovery)) {
-    set_notice(app, "Settings recovery", *note);
+    queue_notice(app, "Settings recovery", *note);
   } else if (!s.windows_ink_notice_seen) {
     app.shell.show_pen_input_notice = true;
   }
@@ -196,6 +200,10 @@ void AppHandler::resumed(platform::EventLoop& loop) {
       state_->gpu->surface.configure(state_->gpu->device, state_->gpu->surface_config);
     }
     request_window_redraw(main_record_, main_window_.get(), now());
+    if (popout_) {
+      popout_->presenter->reconfigure();
+      redraw_popout();
+    }
     return;
   }
   if (build_) return;
@@ -295,7 +303,14 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
 
   start_daily_update_check(app, *services_, unix_time_seconds());
 
+  // The reference board's own window, when it was open at the last exit,
+  // opens once the loop is about to wait; the main window then comes first.
+  const bool reopen_popout = app.settings.applied && app.settings.settings.reference_popped_out;
   hand_over(std::make_shared<SdlHandlerWindow>(&window_), std::move(app), start_choice);
+  if (reopen_popout) {
+    state_->shell.reference.popout_requested = true;
+    raise_main_after_popout_ = true;
+  }
   if (window_) {
     SDL_RaiseWindow(window_.native());
   }

@@ -24,10 +24,11 @@ namespace tamsel::app {
 AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsErrorState> errors,
                          render::StartupResources resources, const Clock& clock = system_clock());
 
-// The loaded settings into the state: they replace the defaults, every
-// preference is restored (`restore_preferences`; changes are saved by the
-// next frame), the previous run's crash is noted from the crash log's text,
-// and a run on backup or default preferences says so in the notice.
+// The loaded settings into the state: every preference is restored
+// (`restore_preferences`) and the record replaces the defaults (changes are
+// saved by the next frame), the previous run's crash is noted from the crash
+// log's text, and a run on backup or default preferences says so in a notice
+// queued behind any earlier one.
 void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerServices& services,
                             const std::optional<std::string>& crash_log_text);
 

@@ -1,10 +1,10 @@
 #include "app/frame.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "app/gui_pass.h"
+#include "app/ui_pass_inputs.h"
 
 namespace tamsel::app {
 
@@ -18,22 +18,6 @@ std::optional<gpu::GpuTileError> device_health(AppState& app) {
 
 std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
   return app.services.backend ? app.services.backend->device_last_failure() : std::nullopt;
-}
-
-ui::UiPassInputs gather_ui_pass_inputs(const AppState& app) {
-  ui::UiPassInputs in;
-  if (app.gpu) {
-    in.surface_width = app.gpu->surface_config.width;
-    in.surface_height = app.gpu->surface_config.height;
-  }
-  // The canvas takes the area the panels leave, at the window's current size.
-  const render::InitialCanvasView p =
-      app.gpu ? render::initial_canvas_view(in.surface_width, in.surface_height, app.window_scale)
-              : app.canvas.placement;
-  in.default_canvas_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
-  in.pixels_per_point = static_cast<float>(app.window_scale);
-  in.document_shown = document_shown(app);
-  return in;
 }
 
 // Step D: the queued commands in order, the ones a graphics failure held back
@@ -71,18 +55,6 @@ void run_pending_save_now(AppState& app) {
 
 void request_main_redraw(AppState& app) { app.frame.redraw_requested = true; }
 
-// The minimal root UI's status line: the active brush and the canvas size.
-StatusLine frame_status_line(const AppState& app, const FrameSnapshot& snapshot) {
-  StatusLine line;
-  line.left = snapshot.brush_name;
-  if (app.documents.document_open) {
-    char size[64];
-    std::snprintf(size, sizeof size, "%u \u00d7 %u px", app.documents.canvas_width, app.documents.canvas_height);
-    line.right = size;
-  }
-  return line;
-}
-
 }  // namespace
 
 std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<Duration> b) {
@@ -109,7 +81,9 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   if (auto e = device_health(app)) return *e;
   FrameSnapshot snapshot;
   // 2. Brush worker replies and the stroke commit deadline.
-  if (app.services.drain_brush_replies) snapshot.redraw_after = app.services.drain_brush_replies(app);
+  std::optional<Duration>& redraw_after = app.frame.hub_redraw_after;
+  redraw_after.reset();
+  if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
   // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
   //    fills, selection previews and Colorize solves: not built yet.
@@ -142,7 +116,7 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //     with their models.
   if (app.services.refresh_layer_thumbnails) {
     if (auto e = device_health(app)) return *e;
-    snapshot.redraw_after = earliest_delay(snapshot.redraw_after, app.services.refresh_layer_thumbnails(app));
+    redraw_after = earliest_delay(redraw_after, app.services.refresh_layer_thumbnails(app));
   }
   if (auto e = device_health(app)) return *e;
   // 15-19. Worker polls, text layout, shortcut rows, gradient and watermark
@@ -173,14 +147,13 @@ FrameOutcome update_frame(AppState& app) {
   (void)frame_start;  // the frame-time readout comes with the status bar
   auto hub = sync_app_state_per_frame(app);
   if (std::holds_alternative<gpu::GpuTileError>(hub)) return failed(FrameCode::graphics_failure);
-  const FrameSnapshot& snapshot = std::get<FrameSnapshot>(hub);
   if (app.settings.applied && app.settings.dirty) {
     app.settings.dirty = false;
     if (app.services.save_settings_or_notify) app.services.save_settings_or_notify(app);
   }
-  const ui::UiPassInputs inputs = gather_ui_pass_inputs(app);
+  const ui::UiPassInputs inputs = gather_ui_pass_inputs(app, std::get<FrameSnapshot>(std::move(hub)));
   ui::UiPassOutput ui_output;
-  if (app.gui) app.gui->set_status_line(frame_status_line(app, snapshot));
+  if (app.gui) app.gui->set_palette(app.current_palette);
   if (app.services.ui_pass) {
     ui_output = app.services.ui_pass->run(inputs);
   } else {
@@ -191,7 +164,7 @@ FrameOutcome update_frame(AppState& app) {
     app.shell.gui_popup_open = app.gui->any_popup_open();
   }
   // Work the hub left asks for its frame like the GUI does.
-  ui_output.repaint_after = earliest_delay(ui_output.repaint_after, snapshot.redraw_after);
+  ui_output.repaint_after = earliest_delay(ui_output.repaint_after, app.frame.hub_redraw_after);
 
   // D. Command phase.
   if (auto failure = run_command_phase(app, std::move(ui_output.commands))) return *failure;

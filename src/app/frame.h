@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "common/clock.h"
 #include "gpu/tile_device_health.h"
+#include "ui/frame_snapshot.h"
 
 namespace tamsel::app {
 
@@ -27,17 +28,7 @@ struct FrameOutcome {
 };
 
 // The read-only per-frame facts the hub gathers for the rest of the frame.
-struct FrameSnapshot {
-  // The viewport in canvas coordinates (four corners) and the display scale;
-  // valid only while a document is open.
-  bool canvas_region_valid = false;
-  std::array<float, 8> canvas_region{};
-  float display_scale = 1.0f;
-  std::string brush_name;  // the active brush preset's name
-  float brush_size = 0.0f;
-  // The soonest another frame is wanted for work the hub's steps left.
-  std::optional<Duration> redraw_after;
-};
+using FrameSnapshot = ui::FrameSnapshot;
 
 // Folds worker results and one-shot requests into the state once per frame
 // and gathers the snapshot; stops at the first unhealthy graphics check.

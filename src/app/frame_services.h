@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ui_input_services.h"
 #include "commands/app_command.h"
 #include "common/clock.h"
 #include "common/result.h"
@@ -63,6 +64,8 @@ struct FrameServices {
   // soon it wants another frame for work it left.
   std::function<std::optional<Duration>(AppState&)> drain_brush_replies;
   std::function<std::optional<Duration>(AppState&)> refresh_layer_thumbnails;
+  // What the UI pass inputs read of subsystems not built yet.
+  UiInputServices ui_inputs;
 };
 
 }  // namespace tamsel::app

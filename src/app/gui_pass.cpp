@@ -10,6 +10,7 @@
 #include "i18n/language.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
+#include "ui/window_input.h"
 #include "ui/ui.h"
 #include "ui/widgets/theme.h"
 
@@ -55,7 +56,7 @@ bool is_paste_key(const ui::KeyEvent& k) {
 
 }  // namespace
 
-RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs, const StatusLine& status) {
+RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs) {
   RootUiLayout layout;
   const float ppp = inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point : 1.0f;
   const float width = static_cast<float>(inputs.surface_width) / ppp;
@@ -75,10 +76,16 @@ RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs, c
       bar.label(i18n::translate(key));
       bar.add_space(8.0f);
     }
+    const std::string left(inputs.status_text.value_or(inputs.snapshot.brush_name));
+    std::string right;
+    if (inputs.document_shown) {
+      right = std::to_string(inputs.canvas.canvas_width) + " \u00d7 " + std::to_string(inputs.canvas.canvas_height) +
+              " px";
+    }
     const ui::FontId font = ui.style().font(ui::TextStyle::small);
     const ui::Rect line = bottom.shrink2({10.0f, 0.0f});
-    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), status.left, font, v.text_color());
-    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), status.right, font, v.text_color());
+    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), left, font, v.text_color());
+    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), right, font, v.text_color());
   });
   layout.covered = {top, bottom};
   return layout;
@@ -87,7 +94,12 @@ RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs, c
 GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root)
     : device_(std::move(device)), clock_(&clock), start_(clock.now()), root_(std::move(root)) {
   ctx_.set_fonts(ui::install_ui_fonts());
-  const ui::ThemePalette palette = ui::default_theme_palette();
+  set_palette(ui::default_theme_palette());
+}
+
+void GuiPass::set_palette(const ui::ThemePalette& palette) {
+  if (palette_ && *palette_ == palette) return;
+  palette_ = palette;
   ui::apply_theme_palette_to_style(palette, ctx_);
   const std::array<float, 3> c = ui::backdrop_clear_color(palette);
   backdrop_ = {c[0], c[1], c[2], 1.0};
@@ -107,7 +119,7 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   raw.events = std::exchange(pending_events_, {});
   // The draw data of the previous pass goes with its frame.
   output_.reset();
-  ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs, status_); });
+  ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
   merge_texture_changes(pending_textures_, std::move(out.textures));
   if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
   wants_pointer_ = out.wants_pointer_input;
@@ -172,9 +184,13 @@ bool GuiPass::is_screen_point_over_ui(double x, double y) const {
 bool GuiPass::any_popup_open() const { return ctx_.any_modal_open(); }
 
 GuiEventResponse GuiPass::window_event(const platform::WindowEvent& event) {
-  if (!event.native) return {};
-  std::vector<ui::InputEvent> events =
-      ui::translate_sdl_event(*static_cast<const SDL_Event*>(event.native), pixels_per_point_);
+  if (event.kind == platform::WindowEventKind::modifiers_changed) window_modifiers_ = event.modifiers;
+  if (event.kind == platform::WindowEventKind::cursor_moved) {
+    last_pointer_ = ui::Pos2{static_cast<float>(event.x / pixels_per_point_),
+                             static_cast<float>(event.y / pixels_per_point_)};
+  }
+  std::vector<ui::InputEvent> events = ui::gui_input_from_window_event(
+      event, pixels_per_point_, window_modifiers_, last_pointer_.value_or(ui::Pos2{-1.0f, -1.0f}));
   if (events.empty()) return {};
   bool consumed = false;
   for (const ui::InputEvent& e : events) {

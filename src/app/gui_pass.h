@@ -25,6 +25,7 @@
 #include "ui/frame_ui_pass.h"
 #include "ui/gui_renderer.h"
 #include "ui/thumbnail_store.h"
+#include "ui/widgets/theme.h"
 
 namespace tamsel::app {
 
@@ -34,21 +35,16 @@ struct RootUiLayout {
   std::vector<ui::Rect> covered;
 };
 
-// The texts the minimal root UI shows in its status line.
-struct StatusLine {
-  std::string left;
-  std::string right;
-};
-
-using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&, const StatusLine&)>;
+using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&)>;
 
 // Points of the thin top bar and of the status line.
 inline constexpr float kTopBarHeight = 26.0f;
 inline constexpr float kStatusLineHeight = 22.0f;
 
 // The root UI until the shell lands: a thin top bar with the translated titles
-// of the main menus and a status line.
-RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs, const StatusLine& status);
+// of the main menus, and a status line with the status text (else the active
+// brush) and the canvas size.
+RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs);
 
 class GuiPass final : public ui::UiPass {
  public:
@@ -65,9 +61,12 @@ class GuiPass final : public ui::UiPass {
   // A replaced device: the next paint builds the renderer on it.
   void use_device(gpu::Device device);
 
+  // Installs the theme palette in the context's style (nothing when it is the current one).
+  void set_palette(const ui::ThemePalette& palette);
+
   // ---- input
-  // A window event for the next pass (read from its native event); whether
-  // the GUI takes it from the canvas and wants a repaint.
+  // A window event for the next pass; whether the GUI takes it from the
+  // canvas and wants a repaint.
   GuiEventResponse window_event(const platform::WindowEvent& event);
   // A pen contact that belongs to the GUI.
   void pen_event(const GuiPointerEvent& event);
@@ -76,8 +75,6 @@ class GuiPass final : public ui::UiPass {
   bool any_popup_open() const;
   bool wants_keyboard() const { return wants_keyboard_; }
   float pixels_per_point() const { return pixels_per_point_; }
-
-  void set_status_line(StatusLine status) { status_ = std::move(status); }
 
   ui::Context& context() { return ctx_; }
   ThumbnailTextures& thumbnail_textures() { return thumbnails_; }
@@ -93,7 +90,6 @@ class GuiPass final : public ui::UiPass {
   const Clock* clock_;
   Instant start_;
   RootUi root_;
-  StatusLine status_;
 
   std::vector<ui::InputEvent> pending_events_;
   ui::Modifiers modifiers_;
@@ -102,6 +98,8 @@ class GuiPass final : public ui::UiPass {
   bool wants_keyboard_ = false;
   RootUiLayout layout_;
   std::optional<ui::Pos2> last_pointer_;
+  std::uint32_t window_modifiers_ = 0;
+  std::optional<ui::ThemePalette> palette_;
   gpu::Color backdrop_;
 
   // The last pass's output, until the next pass; its size in pixels.

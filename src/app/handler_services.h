@@ -21,6 +21,7 @@ struct Settings;
 namespace tamsel::app {
 
 struct AppState;
+class PreferenceOwners;
 
 // Files that wait until the application is idle.
 struct OpenRequest {
@@ -60,11 +61,12 @@ class HandlerServices {
   virtual bool is_interaction_idle(const AppState&) const { return true; }
   virtual void run_open_request(AppState&, const OpenRequest&) {}
   virtual bool is_inside_autosave_dir(const std::filesystem::path&) const { return false; }
-  // Start-up services of the first window: every preference restored into
-  // the state (true when the settings changed and must be saved), the
-  // autosave folder scan (true when it found recovery candidates) and the
-  // automatic update check.
-  virtual bool restore_preferences(AppState&) { return false; }
+  // Loads an image file into the reference board (with the import limits).
+  virtual void import_reference_image(AppState&, const std::filesystem::path&) {}
+  // Start-up services of the first window: the owners of the restored
+  // preferences' records, the autosave folder scan (true when it found
+  // recovery candidates) and the automatic update check.
+  virtual PreferenceOwners& preference_owners();
   virtual bool scan_autosave_folder(AppState&) { return false; }
   virtual void start_update_check(AppState&) {}
   // The home screen's recent entries when it is shown at start.

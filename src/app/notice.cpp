@@ -14,4 +14,19 @@ void set_notice(AppState& state, std::string_view title, std::string body) {
   set_notice(state.notice, title, std::move(body));
 }
 
+void queue_notice(AppState& state, std::string_view title, std::string body) {
+  if (!state.notice) {
+    set_notice(state, title, std::move(body));
+    return;
+  }
+  state.queued_notices.push_back(Notice{std::string(title), std::move(body)});
+}
+
+void dismiss_notice(AppState& state) {
+  state.notice.reset();
+  if (state.queued_notices.empty()) return;
+  state.notice = std::move(state.queued_notices.front());
+  state.queued_notices.pop_front();
+}
+
 }  // namespace tamsel::app

@@ -1,6 +1,7 @@
 #pragma once
 // The one user-facing message of the application state: a title and a body.
-// A new notice replaces the shown one whole; there is no queue.
+// A new notice replaces the shown one whole. Notices that must not hide one
+// another (those of the start-up) are queued instead and shown in turn.
 
 #include <optional>
 #include <string>
@@ -19,5 +20,11 @@ struct AppState;
 // Replaces the application state's notice (UI thread only).
 void set_notice(AppState& state, std::string_view title, std::string body);
 void set_notice(std::optional<Notice>& slot, std::string_view title, std::string body);
+
+// Shows the notice when none is shown; otherwise it waits behind the shown
+// one and those queued before it.
+void queue_notice(AppState& state, std::string_view title, std::string body);
+// The user closed the shown notice: the oldest queued one takes its place.
+void dismiss_notice(AppState& state);
 
 }  // namespace tamsel::app

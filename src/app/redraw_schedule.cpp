@@ -41,6 +41,15 @@ void RedrawRecord::reset(bool wanted_after) {
   wanted = wanted_after;
 }
 
+bool answer_redraw(RedrawRecord& r) {
+  r.in_flight = false;
+  r.last_request.reset();
+  if (!r.enabled || r.held) return false;
+  r.wanted = false;
+  r.held_until.reset();
+  return true;
+}
+
 void mark_redraw_wanted(RedrawRecord& r) {
   r.wanted = true;
   r.held = false;

@@ -50,6 +50,10 @@ void mark_redraw_wanted(RedrawRecord& record);
 // Passes the request to the window when it is enabled, wanted and neither in
 // flight nor held; a missing window resets the record.
 void issue_redraw(RedrawRecord& record, RedrawWindow* window, Instant now);
+// The window system answered with a redraw: the request is no longer in
+// flight; true (and the record no longer wanted) when the window is enabled
+// and not held, so a frame runs.
+bool answer_redraw(RedrawRecord& record);
 // Both: the redraw request procedure.
 void request_window_redraw(RedrawRecord& record, RedrawWindow* window, Instant now);
 

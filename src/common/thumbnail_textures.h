@@ -7,6 +7,7 @@
 // Threads: the store belongs to the UI thread, like the GUI context.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
+};
+
+// A recent work's thumbnail, decoded off the UI thread for the home screen.
+struct HomeThumbnailMessage {
+  std::string key;  // the recent entry it belongs to
+  RgbaImage image;
 };
 
 // A texture of the store; 0 is never a loaded texture.

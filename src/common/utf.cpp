@@ -119,4 +119,108 @@ std::string utf16_to_utf8(std::u16string_view s) {
   return out;
 }
 
+namespace {
+
+// Runs where every upper-case letter is followed by its lower-case one.
+struct AlternatingCaseRun {
+  char32_t first;  // the first upper-case letter of the run
+  char32_t last;
+};
+constexpr AlternatingCaseRun kAlternatingCaseRuns[] = {
+    {0x0100, 0x012E}, {0x0132, 0x0136}, {0x0139, 0x0147}, {0x014A, 0x0176}, {0x0179, 0x017D},
+    {0x01CD, 0x01DB}, {0x01DE, 0x01EE}, {0x01F8, 0x021E}, {0x0222, 0x0232}, {0x0246, 0x024E},
+    {0x03D8, 0x03EE}, {0x0460, 0x0480}, {0x048A, 0x04BE}, {0x04C1, 0x04CD}, {0x04D0, 0x052E},
+    {0x1E00, 0x1E94}, {0x1EA0, 0x1EFE},
+};
+
+// Runs of upper-case letters whose lower-case letters lie at a fixed distance.
+struct ShiftedCaseRun {
+  char32_t first;
+  char32_t last;
+  char32_t shift;
+};
+constexpr ShiftedCaseRun kShiftedCaseRuns[] = {
+    {0x0041, 0x005A, 32}, {0x00C0, 0x00D6, 32}, {0x00D8, 0x00DE, 32}, {0x0388, 0x038A, 37},
+    {0x038E, 0x038F, 63}, {0x0391, 0x03A1, 32}, {0x03A3, 0x03AB, 32}, {0x0400, 0x040F, 80},
+    {0x0410, 0x042F, 32}, {0x0531, 0x0556, 48}, {0x10A0, 0x10C5, 0x2D00 - 0x10A0}, {0x2160, 0x216F, 16},
+    {0x24B6, 0x24CF, 26}, {0xFF21, 0xFF3A, 32},
+};
+
+// Single letters whose lower-case form lies elsewhere.
+struct CasePair {
+  char32_t upper;
+  char32_t lower;
+};
+constexpr CasePair kSingleCasePairs[] = {
+    {0x0130, 0x0069}, {0x0178, 0x00FF}, {0x01C4, 0x01C6}, {0x01C5, 0x01C6}, {0x01C7, 0x01C9},
+    {0x01C8, 0x01C9}, {0x01CA, 0x01CC}, {0x01CB, 0x01CC}, {0x01F1, 0x01F3}, {0x01F2, 0x01F3},
+    {0x01F4, 0x01F5}, {0x0386, 0x03AC}, {0x038C, 0x03CC}, {0x04C0, 0x04CF}, {0x10C7, 0x2D27},
+    {0x10CD, 0x2D2D}, {0x1E9E, 0x00DF}, {0x2126, 0x03C9}, {0x212A, 0x006B}, {0x212B, 0x00E5},
+};
+
+// Bidirectional formatting characters, which could make a name read differently.
+bool is_bidi_format_character(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+char32_t simple_lowercase(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  for (const ShiftedCaseRun& r : kShiftedCaseRuns) {
+    if (c >= r.first && c <= r.last) return c + r.shift;
+  }
+  for (const AlternatingCaseRun& r : kAlternatingCaseRuns) {
+    if (c >= r.first && c <= r.last + 1) return ((c - r.first) % 2 == 0) ? c + 1 : c;
+  }
+  for (const CasePair& p : kSingleCasePairs) {
+    if (c == p.upper) return p.lower;
+  }
+  return c;
+}
+
+std::string utf8_to_lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    at += decode_utf8_at(text, at, cp);
+    append_utf8(out, simple_lowercase(cp));
+  }
+  return out;
+}
+
+std::string one_line_display_text(std::string_view text, std::size_t max_bytes) {
+  constexpr std::string_view kEllipsis = "\u2026";
+  std::string out;
+  bool cut = false;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    at += decode_utf8_at(text, at, cp);
+    const bool line_break = cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || cp == 0x85 ||
+                            cp == 0x2028 || cp == 0x2029;
+    if (line_break) {
+      if (!out.empty() && out.back() != ' ') cp = ' ';
+      else continue;
+    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || is_bidi_format_character(cp)) {
+      continue;
+    }
+    if (out.size() + utf8_length(cp) > max_bytes) {
+      cut = true;
+      break;
+    }
+    append_utf8(out, cp);
+  }
+  if (cut) {
+    // Make room for the ellipsis without splitting a character.
+    while (!out.empty() && out.size() + kEllipsis.size() > max_bytes) {
+      std::size_t start = out.size() - 1;
+      while (start > 0 && (static_cast<unsigned char>(out[start]) & 0xC0) == 0x80) --start;
+      out.resize(start);
+    }
+    if (out.size() + kEllipsis.size() <= max_bytes) out += kEllipsis;
+  }
+  return out;
+}
+
 }  // namespace tamsel

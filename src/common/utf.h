@@ -26,4 +26,22 @@ std::size_t utf8_length(char32_t cp);
 // Unicode White_Space.
 bool is_unicode_white_space(char32_t cp);
 
+// The simple (one-to-one) lower-case mapping for the alphabets Tamsel's
+// languages and users' file names mostly use: Latin (with Latin-1, Extended-A,
+// the regular runs of Extended-B and Extended Additional, fullwidth forms),
+// Greek, Cyrillic, Armenian and Georgian, plus the letter-like symbols.
+// Other characters are returned unchanged. Unlike full Unicode lower-casing it
+// never changes the number of characters (U+0130 becomes "i", not "i" with a
+// combining dot) and has no context rule (a final capital sigma becomes σ, not ς).
+char32_t simple_lowercase(char32_t cp);
+// `simple_lowercase` over UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+std::string utf8_to_lower(std::string_view text);
+
+// Text from outside (file and entry names) made safe to show on one line of
+// a message: control and bidirectional formatting characters are dropped,
+// line and paragraph breaks and tabs become one blank, bytes that are not
+// UTF-8 become U+FFFD, and text longer than `max_bytes` is cut at a character
+// boundary and ends in "…" (the result stays within `max_bytes`).
+std::string one_line_display_text(std::string_view text, std::size_t max_bytes);
+
 }  // namespace tamsel

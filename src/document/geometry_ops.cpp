@@ -85,6 +85,20 @@ std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t vw, 
   return {u * double(cw), v * double(ch)};
 }
 
+std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw,
+                                           uint32_t ch, double x, double y) {
+  double u = x / std::max(double(cw), 1.0), v = y / std::max(double(ch), 1.0);
+  if (view.mirror_x) u = 1 - u;
+  if (view.mirror_y) v = 1 - v;
+  const double qx = u * 2.0 * view.scale_x - view.scale_x, qy = view.scale_y - v * 2.0 * view.scale_y;
+  const double hx = std::max(double(vw) / 2.0, 1.0), hy = std::max(double(vh) / 2.0, 1.0);
+  const double rx = qx * hx, ry = qy * hy;
+  const double c = std::cos(double(view.rotation)), s = std::sin(double(view.rotation));
+  const double px = c * rx - s * ry, py = s * rx + c * ry;
+  const double nx = px / hx + view.pan_x, ny = py / hy + view.pan_y;
+  return {(nx + 1.0) * double(vw) / 2.0, (1.0 - ny) * double(vh) / 2.0};
+}
+
 CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t vw, uint32_t vh, uint32_t cw, uint32_t ch,
                                        double x, double y) {
   const auto p = view_point_to_canvas(view, vw, vh, cw, ch, x, y);

@@ -43,6 +43,10 @@ struct CanvasPixel {
 // view's pan, rotation, extent and mirror flags onto the canvas of cw x ch.
 std::array<double, 2> view_point_to_canvas(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
                                            uint32_t canvas_w, uint32_t canvas_h, double x, double y);
+// The inverse: a canvas point (canvas pixels) in view coordinates (viewport
+// pixels), so overlays land on the pixels that pointer input reads there.
+std::array<double, 2> canvas_point_to_view(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
+                                           uint32_t canvas_w, uint32_t canvas_h, double x, double y);
 // The same point as the pixel under it, clamped to the canvas.
 CanvasPixel view_point_to_canvas_pixel(const CanvasView& view, uint32_t viewport_w, uint32_t viewport_h,
                                        uint32_t canvas_w, uint32_t canvas_h, double x, double y);

@@ -20,6 +20,9 @@ struct QuitState {
   // last document with unsaved changes.
   bool quit_after_save = false;
   bool quit_after_save_confirmed = false;
+  // A quit or close waits for background work to finish; meanwhile the
+  // executor refuses every command but the one that cancels the wait.
+  bool pending_close = false;
 };
 
 // A save or export queued by a command; the frame runs it one frame later.

@@ -20,4 +20,12 @@ BrushData default_mixing_tool_brush(const char* name) {
   return b;
 }
 
+BrushData default_eraser_brush() {
+  BrushData b = default_brush();
+  b.name = "Eraser";
+  b.size = 40;
+  b.opacity = 0.85f;
+  return b;
+}
+
 }  // namespace tamsel::paint

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "paint/brush_data.h"
@@ -20,8 +23,22 @@ struct MainColor {
 };
 
 struct BrushSession {
+  // The built-in presets first, then the user's library.
   std::vector<BrushData> presets;
   std::size_t selected_preset = 0;
+  // Names of built-in presets that the user's library replaced.
+  std::set<std::string> overridden_builtins;
+  // Folders the user made, shown even while empty.
+  std::vector<std::string> user_folders;
+  // The preset each painting tool last used: tool name to preset name.
+  std::unordered_map<std::string, std::string> tool_presets;
+  // The Smudge and Blur tools' preset (one of the "Blend" folder).
+  std::optional<std::size_t> smudge_preset;
+  // Marks for the next frame: the preset list changed (its views are rebuilt),
+  // the selection changed (the selected preset is applied to the tools).
+  bool presets_changed = false;
+  bool selection_changed = false;
+  std::optional<BrushData> eraser_brush;
   std::optional<BrushData> smudge_brush;
   std::optional<BrushData> blur_brush;
   MainColor main_color;
@@ -34,5 +51,8 @@ std::size_t select_default_preset(const std::vector<BrushData>& presets);
 // The Smudge and Blur tools' brushes: the default brush under that name, size
 // 40, opacity 0.5, and the mixing values 0.6, 0.4 and 1.0.
 BrushData default_mixing_tool_brush(const char* name);
+
+// The Eraser tool's brush: the default brush named "Eraser", size 40, opacity 0.85.
+BrushData default_eraser_brush();
 
 }  // namespace tamsel::paint

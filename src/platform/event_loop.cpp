@@ -277,7 +277,6 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
   }
   WindowEvent we;
   if (!translate_window_event(&e, we)) return;
-  we.native = &e;
   const bool modifier_key = we.kind == WindowEventKind::key_input;
   const std::uint32_t modifiers = modifier_key ? modifier_bits(e.key.keysym.mod) : modifiers_;
   handler.window_event(*this, we);

@@ -108,10 +108,6 @@ struct WindowEvent {
   bool pressed = false;
   MouseWheel wheel;
   std::string path{};  // file_dropped: the file's path
-  // The window system's own event this one was made from (an SDL_Event),
-  // valid only while the handler runs; null for made-up events. The GUI
-  // toolkit reads its input from it.
-  const void* native = nullptr;
 };
 
 // What the handler may ask of the running loop between events.

@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string_view>
+
 #include "common/channel.h"
 #include "common/named_thread.h"
 #include "platform/event_loop.h"
@@ -133,6 +138,19 @@ std::vector<std::string> take_dropped_files_to_open(SharedDropState& state) {
     for (auto& p : drop.paths) files.push_back(std::move(p));
   }
   return files;
+}
+
+bool has_image_file_extension(const std::string& path) {
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::string ext = name.extension().string();
+  if (ext.size() < 2) return false;
+  ext.erase(0, 1);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static constexpr std::string_view kImageExtensions[] = {"png", "jpg",  "jpeg", "gif",  "webp", "bmp",
+                                                          "tga", "tif",  "tiff", "heic", "heif", "avif"};
+  return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
 }
 
 }  // namespace tamsel::platform

@@ -69,6 +69,11 @@ class SharedDropState {
 // An existing regular file (links followed); anything else, or an error, is false.
 bool is_regular_file_path(const std::string& path);
 
+// The file name's extension (after its last full stop; a leading full stop
+// does not count) is, in any letter case, one of the image formats that
+// imports read: png, jpg, jpeg, gif, webp, bmp, tga, tif, tiff, heic, heif, avif.
+bool has_image_file_extension(const std::string& path);
+
 // The paths that name regular files, in order, checked on the thread
 // "tamsel-drop-probe". When it cannot start or has not answered within
 // `wait`, every path is given (a slow file system delays a drop, it does not

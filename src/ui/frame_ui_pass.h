@@ -14,18 +14,9 @@
 #include "commands/app_command.h"
 #include "common/clock.h"
 #include "gpu/command_encoder.h"
+#include "ui/ui_pass_inputs.h"
 
 namespace tamsel::ui {
-
-// What the frame hands to the UI pass.
-struct UiPassInputs {
-  std::uint32_t surface_width = 1;  // physical pixels
-  std::uint32_t surface_height = 1;
-  float pixels_per_point = 1.0f;
-  // Where the canvas sits when the UI does not say otherwise (x, y, width, height).
-  std::array<float, 4> default_canvas_rect{};
-  bool document_shown = false;
-};
 
 struct UiPassOutput {
   std::vector<commands::AppCommand> commands;  // in queue order

@@ -6,13 +6,57 @@
 // UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "ui/texture_store.h"
 
 namespace tamsel::ui {
 
 inline constexpr std::uint8_t kNoFilterDialog = 255;
 
 enum class WorkspaceMode : std::uint8_t { illustration = 0, vector = 1, animation = 2 };
+
+// Display and snapping switches of the canvas and the tool strip.
+struct ViewPreferences {
+  bool show_brush_cursor = true;
+  bool crosshair_in_brush_tip = true;
+  bool show_scrollbars = true;
+  bool tool_strip_captions = true;
+  bool smart_guides = true;
+  bool smart_shape = true;
+  bool vector_snap_to_control_points = true;
+  bool vector_rulers = false;
+  bool transparency_checker = false;
+  settings::StatusReadout status_readout = settings::StatusReadout::Dimensions;
+  bool grid_on = false;
+  bool vector_magnet = false;
+  settings::SnapOptions vector_snap{true, true, false, false};
+  std::uint32_t grid_spacing = 64;
+};
+
+// One image of the reference board.
+struct ReferenceImage {
+  std::uint64_t id = 0;
+  std::shared_ptr<const ColorImage> image;
+  TextureOptions options;
+};
+
+// The reference board: its images, and where it is shown.
+struct ReferenceBoardState {
+  std::vector<ReferenceImage> images;
+  // A drag of image files hovers over the board.
+  bool drop_highlight = false;
+  // The board lives in its own window rather than the Reference panel.
+  bool popped_out = false;
+  // The board's own window should be opened at the next chance.
+  bool popout_requested = false;
+  // Clicking the board picks a colour from it.
+  bool pick_requested = false;
+};
 
 struct ShellState {
   bool home_visible = false;
@@ -25,13 +69,24 @@ struct ShellState {
   bool layer_effects_preview_open = false;
   bool filter_preview_open = false;  // either kind of filter preview session
   WorkspaceMode workspace_mode = WorkspaceMode::illustration;
+  // The GUI's scale over the system's, 0.6 to 2.0.
+  float ui_scale = 1.0f;
+  ViewPreferences view;
   // Whether the GUI toolkit holds the keyboard focus or has a popup open.
   bool gui_keyboard_focus = false;
   bool gui_popup_open = false;
   bool shortcut_capture_active = false;
   bool text_editing = false;  // a raster or vector text session takes keys
+  ReferenceBoardState reference;
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
+  // The command palette, and the query typed into its search field.
+  bool command_palette_open = false;
+  std::string command_palette_query;
+  // One-shot requests raised by commands 539 and 541; the frame hands each
+  // to exactly one UI pass and clears it.
+  bool ui_request_539 = false;
+  bool ui_request_541 = false;
 };
 
 }  // namespace tamsel::ui

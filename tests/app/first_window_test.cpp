@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "app/app_handler.h"
+#include "app/preference_restore.h"
 #include "app/update_check.h"
+#include "paint/brush_library.h"
 #include "paint/brush_session.h"
 #include "support/temp_dir.h"
 
@@ -86,15 +88,17 @@ TEST(FirstWindow, DefaultPresetIsTheFirstBlend) {
 namespace tamsel::app {
 namespace {
 
-// The loaded settings are applied at start: restored preferences mark them
-// for saving, a run on backup preferences says so (over the brush library's
-// notice), and an unreported crash is noted.
+// The loaded settings are applied at start: a run on backup preferences
+// says so, queued behind the brush library's notice so the user learns of
+// both, and an unreported crash is noted.
 TEST(FirstWindow, LoadedSettingsAreAppliedWithTheirNotices) {
+  struct Library final : PreferenceOwners {
+    paint::BrushLibraryLoad load = paint::BrushLibraryProtected{paint::BrushLibraryProtected::Reason::newer_version, 9};
+    paint::BrushLibraryLoad load_brush_library() override { return load; }
+  };
   struct Restoring final : HandlerServices {
-    bool restore_preferences(AppState& app) override {
-      set_notice(app, "Brush library protected", "…");
-      return true;
-    }
+    Library owners;
+    PreferenceOwners& preference_owners() override { return owners; }
   } services;
   settings::Settings loaded;
   loaded.recovery = std::make_shared<settings::SettingsRecovery>();
@@ -105,22 +109,34 @@ TEST(FirstWindow, LoadedSettingsAreAppliedWithTheirNotices) {
   AppState app;
   apply_startup_settings(app, std::move(loaded), services, "===== Tamsel panic @ unix 2 x\n");
   EXPECT_TRUE(app.settings.applied);
-  EXPECT_TRUE(app.settings.dirty);
+  ASSERT_TRUE(app.notice);
+  EXPECT_EQ(app.notice->title, "Brush library protected");
+  dismiss_notice(app);
   ASSERT_TRUE(app.notice);
   EXPECT_EQ(app.notice->title, "Settings recovery");
   EXPECT_EQ(app.notice->body.rfind("The settings file could not be parsed.", 0), 0u);
+  dismiss_notice(app);
+  EXPECT_FALSE(app.notice);
   EXPECT_EQ(app.playback.policy, animation::PlaybackPolicy::every_frame);
   ASSERT_TRUE(app.crash_report);
   EXPECT_EQ(app.crash_report->marker, 2u);
   EXPECT_FALSE(app.shell.show_pen_input_notice);
 
-  // An ordinary run: no notice, the pen-input notice is asked for once.
-  HandlerServices plain;
+  paint::set_brush_library_protected(false);
+
+  // An ordinary run: no notice, the pen-input notice is asked for once; the
+  // first start's seeded palette is saved by the first frame, a later start
+  // saves nothing.
+  Restoring plain;
+  plain.owners.load = std::monostate{};
   AppState ordinary;
   apply_startup_settings(ordinary, settings::Settings{}, plain, std::nullopt);
   EXPECT_FALSE(ordinary.notice);
-  EXPECT_FALSE(ordinary.settings.dirty);
+  EXPECT_TRUE(ordinary.settings.dirty);
   EXPECT_TRUE(ordinary.shell.show_pen_input_notice);
+  AppState later;
+  apply_startup_settings(later, ordinary.settings.settings, plain, std::nullopt);
+  EXPECT_FALSE(later.settings.dirty);
 }
 
 }  // namespace

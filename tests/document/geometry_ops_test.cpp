@@ -129,5 +129,33 @@ TEST(GeometryOps, FileIdentity) {
   std::filesystem::remove_all(dir);
 }
 
+
+// Overlays are drawn with the inverse of the mapping pointer input reads, so
+// an overlay point lands on the canvas pixel a click there would hit.
+TEST(GeometryOps, CanvasPointToViewInvertsTheInputMapping) {
+  CanvasView v;
+  v.pan_x = 0.25f;
+  v.pan_y = -0.1f;
+  v.scale_x = 0.8f;
+  v.scale_y = 0.6f;
+  v.rotation = 0.7f;
+  for (const bool mx : {false, true}) {
+    for (const bool my : {false, true}) {
+      v.mirror_x = mx;
+      v.mirror_y = my;
+      for (const auto [x, y] : {std::array<double, 2>{0, 0}, {130.5, 20}, {300, 200}}) {
+        const auto p = canvas_point_to_view(v, 640, 480, 300, 200, x, y);
+        const auto back = view_point_to_canvas(v, 640, 480, 300, 200, p[0], p[1]);
+        EXPECT_NEAR(back[0], x, 1e-6) << mx << my;
+        EXPECT_NEAR(back[1], y, 1e-6) << mx << my;
+      }
+    }
+  }
+  // Unrotated and unscaled, the canvas fills the viewport.
+  const auto corner = canvas_point_to_view(CanvasView{}, 100, 50, 200, 200, 200, 200);
+  EXPECT_NEAR(corner[0], 100, 1e-9);
+  EXPECT_NEAR(corner[1], 50, 1e-9);
+}
+
 }  // namespace
 }  // namespace tamsel::document

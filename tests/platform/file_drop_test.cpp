@@ -139,5 +139,16 @@ TEST(FileDrop, DroppedFileThroughTheEventLoopBecomesAFileToOpen) {
   EXPECT_EQ(handler.opened, std::vector<std::string>{f.file_b});
 }
 
+// Image files are told by the extension of their name alone, in any case.
+TEST(FileDrop, ImageFileExtensions) {
+  const struct {
+    const char* path;
+    bool image;
+  } cases[] = {{"/a/photo.png", true},  {"scan.HEIC", true},     {"b.Tiff", true},     {"c.avif", true},
+               {"/a/.png", false},      {"/a/photo.png.txt", false}, {"/a/png", false}, {"..", false},
+               {"/a/photo.", false},    {"/a/b.jpeg/", false}};
+  for (const auto& c : cases) EXPECT_EQ(has_image_file_extension(c.path), c.image) << c.path;
+}
+
 }  // namespace
 }  // namespace tamsel::platform

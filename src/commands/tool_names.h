@@ -1,0 +1,38 @@
+#pragma once
+// The tools' stable names, as the settings store them, and the default tool
+// strips. Pure data; any thread.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "commands/tool_state.h"
+
+namespace tamsel::commands {
+
+inline constexpr ToolId kToolCount = 66;
+inline constexpr ToolId kToolSmudge = 5;
+inline constexpr ToolId kToolBlur = 6;
+inline constexpr ToolId kToolColorize = 17;
+inline constexpr ToolId kToolEyedropper = 18;
+// Ids from here up to kToolLastVector are the vector workspace's tools.
+inline constexpr ToolId kToolFirstVector = 36;
+inline constexpr ToolId kToolLastVector = 65;
+
+// Ordered slots; the first tool of a slot is shown in the strip, the others in its flyout.
+using ToolLayout = std::vector<std::vector<ToolId>>;
+
+// The name of a tool ("Brush", "ink_pen", "GraphicSelect"...); empty for an id
+// beyond the table.
+std::string_view tool_name(ToolId tool);
+// The id whose name equals `name` exactly; "Blur" gives Smudge and any other
+// text Brush (stored names of older versions fall back to the default tool).
+ToolId parse_tool_name(std::string_view name);
+
+// The default raster strip (20 slots) and vector strip (15 slots).
+ToolLayout default_raster_tool_layout();
+ToolLayout default_vector_tool_layout();
+// Every tool of the default raster strip, slots and flyouts in strip order.
+std::vector<ToolId> default_raster_tool_order();
+
+}  // namespace tamsel::commands
