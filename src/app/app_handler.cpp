@@ -216,6 +216,7 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
   // Pacing: a request the window system has not answered in 20 ms is repeated.
   RedrawRecord* records[] = {&main_record_, &popout_record_};
   expire_unanswered_requests(records, now());
+  wake_due_redraws(records, now());
   issue_main();
   set_control_flow(loop);
   handle_pen_samples();
