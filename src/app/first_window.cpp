@@ -73,6 +73,7 @@ AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard, AppHand
     : clock_(options.clock ? options.clock : &system_clock()),
       arguments_(std::move(options.arguments)),
       services_(options.services ? std::move(options.services) : std::make_shared<HandlerServices>()),
+      pen_source_(std::move(options.pen_source)),
       pending_settings_(std::move(settings)),
       guard_(std::move(guard)) {}
 
