@@ -150,9 +150,8 @@ std::optional<ToolId> restored_active_tool(const std::optional<std::string>& las
 }
 
 ToolId restored_vector_tool(ToolId active, std::optional<ToolId> remembered) {
-  const auto is_vector = [](ToolId t) { return t >= commands::kToolFirstVector && t <= commands::kToolLastVector; };
-  if (is_vector(active) && active != commands::kToolPanel) return active;
-  if (remembered && is_vector(*remembered)) {
+  if (commands::is_vector_tool(active) && active != commands::kToolPanel) return active;
+  if (remembered && commands::is_vector_tool(*remembered)) {
     return *remembered == commands::kToolPanel ? commands::kToolGraphicSelect : *remembered;
   }
   return commands::kToolGraphicSelect;

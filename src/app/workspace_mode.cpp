@@ -79,8 +79,7 @@ const char* workspace_mode_setting(ui::WorkspaceMode mode) {
 }
 
 commands::ToolId vector_mode_tool(commands::ToolId remembered) {
-  const bool vector_tool = remembered >= commands::kFirstVectorTool && remembered <= commands::kLastVectorTool;
-  return vector_tool && remembered != commands::kToolPanel ? remembered : commands::kToolGraphicSelect;
+  return commands::is_vector_tool(remembered) && remembered != commands::kToolPanel ? remembered : commands::kToolGraphicSelect;
 }
 
 void set_workspace_mode(AppState& app, ui::WorkspaceMode mode) {

@@ -15,9 +15,6 @@ inline constexpr ToolId kToolSmudge = 5;
 inline constexpr ToolId kToolBlur = 6;
 inline constexpr ToolId kToolColorize = 17;
 inline constexpr ToolId kToolEyedropper = 18;
-// Ids from here up to kToolLastVector are the vector workspace's tools.
-inline constexpr ToolId kToolFirstVector = 36;
-inline constexpr ToolId kToolLastVector = 65;
 
 // Ordered slots; the first tool of a slot is shown in the strip, the others in its flyout.
 using ToolLayout = std::vector<std::vector<ToolId>>;

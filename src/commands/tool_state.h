@@ -25,6 +25,7 @@ inline constexpr ToolId kNoTool = 255;
 // Tools of the vector workspace.
 inline constexpr ToolId kFirstVectorTool = 36;
 inline constexpr ToolId kLastVectorTool = 65;
+inline constexpr bool is_vector_tool(ToolId t) { return t >= kFirstVectorTool && t <= kLastVectorTool; }
 
 // Editing a layer's vector mask: the edit in progress and what to restore after it.
 struct VectorMaskEditing {

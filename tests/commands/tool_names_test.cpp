@@ -36,8 +36,8 @@ TEST(ToolNames, DefaultStripsHoldTheirToolsInOrder) {
   std::size_t tools = 0;
   for (const auto& slot : vector) {
     for (ToolId id : slot) {
-      EXPECT_GE(id, kToolFirstVector);
-      EXPECT_LE(id, kToolLastVector);
+      EXPECT_GE(id, kFirstVectorTool);
+      EXPECT_LE(id, kLastVectorTool);
       EXPECT_NE(id, kToolPanel);
       ++tools;
     }
