@@ -92,7 +92,7 @@ class DrivenHandler final : public platform::ApplicationHandler {
 };
 
 // Waits until `done` holds or the time runs out.
-bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
+bool wait_for_drag_step(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -101,16 +101,16 @@ bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-int xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+int run_drag_xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 // Sets an environment variable for the test's span.
-class ScopedEnv {
+class DragTestEnvironment {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  DragTestEnvironment(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
   }
-  ~ScopedEnv() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
+  ~DragTestEnvironment() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
 
  private:
   const char* name_;
@@ -122,13 +122,13 @@ TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
   // A display of its own: no other test's window lies over the pointer's path.
   const auto display = tamsel::testing::PrivateDisplay::start(1600, 1000);
   if (!display) GTEST_SKIP() << "Xvfb did not start";
-  ScopedEnv display_env("DISPLAY", display->name());
+  DragTestEnvironment display_env("DISPLAY", display->name());
   auto loop = platform::EventLoop::create();
   if (!loop.ok()) GTEST_SKIP() << "no display: " << loop.error().message;
   tamsel::testing::TempDir home;
-  ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
-  ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
-  ScopedEnv cache("XDG_CACHE_HOME", (home / "cache").string());
+  DragTestEnvironment config("XDG_CONFIG_HOME", (home / "config").string());
+  DragTestEnvironment data("XDG_DATA_HOME", (home / "data").string());
+  DragTestEnvironment cache("XDG_CACHE_HOME", (home / "cache").string());
   const std::filesystem::path dropped = home / "dropped.tamsel";
   std::ofstream(dropped) << "x";
 
@@ -148,20 +148,20 @@ TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
       failure = std::move(why);
       proxy.send(std::any(EndDrive{}));
     };
-    if (!wait_for([&] { return driven.ready.load(); }, 300s)) return fail("the first frame never ran");
+    if (!wait_for_drag_step([&] { return driven.ready.load(); }, 300s)) return fail("the first frame never ran");
     const auto at = [&](int x, int y) {
       return " mousemove " + std::to_string(driven.window_x + x) + " " + std::to_string(driven.window_y + y);
     };
     // A drag over the top bar: the GUI takes it.
-    xdotool(at(300, 12) + " mousedown 1" + at(320, 12) + " mouseup 1");
+    run_drag_xdotool(at(300, 12) + " mousedown 1" + at(320, 12) + " mouseup 1");
     // A drag over the canvas.
-    xdotool(at(canvas_xs.front(), 300) + " mousedown 1");
-    for (std::size_t i = 1; i < canvas_xs.size(); ++i) xdotool(at(canvas_xs[i], 300));
-    xdotool("mouseup 1");
+    run_drag_xdotool(at(canvas_xs.front(), 300) + " mousedown 1");
+    for (std::size_t i = 1; i < canvas_xs.size(); ++i) run_drag_xdotool(at(canvas_xs[i], 300));
+    run_drag_xdotool("mouseup 1");
     const auto released = [&] {
       return services->read([&] { return !services->presses.empty() && services->presses.back().phase == PointerPhase::release; });
     };
-    if (!wait_for(released, 60s)) return fail("the release never reached the canvas");
+    if (!wait_for_drag_step(released, 60s)) return fail("the release never reached the canvas");
 
     // A drop of a folder and a file.
     const Uint32 window_id = app.window().id();
@@ -176,7 +176,7 @@ TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
     push(SDL_DROPFILE, home.path().c_str());
     push(SDL_DROPFILE, dropped.c_str());
     push(SDL_DROPCOMPLETE, nullptr);
-    if (!wait_for([&] { return services->read([&] { return !services->opens.empty(); }); }, 60s)) {
+    if (!wait_for_drag_step([&] { return services->read([&] { return !services->opens.empty(); }); }, 60s)) {
       return fail("the drop never became an open request");
     }
     proxy.send(std::any(EndDrive{}));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/scripted_session.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using tamsel::testing::Screenshot;
 using tamsel::testing::ScriptedSession;
 
 // Points of the top bar (the window is not scaled under Xvfb).
-constexpr int kBarHeight = 26;
+constexpr int kLanguageTestBarHeight = 26;
 
 // One run of inked columns in the bar: its width, its ink and its column
 // profile; two identical boxes have equal shapes.
@@ -41,13 +42,13 @@ struct TopBar {
 
 // Ink is whatever differs clearly from the bar's fill (its right end holds no title).
 TopBar read_top_bar(const Screenshot& shot, int x0, int y0, int width) {
-  const Screenshot::Pixel fill = shot.at(x0 + width - 4, y0 + kBarHeight / 2);
+  const Screenshot::Pixel fill = shot.at(x0 + width - 4, y0 + kLanguageTestBarHeight / 2);
   TopBar bar;
   InkRun run;
   // The bar's last row is its border line.
   for (int x = x0; x < x0 + width; ++x) {
     int column = 0;
-    for (int y = y0 + 1; y < y0 + kBarHeight - 2; ++y) {
+    for (int y = y0 + 1; y < y0 + kLanguageTestBarHeight - 2; ++y) {
       const Screenshot::Pixel p = shot.at(x, y);
       column += std::abs(p.r - fill.r) + std::abs(p.g - fill.g) + std::abs(p.b - fill.b) > 90;
     }
@@ -65,7 +66,7 @@ TopBar read_top_bar(const Screenshot& shot, int x0, int y0, int width) {
   return bar;
 }
 
-bool paper_shown(const Screenshot& shot, int x, int y) {
+bool bar_test_paper_shown(const Screenshot& shot, int x, int y) {
   const Screenshot::Pixel p = shot.at(x, y);
   return p.r >= 253 && p.g >= 253 && p.b >= 253;
 }
@@ -90,10 +91,10 @@ std::optional<TopBar> top_bar_in(const std::string& locale, std::string& why_not
   const int paper_x = g->x + 56 + 920 / 2, paper_y = g->y + 64 + 708 / 2;
   const auto shot = s.screenshot_until(
       [&](const Screenshot& shot) {
-        return paper_shown(shot, paper_x, paper_y) && read_top_bar(shot, g->x, g->y, g->width).ink > 0;
+        return bar_test_paper_shown(shot, paper_x, paper_y) && read_top_bar(shot, g->x, g->y, g->width).ink > 0;
       },
       300s);
-  EXPECT_TRUE(shot && paper_shown(*shot, paper_x, paper_y)) << locale << ": the first frame never showed";
+  EXPECT_TRUE(shot && bar_test_paper_shown(*shot, paper_x, paper_y)) << locale << ": the first frame never showed";
   if (!shot) return std::nullopt;
   TopBar bar = read_top_bar(*shot, g->x, g->y, g->width);
   EXPECT_TRUE(s.request_close(*window));
