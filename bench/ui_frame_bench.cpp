@@ -192,11 +192,11 @@ BENCHMARK(BM_UiRender1000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Where the render's time goes (same draw data, same target, same run):
 //  - Prepare: our CPU side alone (gathering the lists, the queue writes) and a
 //    submit of an empty pass, beside the clear-only frame;
-//  - OneDrawPerList: the same triangles with each list's commands merged into
-//    one draw, so what remains is the rasteriser's, not our per-draw state;
 //  - NoFragments: every draw clipped to one pixel, so the vertices are still
 //    processed but almost nothing is shaded;
 //  - NoAntiAlias: the same widgets tessellated without the anti-aliased fringes.
+// The 1,000-widget frame is already a single draw (one list, one texture, one
+// clip), so there are no draws of ours to merge.
 void BM_UiPrepare1000Widgets(benchmark::State& state) {
   GpuFixture* f = GpuFixture::get();
   if (!f) {
@@ -213,27 +213,6 @@ void BM_UiPrepare1000Widgets(benchmark::State& state) {
 }
 BENCHMARK(BM_UiPrepare1000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UiRender1000WidgetsOneDrawPerList(benchmark::State& state) {
-  Context& ctx = themed_context();
-  FrameOutput out = thousand_widget_frame(ctx);
-  const Rect screen{{0.0f, 0.0f}, {kWidth, kHeight}};
-  for (DrawList& list : out.draw.lists) {
-    // Draws that start a new vertex range stay apart (16-bit indices).
-    std::vector<DrawCommand> merged;
-    for (const DrawCommand& c : list.commands) {
-      if (!merged.empty() && merged.back().vertex_offset == c.vertex_offset &&
-          merged.back().index_offset + merged.back().index_count == c.index_offset) {
-        merged.back().index_count += c.index_count;
-      } else {
-        merged.push_back(c);
-        merged.back().clip_rect = screen;
-      }
-    }
-    list.commands = std::move(merged);
-  }
-  render_rows(state, out.draw, ctx.all_textures());
-}
-BENCHMARK(BM_UiRender1000WidgetsOneDrawPerList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UiRender1000WidgetsNoFragments(benchmark::State& state) {
   Context& ctx = themed_context();
