@@ -83,7 +83,7 @@ std::optional<TopBar> top_bar_in(const std::string& locale, std::string& why_not
   }
   ScriptedSession& s = *started.session;
   const auto window = s.wait_for_window("Tamsel", 90s);
-  EXPECT_TRUE(window) << locale << ": no window named Tamsel";
+  EXPECT_TRUE(window) << locale << ": no window named Tamsel: " << s.end_report();
   if (!window) return std::nullopt;
   const auto g = s.geometry(*window);
   EXPECT_TRUE(g);

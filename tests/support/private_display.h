@@ -35,10 +35,10 @@ inline bool tool_on_path(const char* tool) {
 }
 
 // Starts `args` with exactly `env`, standard input from /dev/null, standard
-// output into `out_fd` (else /dev/null) and errors discarded. Descriptors
+// output into `out_fd` and errors into `err_fd` (else /dev/null). Descriptors
 // without close-on-exec are inherited. -1 when it could not start.
 inline pid_t spawn_process(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
-                           bool search_path) {
+                           bool search_path, int err_fd = -1) {
   std::vector<char*> argv;
   std::vector<std::string> a = args;
   for (auto& s : a) argv.push_back(s.data());
@@ -55,7 +55,11 @@ inline pid_t spawn_process(const std::vector<std::string>& args, const std::vect
   } else {
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (err_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = -1;
   const int rc = search_path ? posix_spawnp(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data())
                              : posix_spawn(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data());

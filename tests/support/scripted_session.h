@@ -109,6 +109,15 @@ class ScriptedSession {
   std::filesystem::path config_dir() const { return home() / ".config" / "Tamsel"; }
   std::filesystem::path crash_log() const { return config_dir() / "crash.log"; }
   std::filesystem::path message_sink() const { return dir_.path() / "messages"; }
+  std::filesystem::path program_errors_file() const { return dir_.path() / "program-errors"; }
+  // Why the program is gone, for a failure message: its exit status and the
+  // end of its error output.
+  std::string end_report() {
+    const bool alive = running();
+    std::string errors = read_file(program_errors_file());
+    if (errors.size() > 4000) errors.erase(0, errors.size() - 4000);
+    return (alive ? std::string("still running") : "exit status " + std::to_string(exit_code_)) + "\n" + errors;
+  }
 
   // The id of the first visible window whose name is exactly `name`.
   std::optional<std::string> wait_for_window(const std::string& name, std::chrono::seconds limit) {
@@ -299,7 +308,10 @@ class ScriptedSession {
     }
     std::vector<std::string> args{options.executable.string()};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-    pid_ = spawn_process(args, env, -1, false);
+    // The program's own error output is kept for the test's failure messages.
+    const int err = ::open(program_errors_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = spawn_process(args, env, -1, false, err);
+    if (err >= 0) ::close(err);
     return pid_ > 0;
   }
 
