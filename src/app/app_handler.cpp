@@ -1,15 +1,19 @@
 #include "app/app_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "app/dropped_files.h"
+#include "app/app_pen_host.h"
 #include "app/frame.h"
 #include "app/new_events_timers.h"
 #include "app/quit_completion.h"
 #include "app/reference_popout.h"
+#include "common/clock.h"
 
 namespace tamsel::app {
 
@@ -42,6 +46,28 @@ bool has_modal_class(WindowEventKind kind) {
 
 // Input of the user, which a quit hold and a Book export keep from the window.
 bool is_user_input(WindowEventKind kind) { return has_modal_class(kind) || kind == WindowEventKind::text_input; }
+// Tools that take every pen sample; the others only need the latest position.
+bool tool_takes_every_sample(commands::ToolId tool) {
+  // Brush, ink pen, pencil, airbrush, Smudge, Blur, Clone, Heal, Liquefy. The
+  // Eraser too: it paints pixels (erasing vector brush strokes, which would
+  // allow thinning, comes with vector layers).
+  return tool <= 8 || tool == 26;
+}
+
+// Keeps every sample but the moves older than the newest move.
+std::vector<platform::PenSample> thin_pen_samples(std::span<const platform::PenSample> samples) {
+  std::vector<platform::PenSample> kept;
+  bool newest_move_seen = false;
+  for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
+    if (it->phase == platform::PointerPhase::move) {
+      if (newest_move_seen) continue;
+      newest_move_seen = true;
+    }
+    kept.push_back(*it);
+  }
+  std::reverse(kept.begin(), kept.end());
+  return kept;
+}
 
 // The events that still reach the window while a quit is under way.
 bool passes_while_quitting(WindowEventKind kind) {
@@ -95,8 +121,8 @@ void AppHandler::finish_quit(platform::LoopControl& loop) {
 }
 
 void AppHandler::run_new_events_timers(platform::LoopControl& loop) {
-  release_due_deadlines(main_record_, now());
-  release_due_deadlines(popout_record_, now());
+  RedrawRecord* records[] = {&main_record_, &popout_record_};
+  wake_due_redraws(records, now());
   issue_main();
   issue_popout();
   const Instant t = now();
@@ -224,10 +250,9 @@ void AppHandler::run_idle_opens() {
 }
 
 void AppHandler::poll_dropped_files() {
-  services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
-  if (!drop_inbox_) return;
-  std::vector<platform::PendingDrop> drops = drop_inbox_->take_pending_drops();
-  const std::optional<platform::DropHover> hover = drop_inbox_->hover();
+  if (!drops_) return;
+  std::vector<platform::PendingDrop> drops = drops_->take_pending_drops();
+  const std::optional<platform::DropHover> hover = drops_->hover();
   if (state_) {
     const DropTargets targets = drop_targets_of(*state_);
     const bool busy = state_->background.book_export_running();
@@ -247,6 +272,8 @@ void AppHandler::poll_dropped_files() {
       }
     }
     for (fs::path& path : routes.documents) {
+      // A recovery file is the start-up's to offer, never a drop's to open.
+      if (!names_regular_file(path) || services_->is_inside_autosave_dir(path)) continue;
       submit_open_request(OpenRequest{OpenRequest::Kind::dropped, {std::move(path)}});
     }
   }
@@ -277,7 +304,75 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
   expire_unanswered_requests(records, now());
   issue_main();
   set_control_flow(loop);
-  services_->handle_pen_samples(state_ ? &*state_ : nullptr);
+  handle_pen_samples();
+}
+
+void AppHandler::discard_pen_samples() {
+  if (pen_source_) (void)pen_source_->take_pen_samples();
+}
+
+void AppHandler::deliver_pen_sample(const platform::PenSample& sample) {
+  if (!state_) return;
+  AppPenInputHost host(*state_, *services_, [this] { redraw_main(); });
+  handle_pointer_input(state_->input.pen, host, sample);
+}
+
+void AppHandler::handle_pen_samples() {
+  std::vector<platform::PenSample> samples;
+  if (pen_source_) samples = pen_source_->take_pen_samples();
+  using platform::PointerPhase;
+  const auto is_contact = [](const platform::PenSample& s) { return !s.hover; };
+  if (quit_in_progress()) {
+    // A pen that is down when a quit starts is ignored until it lifts.
+    if (!samples.empty()) {
+      const platform::PenSample& last = samples.back();
+      pen_ignore_contact_ = is_contact(last) && last.phase != PointerPhase::release;
+    } else if (pen_contact_open_) {
+      pen_ignore_contact_ = true;
+    }
+    pen_contact_open_ = false;
+    return;
+  }
+  std::size_t first = 0;
+  if (pen_ignore_contact_) {
+    if (samples.empty()) {
+      pen_contact_open_ = false;
+      return;
+    }
+    bool released = false;
+    while (first < samples.size() && is_contact(samples[first]) && samples[first].phase != PointerPhase::press) {
+      released = released || samples[first].phase == PointerPhase::release;
+      ++first;
+    }
+    if (first == samples.size()) {
+      pen_ignore_contact_ = !released;
+      pen_contact_open_ = false;
+      return;
+    }
+    pen_ignore_contact_ = false;
+  }
+  const std::span<const platform::PenSample> rest(samples.data() + first, samples.size() - first);
+  if (rest.empty()) return;
+  bool contact = false, contact_down = false;
+  for (const platform::PenSample& s : rest) {
+    if (!is_contact(s)) continue;
+    contact = true;
+    pen_contact_open_ = s.phase != PointerPhase::release;
+    contact_down = contact_down || s.phase != PointerPhase::release;
+  }
+  if (contact_down && mouse_stroke_active_) {
+    mouse_stroke_active_ = false;
+    if (state_) services_->request_stroke_finish(*state_);
+  }
+  if (!state_) return;
+  if (contact) state_->input.tool_input_mark = false;
+  const bool thin = !state_->shell.modal_dialog && rest.size() > 1 && !tool_takes_every_sample(state_->tools.active_tool);
+  if (thin) {
+    for (const platform::PenSample& s : thin_pen_samples(rest)) deliver_pen_sample(s);
+  } else {
+    for (const platform::PenSample& s : rest) deliver_pen_sample(s);
+  }
+  if (contact) redraw_main();
 }
 
 void AppHandler::set_control_flow(platform::LoopControl& loop) {
@@ -329,11 +424,11 @@ void AppHandler::handle_suspended(platform::LoopControl&) {
     if (r->enabled) r->reset(true);
   }
   space_held_ = false;
-  services_->discard_pen_samples();
+  discard_pen_samples();
   end_pointer_interactions();
-  // The GUI's texture pages and the surface are released by the toolkit and
-  // the renderer when the application comes back (the surface is
-  // reconfigured on the next resume).
+  // The GUI's device resources go; they are made again for the next frame
+  // (the surface is reconfigured on the next resume).
+  if (state_ && state_->services.ui_pass) state_->services.ui_pass->release_gpu_resources();
 }
 
 // ---- window events
@@ -362,7 +457,11 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
   if (popout_ && event.window == popout_->window->id()) {
     if (is_user_input(event.kind) && block_input_during_quit_hold()) return;
     popout_window_event(event, quitting);
-  } else if (main_window_ && event.window == main_window_->id()) {
+    return;
+  }
+  // Drops on the main window reach the application through the drop target.
+  if (drop_target_ && drop_target_->handle_window_event(event)) return;
+  if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
   } else if (!main_window_ && window_ && event.window == window_.id() &&
              event.kind == WindowEventKind::close_requested) {
@@ -399,6 +498,31 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
   }
   if (!quitting) poll_dropped_files();
 
+  // A pen contact whose events come as the window layer's pointer events.
+  if (pen_contact_open_ && !pan_drag_ && !zoom_drag_) {
+    const bool release = kind == WindowEventKind::mouse_input && !event.pressed &&
+                         event.button == platform::MouseButton::left;
+    if (kind == WindowEventKind::cursor_moved || release) {
+      if (kind == WindowEventKind::cursor_moved) {
+        cursor_x_ = event.x;
+        cursor_y_ = event.y;
+      } else {
+        pen_contact_open_ = false;
+      }
+      if (state_) {
+        state_->input.tool_input_mark = false;
+        platform::PenSample s;
+        s.x = cursor_x_;
+        s.y = cursor_y_;
+        s.time = seconds_since_start();
+        s.phase = release ? platform::PointerPhase::release : platform::PointerPhase::move;
+        deliver_pen_sample(s);
+      }
+      redraw_main();
+      return;
+    }
+  }
+
   bool consumed = false;
   if (kind != WindowEventKind::redraw_requested && state_) {
     const GuiEventResponse r = services_->gui_window_event(*state_, event);
@@ -431,7 +555,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       break;
     case WindowEventKind::unfocused:
       space_held_ = false;
-      services_->discard_pen_samples();
+      discard_pen_samples();
       if (state_) state_->input.control_held = false;
       end_pointer_interactions();
       break;
@@ -445,7 +569,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       cursor_moved(event, consumed);
       break;
     case WindowEventKind::cursor_left:
-      services_->discard_pen_samples();
+      discard_pen_samples();
       redraw_main();
       break;
     case WindowEventKind::mouse_wheel:
@@ -590,8 +714,19 @@ void AppHandler::cursor_moved(const platform::WindowEvent& event, bool consumed)
   cursor_x_ = x;
   cursor_y_ = y;
   // While the left button paints, the mouse is a pen of full pressure.
-  if (mouse_button_down_) {
-    if (!consumed && state_) services_->dispatch_tool_press(*state_, {x, y, 1.0f, 1});
+  if (const auto sample = platform::mouse_move_sample(mouse_, x, y)) {
+    if (!consumed && state_) services_->dispatch_tool_press(*state_, false, *sample);
+    redraw_main();
+    return;
+  }
+  if (!state_) return;
+  CanvasHover& hover = state_->input.canvas_hover;
+  if (!consumed) {
+    // The brush cursor drawn from the hover comes with the canvas cursor.
+    hover.previous = hover.current;
+    hover.current = std::array<double, 2>{x, y};
+    hover.source = CanvasHover::Source::mouse;
+  } else if (clear_canvas_hover(hover)) {
     redraw_main();
   }
 }
@@ -624,15 +759,17 @@ void AppHandler::mouse_input(const platform::WindowEvent& event, bool consumed) 
     pan_drag_ = false;
   } else if (press && button == MouseButton::left && pan_drag_) {
     // A left press during a pan does nothing.
-  } else if (button == MouseButton::left) {
-    mouse_button_down_ = press;
-    const CanvasPointer sample{cursor_x_, cursor_y_, press ? 1.0f : 0.0f, static_cast<std::uint8_t>(press ? 0 : 2)};
+  } else {
+    mouse_.last_x = cursor_x_;
+    mouse_.last_y = cursor_y_;
+    const auto sample = platform::mouse_button_sample(mouse_, button, press);
+    if (!sample) return;
     if (!press) {
       // The tool always receives the release of a stroke it began.
-      if (mouse_stroke_active_ && state_) services_->dispatch_tool_press(*state_, sample);
+      if (mouse_stroke_active_ && state_) services_->dispatch_tool_press(*state_, false, *sample);
       mouse_stroke_active_ = false;
     } else if (!consumed && state_) {
-      services_->dispatch_tool_press(*state_, sample);
+      services_->dispatch_tool_press(*state_, false, *sample);
       mouse_stroke_active_ = true;
     }
     redraw_main();

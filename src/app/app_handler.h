@@ -32,6 +32,8 @@
 #include "common/clock.h"
 #include "platform/event_loop.h"
 #include "platform/file_drop.h"
+#include "platform/mouse_pointer.h"
+#include "platform/pen_input.h"
 #include "render/graphics_checks.h"
 #include "settings/settings.h"
 
@@ -59,6 +61,8 @@ struct AppHandlerOptions {
   // The process arguments after the program path.
   std::vector<std::string> arguments;
   std::shared_ptr<HandlerServices> services;
+  // The pen reader; none: the X input reader, attached on the first resume.
+  std::shared_ptr<platform::PenInputSource> pen_source;
 };
 
 class AppHandler final : public platform::ApplicationHandler {
@@ -119,10 +123,13 @@ class AppHandler final : public platform::ApplicationHandler {
   bool pan_drag() const { return pan_drag_; }
   bool zoom_drag() const { return zoom_drag_; }
   bool start_choice_pending() const { return start_choice_pending_; }
+  bool pen_contact_open() const { return pen_contact_open_; }
+  bool pen_ignore_contact() const { return pen_ignore_contact_; }
+  const std::shared_ptr<platform::PenInputSource>& pen_source() const { return pen_source_; }
   bool starting() const { return build_ != nullptr; }
 
   // The inbox that the main window's drop target fills.
-  void set_drop_inbox(std::shared_ptr<platform::SharedDropState> inbox) { drop_inbox_ = std::move(inbox); }
+  void set_drop_inbox(std::shared_ptr<platform::SharedDropState> inbox) { drops_ = std::move(inbox); }
   // Takes the dropped files: images over the Reference panel join the board,
   // other files are opened (at once when idle, else queued).
   void poll_dropped_files();
@@ -139,8 +146,6 @@ class AppHandler final : public platform::ApplicationHandler {
   // Focus lost or suspended: every pointer interaction is finished as if
   // the pen had lifted.
   void end_pointer_interactions();
-  bool pen_active() const { return pen_active_; }
-  bool pen_was_down() const { return pen_was_down_; }
   bool quit_input_blocked() const { return quit_input_blocked_; }
 
   // True when graphics are stopped (already, or by this check).
@@ -187,6 +192,11 @@ class AppHandler final : public platform::ApplicationHandler {
   void reset_input_for_modal();
   // Clears the pointer buttons and drags and the canvas pointer state.
   void reset_pointer_state();
+  // Pen samples, drained when the loop is about to wait; dropped when the
+  // pen's contact can no longer be trusted (focus lost, pointer left).
+  void handle_pen_samples();
+  void discard_pen_samples();
+  void deliver_pen_sample(const platform::PenSample& sample);
   void apply_start_choice();
   void run_idle_opens();
   // Idle for opens: no interaction, dialog or Book export in progress.
@@ -197,6 +207,7 @@ class AppHandler final : public platform::ApplicationHandler {
   const Clock* clock_;
   std::vector<std::string> arguments_;
   std::shared_ptr<HandlerServices> services_;
+  std::shared_ptr<platform::PenInputSource> pen_source_;
   std::optional<settings::Settings> pending_settings_;
   InstanceGuard guard_;
   // Made before the window so the device callbacks can record into it.
@@ -208,7 +219,6 @@ class AppHandler final : public platform::ApplicationHandler {
   std::shared_ptr<HandlerWindow> main_window_;
   std::optional<AppState> state_;
   std::deque<OpenRequest> pending_opens_;
-  std::shared_ptr<platform::SharedDropState> drop_inbox_;
   // When background work next needs the loop (kept by the wake interval).
   std::optional<Instant> wake_deadline_;
   std::unique_ptr<StartupBuild> build_;
@@ -218,20 +228,24 @@ class AppHandler final : public platform::ApplicationHandler {
   // The pop-out reopened at start: the main window comes to the front after it.
   bool raise_main_after_popout_ = false;
 
+  // File drops on the main window.
+  std::shared_ptr<platform::SharedDropState> drops_;
+  std::optional<platform::FileDropTarget> drop_target_;
+
   // Input state.
+  platform::MousePenState mouse_;
+  bool pen_contact_open_ = false;
+  bool pen_ignore_contact_ = false;
   std::uint32_t modifiers_ = 0;
   bool space_held_ = false;
   bool pan_drag_ = false;
   bool zoom_drag_ = false;
   bool mouse_stroke_active_ = false;
-  bool mouse_button_down_ = false;
   platform::MouseButton pan_button_ = platform::MouseButton::middle;
   std::uint16_t pan_button_extra_ = 0;
   double cursor_x_ = 0.0, cursor_y_ = 0.0;
   double zoom_anchor_x_ = 0.0, zoom_anchor_y_ = 0.0;
   bool start_choice_pending_ = false;
-  bool pen_active_ = false;
-  bool pen_was_down_ = false;
   bool quit_input_blocked_ = false;
 };
 

@@ -6,7 +6,7 @@
 namespace tamsel::app {
 
 void AppHandler::reset_pointer_state() {
-  mouse_button_down_ = false;
+  mouse_.button_down = false;
   mouse_stroke_active_ = false;
   pan_drag_ = false;
   zoom_drag_ = false;
@@ -20,8 +20,9 @@ bool AppHandler::block_input_during_quit_hold() {
   }
   if (quit_input_blocked_) return true;
   quit_input_blocked_ = true;
-  pen_was_down_ = pen_was_down_ || pen_active_;
-  pen_active_ = false;
+  // A pen that is down stays ignored until it lifts.
+  pen_ignore_contact_ = pen_ignore_contact_ || pen_contact_open_;
+  pen_contact_open_ = false;
   reset_pointer_state();
   // No key stays held through the hold.
   modifiers_ = 0;
@@ -42,17 +43,14 @@ void AppHandler::absorb_input_during_book_export(const platform::WindowEvent& ev
 }
 
 void AppHandler::end_pointer_interactions() {
-  if (const std::optional<bool> down = services_->pen_contact_down()) {
-    pen_was_down_ = *down;
-  } else {
-    pen_was_down_ = pen_was_down_ || pen_active_;
-  }
-  pen_active_ = false;
+  pen_ignore_contact_ = pen_ignore_contact_ || pen_contact_open_;
+  pen_contact_open_ = false;
   // A mouse stroke ends as if the button was released: the tool gets its release.
-  if (mouse_stroke_active_ && state_) {
-    services_->dispatch_tool_press(*state_, {cursor_x_, cursor_y_, 0.0f, 2});
-  }
-  mouse_button_down_ = false;
+  mouse_.last_x = cursor_x_;
+  mouse_.last_y = cursor_y_;
+  const auto release = platform::mouse_button_sample(mouse_, platform::MouseButton::left, false);
+  if (mouse_stroke_active_ && state_ && release) services_->dispatch_tool_press(*state_, false, *release);
+  mouse_.button_down = false;
   mouse_stroke_active_ = false;
   if (!state_) return;
   services_->end_canvas_interactions(*state_);

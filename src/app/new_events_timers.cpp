@@ -6,30 +6,9 @@ namespace tamsel::app {
 
 namespace {
 
-// Clears `deadline` when it has passed; true when it did.
-bool take_due_deadline(std::optional<Instant>& deadline, Instant now) {
-  if (!deadline || now < *deadline) return false;
-  deadline.reset();
-  return true;
-}
-
 bool timer_ran_out(const std::optional<Duration>& wait) { return wait && *wait <= Duration::zero(); }
 
 }  // namespace
-
-void release_due_deadlines(RedrawRecord& r, Instant now) {
-  if (!r.enabled) return;
-  if (r.held) {
-    if (take_due_deadline(r.held_until, now)) {
-      r.held = false;
-      r.wanted = true;
-    }
-    return;
-  }
-  const bool repaint_due = take_due_deadline(r.repaint_at, now);
-  const bool timer_due = take_due_deadline(r.timer_at, now);
-  if (repaint_due || timer_due) r.wanted = true;
-}
 
 TimerWaits state_timer_waits(const AppState& app, Instant now) {
   TimerWaits timers;

@@ -15,11 +15,6 @@ namespace tamsel::app {
 
 struct AppState;
 
-// Releases one window's due deadlines into a wanted repaint. While held only
-// the hold's end counts; otherwise both repaint deadlines that are due are
-// cleared. Nothing happens to a window that is not enabled.
-void release_due_deadlines(RedrawRecord& record, Instant now);
-
 inline constexpr Duration kShapeHoldPause = std::chrono::milliseconds(800);
 
 // The handler's timers that live in the application state: the next

@@ -110,6 +110,29 @@ void expire_unanswered_requests(std::span<RedrawRecord* const> records, Instant 
   }
 }
 
+void wake_due_redraws(std::span<RedrawRecord* const> records, Instant now) {
+  for (RedrawRecord* r : records) {
+    if (!r->enabled) continue;
+    const auto due = [now](const std::optional<Instant>& at) { return at && *at <= now; };
+    if (r->held) {
+      // The hold keeps its reason and count, so a failing frame backs off further.
+      if (!due(r->held_until)) continue;
+      r->held = false;
+      r->held_until.reset();
+      r->wanted = true;
+      continue;
+    }
+    // Each deadline that came is spent; one still ahead stays.
+    bool came = false;
+    for (std::optional<Instant>* at : {&r->repaint_at, &r->timer_at}) {
+      if (!due(*at)) continue;
+      at->reset();
+      came = true;
+    }
+    if (came) r->wanted = true;
+  }
+}
+
 void apply_animation_deadline(RedrawRecord& r, const AnimationWaits& w, Instant now) {
   std::optional<Duration> smallest;
   take_smaller(smallest, w.outline);

@@ -8,6 +8,7 @@
 #include <any>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/notice.h"
 #include "app/new_events_timers.h"
 #include "app/quit_completion.h"
+#include "support/temp_dir.h"
 
 namespace tamsel::app {
 namespace {
@@ -112,30 +114,35 @@ TEST(BackgroundWakeInterval, CompletionIsTheWorkersFlag) {
 
 // ---- deadlines and the timer step
 
-TEST(ReleaseDueDeadlines, HoldIgnoresRepaintDeadlines) {
+void wake_one_record(RedrawRecord& r, Instant now) {
+  RedrawRecord* records[] = {&r};
+  wake_due_redraws(records, now);
+}
+
+TEST(WakeDueRedraws, HoldIgnoresRepaintDeadlines) {
   RedrawRecord r;
   r.enabled = true;
   r.held = true;
   r.held_until = kStepsT0 + 50ms;
   r.repaint_at = kStepsT0 - 1ms;
-  release_due_deadlines(r, kStepsT0);
+  wake_one_record(r, kStepsT0);
   EXPECT_FALSE(r.wanted);
   EXPECT_TRUE(r.repaint_at);
-  release_due_deadlines(r, kStepsT0 + 50ms);
+  wake_one_record(r, kStepsT0 + 50ms);
   EXPECT_TRUE(r.wanted);
   EXPECT_FALSE(r.held);
   EXPECT_FALSE(r.held_until);
 
   RedrawRecord inactive;
   inactive.repaint_at = kStepsT0 - 1ms;
-  release_due_deadlines(inactive, kStepsT0);
+  wake_one_record(inactive, kStepsT0);
   EXPECT_FALSE(inactive.wanted);
 
   RedrawRecord two;
   two.enabled = true;
   two.repaint_at = kStepsT0 - 1ms;
   two.timer_at = kStepsT0 + 1ms;
-  release_due_deadlines(two, kStepsT0);
+  wake_one_record(two, kStepsT0);
   EXPECT_TRUE(two.wanted);
   EXPECT_FALSE(two.repaint_at);
   EXPECT_EQ(two.timer_at, kStepsT0 + 1ms);
@@ -183,10 +190,12 @@ class StepsServices final : public HandlerServices {
   bool is_interaction_idle(const AppState&) const override { return idle; }
   void run_open_request(AppState&, const OpenRequest& r) override { opened.push_back(r); }
   void import_reference_image(AppState&, const std::filesystem::path& p) override { imported.push_back(p); }
-  std::vector<CanvasPointer> presses;
+  std::vector<platform::CanvasPointerSample> presses;
   std::vector<std::uint32_t> chords;
   int interactions_ended = 0;
-  void dispatch_tool_press(AppState&, const CanvasPointer& p) override { presses.push_back(p); }
+  void dispatch_tool_press(AppState&, bool, const platform::CanvasPointerSample& p) override {
+    presses.push_back(p);
+  }
   bool match_key_binding(AppState&, std::uint32_t chord) override {
     chords.push_back(chord);
     return true;
@@ -285,6 +294,9 @@ class DropStepTest : public TimerStepTest {
  protected:
   void SetUp() override {
     TimerStepTest::SetUp();
+    for (const char* name : {"notes.txt", "sky.png", "a.tamsel", "b.tamsel", "late.tamsel"}) {
+      std::ofstream(dir_ / name) << "x";
+    }
     handler_->set_drop_inbox(inbox_);
     app().documents.document_open = true;
     app().window_scale = 2.0;
@@ -295,7 +307,10 @@ class DropStepTest : public TimerStepTest {
     inbox_->add_drop({std::move(paths), x, y});
     handler_->poll_dropped_files();
   }
-  static OpenRequest dropped(const char* path) { return {OpenRequest::Kind::dropped, {path}}; }
+  std::string at(const char* name) const { return (dir_ / name).string(); }
+  OpenRequest dropped(const char* name) const { return {OpenRequest::Kind::dropped, {dir_ / name}}; }
+
+  testing::TempDir dir_;
 
   std::shared_ptr<platform::SharedDropState> inbox_ = std::make_shared<platform::SharedDropState>();
 };
@@ -303,11 +318,11 @@ class DropStepTest : public TimerStepTest {
 // Over the Reference panel (GUI points = pixels / 2) an image joins the
 // board and any other file is opened; elsewhere every file is opened.
 TEST_F(DropStepTest, ImagesOverTheReferencePanelJoinTheBoard) {
-  drop({"/art/photo.PNG", "/art/notes.txt"}, 200, 200);  // (100, 100): the inclusive corner
+  drop({"/art/photo.PNG", at("notes.txt")}, 200, 200);  // (100, 100): the inclusive corner
   EXPECT_EQ(services_->imported, std::vector<std::filesystem::path>{"/art/photo.PNG"});
-  EXPECT_EQ(services_->opened, std::vector<OpenRequest>{dropped("/art/notes.txt")});
-  drop({"/art/sky.png"}, 202, 200);
-  EXPECT_EQ(services_->opened.back(), dropped("/art/sky.png"));
+  EXPECT_EQ(services_->opened, std::vector<OpenRequest>{dropped("notes.txt")});
+  drop({at("sky.png")}, 202, 200);
+  EXPECT_EQ(services_->opened.back(), dropped("sky.png"));
   EXPECT_EQ(services_->imported.size(), 1u);
 
   // Without an open document there is no board: the image is not opened either.
@@ -317,22 +332,22 @@ TEST_F(DropStepTest, ImagesOverTheReferencePanelJoinTheBoard) {
   EXPECT_EQ(services_->opened.size(), 2u);
   // An empty batch ends the walk.
   inbox_->add_drop({{}, 0, 0});
-  inbox_->add_drop({{"/art/late.tamsel"}, 0, 0});
+  inbox_->add_drop({{at("late.tamsel")}, 0, 0});
   handler_->poll_dropped_files();
   EXPECT_EQ(services_->opened.size(), 2u);
 }
 
 TEST_F(DropStepTest, BusyApplicationQueuesInArrivalOrder) {
   services_->idle = false;
-  drop({"/art/a.tamsel"}, 0, 0);
+  drop({at("a.tamsel")}, 0, 0);
   handler_->handle_user_event(loop_, std::any(InstanceRequest(OpenFileRequest{"/nonexistent/skipped.tamsel"})));
-  drop({"/art/b.tamsel"}, 0, 0);
+  drop({at("b.tamsel"), "/nonexistent/gone.tamsel"}, 0, 0);
   EXPECT_TRUE(services_->opened.empty());
   EXPECT_EQ(handler_->pending_opens().size(), 2u);
   // Idle again (the preview ended): the next about-to-wait opens both, in order.
   services_->idle = true;
   handler_->handle_about_to_wait(loop_);
-  EXPECT_EQ(services_->opened, (std::vector<OpenRequest>{dropped("/art/a.tamsel"), dropped("/art/b.tamsel")}));
+  EXPECT_EQ(services_->opened, (std::vector<OpenRequest>{dropped("a.tamsel"), dropped("b.tamsel")}));
   EXPECT_TRUE(handler_->pending_opens().empty());
 }
 
@@ -360,7 +375,7 @@ TEST_F(DropStepTest, HoverOverThePanelHighlightsIt) {
 // A dropped file while a quit is held: the quit ends and the file opens.
 TEST_F(DropStepTest, OpeningAFileCancelsAQuit) {
   app().quit.request = io::QuitRequest{false, kStepsT0 + 3s, kStepsT0};
-  drop({"/art/a.tamsel"}, 0, 0);
+  drop({at("a.tamsel")}, 0, 0);
   EXPECT_FALSE(app().quit.request);
   EXPECT_EQ(services_->opened.size(), 1u);
 }
@@ -424,7 +439,7 @@ TEST_F(InterruptionTest, FocusLossEndsTheStrokeAsIfLifted) {
   move(30, 40);
   event(platform::WindowEvent(9, platform::WindowEventKind::unfocused));
   ASSERT_FALSE(services_->presses.empty());
-  EXPECT_EQ(services_->presses.back().phase, 2);
+  EXPECT_EQ(services_->presses.back().phase, platform::PointerPhase::release);
   EXPECT_EQ(services_->presses.back().x, 30);
   EXPECT_EQ(services_->interactions_ended, 1);
   // The later button release reaches no tool: the stroke is over.
