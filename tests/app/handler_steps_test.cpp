@@ -18,6 +18,7 @@
 #include "app/notice.h"
 #include "app/new_events_timers.h"
 #include "app/quit_completion.h"
+#include "handler_test_support.h"
 #include "support/temp_dir.h"
 
 namespace tamsel::app {
@@ -210,13 +211,7 @@ class StepsServices final : public HandlerServices {
 class TimerStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppHandlerOptions options;
-    options.clock = &clock_;
-    options.services = services_;
-    handler_ = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
-    AppState app;
-    app.clock = &clock_;
-    handler_->hand_over(window_, std::move(app));
+    handler_ = testing_support::make_handed_over_handler(clock_, services_, window_);
     // The hand-over's first frame is drawn.
     answer_redraw(handler_->main_redraw());
   }

@@ -3,6 +3,7 @@
 // and a real window on the Vulkan device that opens, draws and closes.
 
 #include "app/reference_popout.h"
+#include "handler_test_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,15 +73,10 @@ struct ImportRecorder final : HandlerServices {
 class PopoutEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppHandlerOptions options;
-    options.clock = &clock_;
-    options.services = services_;
-    handler_ = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
-    AppState app;
-    app.clock = &clock_;
-    app.services.execute_command = [this](AppState&, const commands::AppCommand& c) { commands_.push_back(c.code); };
-    app.services.save_settings_or_notify = [this](AppState&) { ++saves_; };
-    handler_->hand_over(main_, std::move(app));
+    handler_ = testing_support::make_handed_over_handler(clock_, services_, main_, [this](AppState& app) {
+      app.services.execute_command = [this](AppState&, const commands::AppCommand& c) { commands_.push_back(c.code); };
+      app.services.save_settings_or_notify = [this](AppState&) { ++saves_; };
+    });
     auto presenter = std::make_unique<PresenterStub>();
     presenter_ = presenter.get();
     handler_->open_reference_popout(window_, std::move(presenter));
