@@ -9,10 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "bench_gpu_device.h"
+#include "ui/context_impl.h"
 #include "ui/gui_renderer.h"
 #include "ui/ui.h"
 #include "ui/widgets/theme.h"
@@ -135,25 +139,141 @@ struct GpuFixture {
   }
 };
 
+FrameOutput thousand_widget_frame(Context& ctx) {
+  WidgetState s;
+  return ctx.run(screen_input(0.0), [&](Context& c) { c.background([&](Ui& ui) { thousand_widgets(ui, s); }); });
+}
+
+// The triangles' total area (points), overlaps counted each time: the work
+// of the rasteriser, beside the vertex count.
+double covered_area(const DrawData& draw) {
+  double area = 0.0;
+  for (const DrawList& list : draw.lists) {
+    const auto position = [&](std::uint32_t v) {
+      float p[2];
+      std::memcpy(p, list.vertex_bytes.data() + static_cast<std::size_t>(v) * kVertexStride, sizeof p);
+      return std::array<double, 2>{p[0], p[1]};
+    };
+    for (const DrawCommand& c : list.commands) {
+      for (std::uint32_t i = 0; i + 2 < c.index_count; i += 3) {
+        const std::uint32_t at = c.index_offset + i;
+        const auto a = position(c.vertex_offset + list.indices[at]);
+        const auto b = position(c.vertex_offset + list.indices[at + 1]);
+        const auto d = position(c.vertex_offset + list.indices[at + 2]);
+        area += std::abs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1])) * 0.5;
+      }
+    }
+  }
+  return area;
+}
+
+void render_rows(benchmark::State& state, const DrawData& draw, const TexturesDelta& textures) {
+  GpuFixture* f = GpuFixture::get();
+  if (!f) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  f->renderer->update_textures(textures);
+  for (auto _ : state) f->frame(&draw);
+  std::size_t commands = 0;
+  for (const auto& list : draw.lists) commands += list.commands.size();
+  state.counters["vertices"] = static_cast<double>(draw.total_vertices);
+  state.counters["draws"] = static_cast<double>(commands);
+  state.counters["screens_covered"] = covered_area(draw) / (kWidth * kHeight);
+}
+
 void BM_UiRender1000Widgets(benchmark::State& state) {
+  Context& ctx = themed_context();
+  const FrameOutput out = thousand_widget_frame(ctx);
+  render_rows(state, out.draw, ctx.all_textures());
+}
+BENCHMARK(BM_UiRender1000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the render's time goes (same draw data, same target, same run):
+//  - Prepare: our CPU side alone (gathering the lists, the queue writes) and a
+//    submit of an empty pass, beside the clear-only frame;
+//  - NoFragments: every draw clipped to one pixel, so the vertices are still
+//    processed but almost nothing is shaded;
+//  - NoAntiAlias: the same widgets tessellated without the anti-aliased fringes.
+// The 1,000-widget frame is already a single draw (one list, one texture, one
+// clip), so there are no draws of ours to merge.
+void BM_UiPrepare1000Widgets(benchmark::State& state) {
   GpuFixture* f = GpuFixture::get();
   if (!f) {
     state.SkipWithError("no Vulkan device");
     return;
   }
   Context& ctx = themed_context();
-  WidgetState s;
-  FrameOutput out = ctx.run(screen_input(0.0), [&](Context& c) {
-    c.background([&](Ui& ui) { thousand_widgets(ui, s); });
-  });
+  const FrameOutput out = thousand_widget_frame(ctx);
   f->renderer->update_textures(ctx.all_textures());
-  for (auto _ : state) f->frame(&out.draw);
-  std::size_t commands = 0;
-  for (const auto& list : out.draw.lists) commands += list.commands.size();
-  state.counters["vertices"] = static_cast<double>(out.draw.total_vertices);
-  state.counters["draws"] = static_cast<double>(commands);
+  for (auto _ : state) {
+    f->renderer->prepare(out.draw);
+    f->frame(nullptr);
+  }
 }
-BENCHMARK(BM_UiRender1000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UiPrepare1000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+void BM_UiRender1000WidgetsNoFragments(benchmark::State& state) {
+  Context& ctx = themed_context();
+  FrameOutput out = thousand_widget_frame(ctx);
+  for (DrawList& list : out.draw.lists) {
+    for (DrawCommand& c : list.commands) c.clip_rect = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+  }
+  render_rows(state, out.draw, ctx.all_textures());
+}
+BENCHMARK(BM_UiRender1000WidgetsNoFragments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UiRender1000WidgetsNoAntiAlias(benchmark::State& state) {
+  static Context* plain = [] {
+    auto* c = new Context();
+    c->set_fonts(install_ui_fonts());
+    apply_theme_palette_to_style(default_theme_palette(), *c);
+    ImGuiStyle& style = c->impl().imgui->Style;
+    style.AntiAliasedFill = false;
+    style.AntiAliasedLines = false;
+    style.AntiAliasedLinesUseTex = false;
+    return c;
+  }();
+  // The first frame builds the atlas; the second draws with it.
+  (void)thousand_widget_frame(*plain);
+  const FrameOutput out = thousand_widget_frame(*plain);
+  render_rows(state, out.draw, plain->all_textures());
+}
+BENCHMARK(BM_UiRender1000WidgetsNoAntiAlias)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The software rasteriser's cost per covered pixel through our renderer: the
+// whole target covered by translucent quads, one draw, no widgets.
+void BM_UiRenderFullScreenQuads(benchmark::State& state) {
+  Context& ctx = themed_context();
+  const int quads = static_cast<int>(state.range(0));
+  const FrameOutput out = ctx.run(screen_input(0.0), [&](Context& c) {
+    c.background([&](Ui& ui) {
+      for (int i = 0; i < quads; ++i) {
+        ui.painter().rect_filled({{0.0f, 0.0f}, {kWidth, kHeight}}, {}, Color32::from_rgba_unmultiplied(200, 80, 40, 128));
+      }
+    });
+  });
+  render_rows(state, out.draw, ctx.all_textures());
+  state.counters["pixels"] = quads * kWidth * kHeight;
+}
+BENCHMARK(BM_UiRenderFullScreenQuads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same per-pixel work split into small triangles, as widgets and glyphs
+// are: 10,000 squares of 10 x 10 points (20,000 triangles, half a screen).
+void BM_UiRenderSmallQuads(benchmark::State& state) {
+  Context& ctx = themed_context();
+  const FrameOutput out = ctx.run(screen_input(0.0), [&](Context& c) {
+    c.background([&](Ui& ui) {
+      for (int i = 0; i < 10'000; ++i) {
+        const float x = static_cast<float>(i % 125) * 15.0f, y = static_cast<float>(i / 125) * 13.0f;
+        ui.painter().rect_filled({{x, y}, {x + 10.0f, y + 10.0f}}, {}, Color32::from_rgba_unmultiplied(200, 80, 40, 128));
+      }
+    });
+  });
+  render_rows(state, out.draw, ctx.all_textures());
+}
+BENCHMARK(BM_UiRenderSmallQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baseline: the same pass on the same target with nothing drawn.
 void BM_ClearOnlyFrame(benchmark::State& state) {

@@ -1,12 +1,16 @@
 #include "app/app_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <utility>
 
+#include "app/app_pen_host.h"
 #include "app/frame.h"
 #include "app/reference_popout.h"
+#include "common/clock.h"
 
 namespace tamsel::app {
 
@@ -35,6 +39,29 @@ bool has_modal_class(WindowEventKind kind) {
     default:
       return false;
   }
+}
+
+// Tools that take every pen sample; the others only need the latest position.
+bool tool_takes_every_sample(commands::ToolId tool) {
+  // Brush, ink pen, pencil, airbrush, Smudge, Blur, Clone, Heal, Liquefy. The
+  // Eraser too: it paints pixels (erasing vector brush strokes, which would
+  // allow thinning, comes with vector layers).
+  return tool <= 8 || tool == 26;
+}
+
+// Keeps every sample but the moves older than the newest move.
+std::vector<platform::PenSample> thin_pen_samples(std::span<const platform::PenSample> samples) {
+  std::vector<platform::PenSample> kept;
+  bool newest_move_seen = false;
+  for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
+    if (it->phase == platform::PointerPhase::move) {
+      if (newest_move_seen) continue;
+      newest_move_seen = true;
+    }
+    kept.push_back(*it);
+  }
+  std::reverse(kept.begin(), kept.end());
+  return kept;
 }
 
 // The events that still reach the window while a quit is under way.
@@ -111,7 +138,7 @@ void AppHandler::handle_user_event(platform::LoopControl& loop, const std::any& 
   if (check_graphics_failures()) return;
   // A second launch keeps the application running.
   if (quit_in_progress()) cancel_pending_quit();
-  services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  apply_pending_file_drops();
   if (const auto* open = std::get_if<OpenFileRequest>(request)) {
     const fs::path path(open->path);
     if (names_regular_file(path) && !services_->is_inside_autosave_dir(path)) {
@@ -182,16 +209,99 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
     quitting = false;
   }
   if (!quitting) {
-    services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+    apply_pending_file_drops();
     apply_start_choice();
     run_idle_opens();
   }
   // Pacing: a request the window system has not answered in 20 ms is repeated.
   RedrawRecord* records[] = {&main_record_, &popout_record_};
   expire_unanswered_requests(records, now());
+  wake_due_redraws(records, now());
   issue_main();
   set_control_flow(loop);
-  services_->handle_pen_samples(state_ ? &*state_ : nullptr);
+  handle_pen_samples();
+}
+
+void AppHandler::apply_pending_file_drops() {
+  if (!drops_) return;
+  bool added = false;
+  for (std::string& file : platform::take_dropped_files_to_open(*drops_)) {
+    fs::path path(std::move(file));
+    if (!names_regular_file(path) || services_->is_inside_autosave_dir(path)) continue;
+    // A dropped file wins over the start-up choice, like a forwarded one.
+    start_choice_pending_ = false;
+    pending_opens_.push_back(OpenRequest{OpenRequest::Kind::dropped, {std::move(path)}});
+    added = true;
+  }
+  if (added) redraw_main();
+}
+
+void AppHandler::discard_pen_samples() {
+  if (pen_source_) (void)pen_source_->take_pen_samples();
+}
+
+void AppHandler::deliver_pen_sample(const platform::PenSample& sample) {
+  if (!state_) return;
+  AppPenInputHost host(*state_, *services_, [this] { redraw_main(); });
+  handle_pointer_input(state_->input.pen, host, sample);
+}
+
+void AppHandler::handle_pen_samples() {
+  std::vector<platform::PenSample> samples;
+  if (pen_source_) samples = pen_source_->take_pen_samples();
+  using platform::PointerPhase;
+  const auto is_contact = [](const platform::PenSample& s) { return !s.hover; };
+  if (quit_in_progress()) {
+    // A pen that is down when a quit starts is ignored until it lifts.
+    if (!samples.empty()) {
+      const platform::PenSample& last = samples.back();
+      pen_ignore_contact_ = is_contact(last) && last.phase != PointerPhase::release;
+    } else if (pen_contact_open_) {
+      pen_ignore_contact_ = true;
+    }
+    pen_contact_open_ = false;
+    return;
+  }
+  std::size_t first = 0;
+  if (pen_ignore_contact_) {
+    if (samples.empty()) {
+      pen_contact_open_ = false;
+      return;
+    }
+    bool released = false;
+    while (first < samples.size() && is_contact(samples[first]) && samples[first].phase != PointerPhase::press) {
+      released = released || samples[first].phase == PointerPhase::release;
+      ++first;
+    }
+    if (first == samples.size()) {
+      pen_ignore_contact_ = !released;
+      pen_contact_open_ = false;
+      return;
+    }
+    pen_ignore_contact_ = false;
+  }
+  const std::span<const platform::PenSample> rest(samples.data() + first, samples.size() - first);
+  if (rest.empty()) return;
+  bool contact = false, contact_down = false;
+  for (const platform::PenSample& s : rest) {
+    if (!is_contact(s)) continue;
+    contact = true;
+    pen_contact_open_ = s.phase != PointerPhase::release;
+    contact_down = contact_down || s.phase != PointerPhase::release;
+  }
+  if (contact_down && mouse_stroke_active_) {
+    mouse_stroke_active_ = false;
+    if (state_) services_->request_stroke_finish(*state_);
+  }
+  if (!state_) return;
+  if (contact) state_->input.tool_input_mark = false;
+  const bool thin = !state_->shell.modal_dialog && rest.size() > 1 && !tool_takes_every_sample(state_->tools.active_tool);
+  if (thin) {
+    for (const platform::PenSample& s : thin_pen_samples(rest)) deliver_pen_sample(s);
+  } else {
+    for (const platform::PenSample& s : rest) deliver_pen_sample(s);
+  }
+  if (contact) redraw_main();
 }
 
 void AppHandler::set_control_flow(platform::LoopControl& loop) {
@@ -246,10 +356,10 @@ void AppHandler::handle_suspended(platform::LoopControl&) {
     if (r->enabled) r->reset(true);
   }
   space_held_ = false;
-  services_->discard_pen_samples();
-  // The GUI's texture pages and the surface are released by the toolkit and
-  // the renderer when the application comes back (the surface is
-  // reconfigured on the next resume).
+  discard_pen_samples();
+  // The GUI's device resources go; they are made again for the next frame
+  // (the surface is reconfigured on the next resume).
+  if (state_ && state_->services.ui_pass) state_->services.ui_pass->release_gpu_resources();
 }
 
 // ---- window events
@@ -277,7 +387,11 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
   }
   if (popout_ && event.window == popout_->window->id()) {
     popout_window_event(event, quitting);
-  } else if (main_window_ && event.window == main_window_->id()) {
+    return;
+  }
+  // Drops on the main window reach the application through the drop target.
+  if (drop_target_ && drop_target_->handle_window_event(event)) return;
+  if (main_window_ && event.window == main_window_->id()) {
     main_window_event(loop, event, quitting);
   } else if (!main_window_ && window_ && event.window == window_.id() &&
              event.kind == WindowEventKind::close_requested) {
@@ -307,7 +421,32 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
     }
     return;
   }
-  if (!quitting) services_->apply_pending_file_drops(state_ ? &*state_ : nullptr);
+  if (!quitting) apply_pending_file_drops();
+
+  // A pen contact whose events come as the window layer's pointer events.
+  if (pen_contact_open_ && !pan_drag_ && !zoom_drag_) {
+    const bool release = kind == WindowEventKind::mouse_input && !event.pressed &&
+                         event.button == platform::MouseButton::left;
+    if (kind == WindowEventKind::cursor_moved || release) {
+      if (kind == WindowEventKind::cursor_moved) {
+        cursor_x_ = event.x;
+        cursor_y_ = event.y;
+      } else {
+        pen_contact_open_ = false;
+      }
+      if (state_) {
+        state_->input.tool_input_mark = false;
+        platform::PenSample s;
+        s.x = cursor_x_;
+        s.y = cursor_y_;
+        s.time = seconds_since_start();
+        s.phase = release ? platform::PointerPhase::release : platform::PointerPhase::move;
+        deliver_pen_sample(s);
+      }
+      redraw_main();
+      return;
+    }
+  }
 
   bool consumed = false;
   if (kind != WindowEventKind::redraw_requested && state_) {
@@ -341,7 +480,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       break;
     case WindowEventKind::unfocused:
       space_held_ = false;
-      services_->discard_pen_samples();
+      discard_pen_samples();
       if (state_) state_->input.control_held = false;
       break;
     case WindowEventKind::key_input:
@@ -354,7 +493,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       cursor_moved(event, consumed);
       break;
     case WindowEventKind::cursor_left:
-      services_->discard_pen_samples();
+      discard_pen_samples();
       redraw_main();
       break;
     case WindowEventKind::mouse_wheel:
@@ -498,8 +637,19 @@ void AppHandler::cursor_moved(const platform::WindowEvent& event, bool consumed)
   cursor_x_ = x;
   cursor_y_ = y;
   // While the left button paints, the mouse is a pen of full pressure.
-  if (mouse_button_down_) {
-    if (!consumed && state_) services_->dispatch_tool_press(*state_, {x, y, 1.0f, 1});
+  if (const auto sample = platform::mouse_move_sample(mouse_, x, y)) {
+    if (!consumed && state_) services_->dispatch_tool_press(*state_, false, *sample);
+    redraw_main();
+    return;
+  }
+  if (!state_) return;
+  CanvasHover& hover = state_->input.canvas_hover;
+  if (!consumed) {
+    // The brush cursor drawn from the hover comes with the canvas cursor.
+    hover.previous = hover.current;
+    hover.current = std::array<double, 2>{x, y};
+    hover.source = CanvasHover::Source::mouse;
+  } else if (clear_canvas_hover(hover)) {
     redraw_main();
   }
 }
@@ -532,15 +682,17 @@ void AppHandler::mouse_input(const platform::WindowEvent& event, bool consumed) 
     pan_drag_ = false;
   } else if (press && button == MouseButton::left && pan_drag_) {
     // A left press during a pan does nothing.
-  } else if (button == MouseButton::left) {
-    mouse_button_down_ = press;
-    const CanvasPointer sample{cursor_x_, cursor_y_, press ? 1.0f : 0.0f, static_cast<std::uint8_t>(press ? 0 : 2)};
+  } else {
+    mouse_.last_x = cursor_x_;
+    mouse_.last_y = cursor_y_;
+    const auto sample = platform::mouse_button_sample(mouse_, button, press);
+    if (!sample) return;
     if (!press) {
       // The tool always receives the release of a stroke it began.
-      if (mouse_stroke_active_ && state_) services_->dispatch_tool_press(*state_, sample);
+      if (mouse_stroke_active_ && state_) services_->dispatch_tool_press(*state_, false, *sample);
       mouse_stroke_active_ = false;
     } else if (!consumed && state_) {
-      services_->dispatch_tool_press(*state_, sample);
+      services_->dispatch_tool_press(*state_, false, *sample);
       mouse_stroke_active_ = true;
     }
     redraw_main();

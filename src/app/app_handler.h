@@ -31,6 +31,9 @@
 #include "app/window_redraw.h"
 #include "common/clock.h"
 #include "platform/event_loop.h"
+#include "platform/file_drop.h"
+#include "platform/mouse_pointer.h"
+#include "platform/pen_input.h"
 #include "render/graphics_checks.h"
 #include "settings/settings.h"
 
@@ -58,6 +61,8 @@ struct AppHandlerOptions {
   // The process arguments after the program path.
   std::vector<std::string> arguments;
   std::shared_ptr<HandlerServices> services;
+  // The pen reader; none: the X input reader, attached on the first resume.
+  std::shared_ptr<platform::PenInputSource> pen_source;
 };
 
 class AppHandler final : public platform::ApplicationHandler {
@@ -115,6 +120,9 @@ class AppHandler final : public platform::ApplicationHandler {
   bool pan_drag() const { return pan_drag_; }
   bool zoom_drag() const { return zoom_drag_; }
   bool start_choice_pending() const { return start_choice_pending_; }
+  bool pen_contact_open() const { return pen_contact_open_; }
+  bool pen_ignore_contact() const { return pen_ignore_contact_; }
+  const std::shared_ptr<platform::PenInputSource>& pen_source() const { return pen_source_; }
   bool starting() const { return build_ != nullptr; }
 
   // True when graphics are stopped (already, or by this check).
@@ -157,6 +165,13 @@ class AppHandler final : public platform::ApplicationHandler {
   void mouse_input(const platform::WindowEvent& event, bool consumed);
   void mouse_wheel(const platform::WindowEvent& event, bool consumed);
   void reset_input_for_modal();
+  // Pen samples, drained when the loop is about to wait; dropped when the
+  // pen's contact can no longer be trusted (focus lost, pointer left).
+  void handle_pen_samples();
+  void discard_pen_samples();
+  void deliver_pen_sample(const platform::PenSample& sample);
+  // Files dropped on the main window become open requests.
+  void apply_pending_file_drops();
   void apply_start_choice();
   void run_idle_opens();
   void set_control_flow(platform::LoopControl& loop);
@@ -164,6 +179,7 @@ class AppHandler final : public platform::ApplicationHandler {
   const Clock* clock_;
   std::vector<std::string> arguments_;
   std::shared_ptr<HandlerServices> services_;
+  std::shared_ptr<platform::PenInputSource> pen_source_;
   std::optional<settings::Settings> pending_settings_;
   InstanceGuard guard_;
   // Made before the window so the device callbacks can record into it.
@@ -182,13 +198,19 @@ class AppHandler final : public platform::ApplicationHandler {
   // The pop-out reopened at start: the main window comes to the front after it.
   bool raise_main_after_popout_ = false;
 
+  // File drops on the main window.
+  std::shared_ptr<platform::SharedDropState> drops_;
+  std::optional<platform::FileDropTarget> drop_target_;
+
   // Input state.
+  platform::MousePenState mouse_;
+  bool pen_contact_open_ = false;
+  bool pen_ignore_contact_ = false;
   std::uint32_t modifiers_ = 0;
   bool space_held_ = false;
   bool pan_drag_ = false;
   bool zoom_drag_ = false;
   bool mouse_stroke_active_ = false;
-  bool mouse_button_down_ = false;
   platform::MouseButton pan_button_ = platform::MouseButton::middle;
   std::uint16_t pan_button_extra_ = 0;
   double cursor_x_ = 0.0, cursor_y_ = 0.0;

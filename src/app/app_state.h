@@ -15,7 +15,10 @@
 #include "app/workspace_mode.h"
 #include "app/notice.h"
 #include "app/pen_pointer_input.h"
+#include "app/pending_font_family.h"
 #include "app/playback_step.h"
+#include "app/recovery_scan.h"
+#include "app/update_status.h"
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
 #include "common/clock.h"
@@ -24,12 +27,16 @@
 #include "gpu/graphics_errors.h"
 #include "io/quit_state.h"
 #include "paint/brush_session.h"
+#include "render/brush_replies.h"
 #include "render/canvas_state.h"
+#include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
 #include "ui/widgets/theme.h"
 
 namespace tamsel::app {
+
+class GuiPass;
 
 // Modifier and navigation state that window input leaves for tools and the frame.
 struct InputState {
@@ -46,6 +53,12 @@ struct InputState {
   bool pan_ready_cursor = false;
   bool panning_cursor = false;
   bool zoom_cursor = false;
+  // The pen's routing record and the canvas hover it keeps.
+  PenInputState pen;
+  CanvasHover canvas_hover;
+  // Pressure curves of pens without a profile and of named pen devices.
+  paint::PressureCurve default_pressure_curve;
+  std::vector<DevicePressureCurve> device_pressure_curves;
 };
 
 // The pen's pressure response: the curve every pen uses, and the curves of
@@ -85,8 +98,23 @@ struct FrameState {
   // Something in the frame asked for another redraw of the main window; the
   // handler takes the flag after the frame.
   bool redraw_requested = false;
+  // The soonest another frame is wanted for work the hub's steps left.
+  std::optional<Duration> hub_redraw_after;
   // The dirty rectangle painting tools left for this frame (x0, y0, x1, y1).
   std::optional<std::array<std::uint32_t, 4>> dirty_rect;
+};
+
+// What the synchronisation hub keeps between frames.
+struct HubState {
+  // The stroke in progress as the brush worker's replies show it, and the
+  // live overlay its pixels are written into.
+  render::LiveStrokeState live_stroke;
+  std::optional<render::StrokeOverlay> stroke_overlay;
+  // Tiles changed since their thumbnails were made, and the thumbnails.
+  render::TileChangeMap changed_tiles;
+  std::optional<render::LayerThumbnailCache> layer_thumbnails;
+  // The update checker's status as the UI last saw it.
+  UpdateStatus update_status_view;
 };
 
 // The previous run's crash found in the crash log.
@@ -127,12 +155,20 @@ struct AppState {
   ui::ThemePalette current_palette = ui::default_theme_palette();
   AppTimers timers;
   FrameState frame;
+  HubState hub;
+  // The recovery candidates of the start-up scan, the text tool's font
+  // family, and the update checker's slot.
+  RecoveryScanState recovery;
+  TextFontFamilyChoice text_font_family;
+  UpdateHandle update;
 
   std::optional<CrashReport> crash_report;
   HomeScreenWork home;
   std::optional<PendingStartupDocument> pending_startup_document;
 
   FrameServices services;
+  // The main window's UI pass (also `services.ui_pass`): its input side.
+  std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
 };
 

@@ -12,14 +12,18 @@
 #include "app/crash_log.h"
 #include "app/frame_presenter.h"
 #include "app/graphics_setup.h"
+#include "app/gui_pass.h"
+#include "app/hub_steps.h"
 #include "app/preference_restore.h"
 #include "app/reference_popout.h"
+#include "app/update_check.h"
 #include "app/startup_graphics.h"
 #include "common/named_thread.h"
 #include "common/parallel.h"
 #include "common/panic.h"
 #include "gpu/graphics_init_failure.h"
 #include "paint/builtin_presets.h"
+#include "platform/xinput_pen.h"
 #include "settings/settings_file.h"
 
 namespace tamsel::app {
@@ -69,6 +73,7 @@ AppHandler::AppHandler(settings::Settings settings, InstanceGuard guard, AppHand
     : clock_(options.clock ? options.clock : &system_clock()),
       arguments_(std::move(options.arguments)),
       services_(options.services ? std::move(options.services) : std::make_shared<HandlerServices>()),
+      pen_source_(std::move(options.pen_source)),
       pending_settings_(std::move(settings)),
       guard_(std::move(guard)) {}
 
@@ -84,14 +89,16 @@ void AppHandler::cancel_startup_build() {
 }
 
 AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsErrorState> errors,
-                         render::StartupResources resources) {
+                         render::StartupResources resources, const Clock& clock) {
   AppState app;
+  app.clock = &clock;
   app.graphics_errors = std::move(errors);
-  const gpu::Device device = gpu.device;
+  gpu::Device device = gpu.device;
   app.gpu.emplace(std::move(gpu));
-  // The GUI context, fonts and theme come with the UI toolkit, the dock
-  // layouts and tool strips with the shell; until then the UI pass is empty.
-  app.services.ui_pass = std::make_shared<ui::EmptyUiPass>();
+  // The GUI context with the UI fonts and the default theme, and its renderer
+  // on the device. The dock layouts and tool strips come with the shell.
+  app.gui = std::make_shared<GuiPass>(device, clock);
+  app.services.ui_pass = app.gui;
   install_startup_graphics(app, device, std::move(resources));
 
   auto document = document::create_document_with_paper(*app.canvas.tile_store.device, document::kFirstCanvasSide,
@@ -110,6 +117,7 @@ AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsError
   auto worker = paint::spawn_brush_worker(document::kFirstCanvasSide, document::kFirstCanvasSide);
   if (!worker.ok()) panic("spawn stamp worker: " + worker.error().message);
   app.brush.worker = std::move(worker).value();
+  app.hub.stroke_overlay = make_stroke_overlay(device, document::kFirstCanvasSide, document::kFirstCanvasSide);
   return app;
 }
 
@@ -131,12 +139,6 @@ std::optional<std::string> read_crash_log_tail(std::uint64_t max_bytes) {
   std::string text(static_cast<std::size_t>(size - start), '\0');
   if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
   return text;
-}
-
-bool update_check_due(std::optional<std::uint64_t> last_check, std::uint64_t now_seconds) {
-  if (!last_check) return true;
-  const std::uint64_t elapsed = now_seconds > *last_check ? now_seconds - *last_check : 0;
-  return elapsed >= 86'400;
 }
 
 void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerServices& services,
@@ -167,7 +169,7 @@ void apply_startup_settings(AppState& app, settings::Settings loaded, HandlerSer
 void start_daily_update_check(AppState& app, HandlerServices& services, std::uint64_t now_seconds) {
   settings::Settings& s = app.settings.settings;
   if (!app.settings.applied || !s.update_check_enabled.value_or(false)) return;
-  if (!update_check_due(s.update_last_check, now_seconds)) return;
+  if (!automatic_update_check_due(s.update_last_check, now_seconds)) return;
   s.update_last_check = now_seconds;
   (void)settings::save_settings(s);
   services.start_update_check(app);
@@ -226,7 +228,11 @@ void AppHandler::resumed(platform::EventLoop& loop) {
     }
   }
   main_redraw_target_ = std::make_shared<WindowRedrawTarget>(window_.id());
-  // File drops and the pen register with the window through the input layer.
+  // File drops and the pen.
+  drops_ = std::make_shared<platform::SharedDropState>();
+  drop_target_.emplace(drops_, window_.id(), [this] { redraw_main(); });
+  if (!pen_source_) pen_source_ = std::make_shared<platform::XInputPenSource>();
+  pen_source_->attach_pen_input(window_);
 
   build_ = std::make_unique<StartupBuild>();
   build_->gpu.emplace(create_window_graphics(window_, graphics_errors_, main_redraw_target_));
@@ -264,14 +270,16 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   std::unique_ptr<StartupBuild> build = std::move(build_);
   if (build->cancelled) return;
 
-  AppState app = build_app_state(std::move(*build->gpu), graphics_errors_, std::move(*build->resources));
-  app.clock = clock_;
+  AppState app = build_app_state(std::move(*build->gpu), graphics_errors_, std::move(*build->resources), *clock_);
   app.window_scale = window_.scale_factor();
   auto backend = std::make_shared<GpuFrameBackend>(
       window_.native(), gpu::GraphicsErrorReporter{graphics_errors_, main_redraw_target_},
       window_surface_factory(window_.native()));
   backend->attach(app);
   app.services.backend = backend;
+  app.services.drain_brush_replies = drain_brush_replies_step;
+  app.services.refresh_layer_thumbnails = refresh_layer_thumbnails_step;
+  app.update = make_update_handle(main_redraw_target_);
   app.services.save_settings_or_notify = [](AppState& a) {
     if (Status saved = settings::save_settings(a.settings.settings); !saved.ok() && a.settings.settings.recovery) {
       std::string body = saved.error().message;

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/handler_services.h"
+#include "common/clock.h"
 #include "gpu/graphics_context.h"
 #include "render/startup_resources.h"
 
@@ -21,7 +22,7 @@ namespace tamsel::app {
 // brush worker. A worker thread that cannot start ends the process through
 // the panic path.
 AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsErrorState> errors,
-                         render::StartupResources resources);
+                         render::StartupResources resources, const Clock& clock = system_clock());
 
 // The loaded settings into the state: every preference is restored
 // (`restore_preferences`) and the record replaces the defaults (changes are
@@ -42,8 +43,5 @@ std::optional<std::uint64_t> unreported_crash(std::string_view log_text, std::op
 // grown by a crash loop is never read whole).
 std::optional<std::string> read_crash_log_tail(std::uint64_t max_bytes = 1u << 20);
 
-// The automatic update check is due: never checked, or a day (86,400 s) or
-// more since the last check (a clock that went back counts as no time).
-bool update_check_due(std::optional<std::uint64_t> last_check, std::uint64_t now_seconds);
 
 }  // namespace tamsel::app

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/gui_pass.h"
 #include "app/ui_pass_inputs.h"
 
 namespace tamsel::app {
@@ -56,6 +57,12 @@ void request_main_redraw(AppState& app) { app.frame.redraw_requested = true; }
 
 }  // namespace
 
+std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<Duration> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current) {
   for (std::size_t i = 0; i < 4; ++i) {
     if (!(std::fabs(stored[i] - current[i]) <= 0.5f)) return true;
@@ -72,15 +79,17 @@ bool playback_blocked(const AppState& app) {
 std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState& app) {
   // 1. Gate.
   if (auto e = device_health(app)) return *e;
+  FrameSnapshot snapshot;
   // 2. Brush worker replies and the stroke commit deadline.
-  if (app.services.drain_brush_replies) app.services.drain_brush_replies(app);
+  std::optional<Duration>& redraw_after = app.frame.hub_redraw_after;
+  redraw_after.reset();
+  if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
   // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
   //    fills, selection previews and Colorize solves: not built yet.
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.
-  FrameSnapshot snapshot;
   if (app.documents.document_open) {
     const render::InitialCanvasView& p = app.canvas.placement;
     const float w = static_cast<float>(app.documents.canvas_width);
@@ -107,11 +116,14 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //     with their models.
   if (app.services.refresh_layer_thumbnails) {
     if (auto e = device_health(app)) return *e;
-    app.services.refresh_layer_thumbnails(app);
+    redraw_after = earliest_delay(redraw_after, app.services.refresh_layer_thumbnails(app));
   }
   if (auto e = device_health(app)) return *e;
-  // 15-21. Worker polls, text layout, shortcut rows, gradient and watermark
-  //    mirrors, update status, timeline readouts: not built yet.
+  // 15-19. Worker polls, text layout, shortcut rows, gradient and watermark
+  //    mirrors: not built yet.
+  // 20. The update checker's status, as the UI shows it.
+  if (app.update.slot) app.hub.update_status_view = update_status_snapshot(*app.update.slot);
+  // 21. Timeline readouts: not built yet.
   return snapshot;
 }
 
@@ -141,11 +153,18 @@ FrameOutcome update_frame(AppState& app) {
   }
   const ui::UiPassInputs inputs = gather_ui_pass_inputs(app, std::get<FrameSnapshot>(std::move(hub)));
   ui::UiPassOutput ui_output;
+  if (app.gui) app.gui->set_palette(app.current_palette);
   if (app.services.ui_pass) {
     ui_output = app.services.ui_pass->run(inputs);
   } else {
     ui_output.canvas_rect = inputs.default_canvas_rect;
   }
+  if (app.gui) {
+    app.shell.gui_keyboard_focus = app.gui->wants_keyboard();
+    app.shell.gui_popup_open = app.gui->any_popup_open();
+  }
+  // Work the hub left asks for its frame like the GUI does.
+  ui_output.repaint_after = earliest_delay(ui_output.repaint_after, app.frame.hub_redraw_after);
 
   // D. Command phase.
   if (auto failure = run_command_phase(app, std::move(ui_output.commands))) return *failure;

@@ -43,6 +43,9 @@ FrameOutcome step_playback_and_update_frame(AppState& app, bool space_held, bool
 // Playback stops while one of these is open or the workspace is not Animation.
 bool playback_blocked(const AppState& app);
 
+// The earlier of two optional delays.
+std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<Duration> b);
+
 // The canvas rectangle moved by more than half a pixel on some side.
 bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current);
 

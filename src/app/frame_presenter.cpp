@@ -53,6 +53,17 @@ static_assert(sizeof(DisplayUniformData) == 96);
 
 }  // namespace
 
+gpu::TextureView gui_target_view(const gpu::Texture& texture, const gpu::SurfaceConfiguration& config) {
+  const gpu::TextureFormat twin = gpu::srgb_twin(config.format);
+  if (gpu::is_srgb(config.format) && offers(config.view_formats, twin)) {
+    gpu::TextureViewDescriptor d;
+    d.label = "gui target";
+    d.format = twin;
+    return texture.create_view(d);
+  }
+  return texture.create_view();
+}
+
 std::variant<SurfaceModes, gpu::SurfaceReplaceError> choose_surface_modes(const gpu::SurfaceCapabilities& caps,
                                                                           const gpu::SurfaceConfiguration& stored) {
   using K = gpu::SurfaceReplaceError::Kind;
@@ -185,11 +196,12 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
   const float sw = static_cast<float>(g.surface_config.width), sh = static_cast<float>(g.surface_config.height);
   gpu::TextureView view = texture.create_view();
   const bool shown = document_shown(app) && app.canvas.resources.has_value();
+  const gpu::Color backdrop = app.services.ui_pass ? app.services.ui_pass->backdrop_color() : kBackdropClearColor;
 
   DisplayUniformData u{};
-  u.background[0] = static_cast<float>(kBackdropClearColor.r);
-  u.background[1] = static_cast<float>(kBackdropClearColor.g);
-  u.background[2] = static_cast<float>(kBackdropClearColor.b);
+  u.background[0] = static_cast<float>(backdrop.r);
+  u.background[1] = static_cast<float>(backdrop.g);
+  u.background[2] = static_cast<float>(backdrop.b);
   u.background[3] = 1.0f;
   u.surface[0] = sw;
   u.surface[1] = sh;
@@ -219,7 +231,7 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
   }
   {
     gpu::RenderPassEncoder pass =
-        encoder.begin_render_pass({"frame", {{view, gpu::LoadOp::clear, gpu::StoreOp::store, kBackdropClearColor}}});
+        encoder.begin_render_pass({"frame", {{view, gpu::LoadOp::clear, gpu::StoreOp::store, backdrop}}});
     if (app.canvas.resources) {
       const render::StartupResources& r = *app.canvas.resources;
       pass.set_pipeline(r.pipelines.display.background);
@@ -241,8 +253,10 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
     pass.end();
   }
   std::vector<gpu::CommandBuffer> buffers;
-  if (app.services.ui_pass) buffers = app.services.ui_pass->paint(encoder, view, g.surface_config.width,
-                                                                  g.surface_config.height);
+  if (app.services.ui_pass) {
+    buffers = app.services.ui_pass->paint(encoder, gui_target_view(texture, g.surface_config), g.surface_config.width,
+                                          g.surface_config.height);
+  }
   buffers.push_back(encoder.finish());
   g.queue.submit(buffers);
   g.surface.present();

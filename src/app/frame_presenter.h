@@ -43,8 +43,13 @@ AcquireAction acquisition_action(gpu::SurfaceTexture::Status status, bool graphi
 // The frame code of an action that draws nothing (recreate: when it worked).
 FrameCode acquisition_code(AcquireAction action);
 
-// The dark backdrop around the canvas until the theme palette provides it.
-inline constexpr gpu::Color kBackdropClearColor{0.0262, 0.0262, 0.0319, 1.0};
+// The dark backdrop around the canvas when no UI pass gives the theme's.
+inline constexpr gpu::Color kBackdropClearColor = ui::UiPass::kDefaultBackdropColor;
+
+// The view the GUI draws on: the linear twin of an sRGB surface texture when
+// the surface allows it (blending then matches the toolkit's), else the
+// texture's own format.
+gpu::TextureView gui_target_view(const gpu::Texture& texture, const gpu::SurfaceConfiguration& config);
 
 // The GPU side of the main window's frames.
 class GpuFrameBackend final : public FrameBackend {

@@ -13,6 +13,7 @@
 
 #include "app/ui_input_services.h"
 #include "commands/app_command.h"
+#include "common/clock.h"
 #include "common/result.h"
 #include "gpu/tile_device_health.h"
 #include "io/quit_state.h"
@@ -59,9 +60,10 @@ struct FrameServices {
   std::function<void(AppState&)> save_settings_or_notify;
   // Steps of the synchronisation hub that their areas provide: the brush
   // worker's replies with the stroke commit deadline, and the layer and mask
-  // thumbnails. Each runs behind a graphics health check.
-  std::function<void(AppState&)> drain_brush_replies;
-  std::function<void(AppState&)> refresh_layer_thumbnails;
+  // thumbnails. Each runs behind a graphics health check and may answer how
+  // soon it wants another frame for work it left.
+  std::function<std::optional<Duration>(AppState&)> drain_brush_replies;
+  std::function<std::optional<Duration>(AppState&)> refresh_layer_thumbnails;
   // What the UI pass inputs read of subsystems not built yet.
   UiInputServices ui_inputs;
 };

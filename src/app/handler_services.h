@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/pointer_sample.h"
 
 namespace tamsel::settings {
 struct Settings;
@@ -36,22 +37,17 @@ struct GuiEventResponse {
   bool repaint = false;
 };
 
-// A mouse or pen position for the canvas tools, physical pixels.
-struct CanvasPointer {
-  double x = 0.0;
-  double y = 0.0;
-  float pressure = 0.0f;
-  std::uint8_t phase = 0;  // 0 contact begins, 1 move, 2 contact ends
-};
-
 class HandlerServices {
  public:
   virtual ~HandlerServices() = default;
 
   // GUI toolkit.
   virtual GuiEventResponse gui_window_event(AppState&, const platform::WindowEvent&) { return {}; }
-  // Canvas tools, view and shortcuts.
-  virtual void dispatch_tool_press(AppState&, const CanvasPointer&) {}
+  // Canvas tools, view and shortcuts. Mouse and pen reach the tools as the
+  // same samples (the mouse at full pressure); `pen` tells them apart.
+  virtual void dispatch_tool_press(AppState&, bool /*pen*/, const platform::CanvasPointerSample&) {}
+  // A pen contact began while a mouse stroke was open: the stroke ends.
+  virtual void request_stroke_finish(AppState&) {}
   virtual void zoom_view_at_point(AppState&, double /*factor*/, double /*x*/, double /*y*/) {}
   virtual void pan_view_by(AppState&, double /*dx*/, double /*dy*/) {}
   // A key chord (code x 2^24 + alt x 2^16 + shift x 2^8 + ctrl); true when a binding took it.
@@ -67,10 +63,6 @@ class HandlerServices {
   virtual bool is_inside_autosave_dir(const std::filesystem::path&) const { return false; }
   // Loads an image file into the reference board (with the import limits).
   virtual void import_reference_image(AppState&, const std::filesystem::path&) {}
-  // Pen input and file drops, drained when the loop is about to wait.
-  virtual void handle_pen_samples(AppState*) {}
-  virtual void discard_pen_samples() {}
-  virtual void apply_pending_file_drops(AppState*) {}
   // Start-up services of the first window: the owners of the restored
   // preferences' records, the autosave folder scan (true when it found
   // recovery candidates) and the automatic update check.

@@ -110,6 +110,26 @@ void expire_unanswered_requests(std::span<RedrawRecord* const> records, Instant 
   }
 }
 
+void wake_due_redraws(std::span<RedrawRecord* const> records, Instant now) {
+  for (RedrawRecord* r : records) {
+    if (!r->enabled) continue;
+    const auto due = [now](const std::optional<Instant>& at) { return at && *at <= now; };
+    if (r->held) {
+      // The hold keeps its reason and count, so a failing frame backs off further.
+      if (!due(r->held_until)) continue;
+      r->held = false;
+      r->held_until.reset();
+      r->wanted = true;
+      continue;
+    }
+    if (due(r->repaint_at) || due(r->timer_at)) {
+      r->repaint_at.reset();
+      r->timer_at.reset();
+      r->wanted = true;
+    }
+  }
+}
+
 void apply_animation_deadline(RedrawRecord& r, const AnimationWaits& w, Instant now) {
   std::optional<Duration> smallest;
   take_smaller(smallest, w.outline);

@@ -72,6 +72,11 @@ void schedule_repaint(RedrawRecord& record, Instant now, const RepaintRequest& r
 // wanted or in flight, every request issued 20 ms ago or more counts as lost.
 void expire_unanswered_requests(std::span<RedrawRecord* const> records, Instant now);
 
+// A deadline that has come (the GUI's repaint, an animation timer, the end
+// of a hold) marks its enabled record wanted, so the next issue requests the
+// redraw instead of the loop waking for it again and again.
+void wake_due_redraws(std::span<RedrawRecord* const> records, Instant now);
+
 // Animation deadlines of the main window, as durations from now.
 struct AnimationWaits {
   std::optional<Duration> outline;

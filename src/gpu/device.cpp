@@ -47,7 +47,10 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
   queue_info.queueCount = 1;
   queue_info.pQueuePriorities = &priority;
   std::vector<const char*> extensions;
-  if (impl_->has_swapchain && impl_->instance->surface_extension) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  const bool swapchain = impl_->has_swapchain && impl_->instance->surface_extension;
+  if (swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  const bool mutable_swapchain = swapchain && impl_->has_swapchain_mutable_format;
+  if (mutable_swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
   // Robust buffer access keeps stray vertex indices inside the bound buffers.
   VkPhysicalDeviceFeatures enabled{};
   enabled.robustBufferAccess = supported2.features.robustBufferAccess;
@@ -82,6 +85,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     return make_error(ErrorCode::unsupported, "vkCreateDevice: " + detail::vk_result_text(r));
   }
   vkGetDeviceQueue(core->device, core->family, 0, &core->queue);
+  core->swapchain_mutable_format = mutable_swapchain;
   core->allocator = std::make_unique<detail::MemoryAllocator>(impl_->physical, core->device);
 
   VkSemaphoreTypeCreateInfo type_info{};
@@ -102,6 +106,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
 }
 
 const Limits& Device::limits() const { return owner_->core->limits; }
+bool Device::surface_view_formats_supported() const { return owner_ && owner_->core->swapchain_mutable_format; }
 const AdapterInfo& Device::adapter_info() const { return owner_->core->adapter->info; }
 
 Status Device::poll(PollType type, std::chrono::nanoseconds timeout) {

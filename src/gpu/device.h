@@ -90,6 +90,9 @@ class Device {
   Queue queue() const { return Queue(owner_); }
   const Limits& limits() const;
   const AdapterInfo& adapter_info() const;
+  // Surface textures may be viewed in the formats listed in a surface
+  // configuration's `view_formats` (else such a configuration is refused).
+  bool surface_view_formats_supported() const;
 
   Buffer create_buffer(const BufferDescriptor& descriptor);
   Texture create_texture(const TextureDescriptor& descriptor);

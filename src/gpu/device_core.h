@@ -56,6 +56,8 @@ struct AdapterImpl {
   AdapterInfo info;
   Limits limits;
   bool has_swapchain = false;
+  // Swapchain images may be viewed in their sRGB twin format.
+  bool has_swapchain_mutable_format = false;
 };
 
 struct DeviceCore;
@@ -273,6 +275,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   VkSemaphore timeline = VK_NULL_HANDLE;
   Limits limits;
   std::uint64_t listener_token = 0;
+  bool swapchain_mutable_format = false;
 
   std::atomic<std::uint64_t> next_id{1};
   std::atomic<bool> lost{false};

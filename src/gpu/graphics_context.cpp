@@ -45,6 +45,12 @@ std::variant<GpuContext, GraphicsInitFailure> create_graphics_context(const Grap
 
   const SurfaceCapabilities caps = context.surface.get_capabilities(context.adapter);
   context.surface_config = choose_surface_configuration(caps, width, height, present_mode_from_environment());
+  // The GUI draws on the linear twin of an sRGB surface, so its blending
+  // matches the toolkit's (done on encoded values).
+  const TextureFormat twin = srgb_twin(context.surface_config.format);
+  if (twin != context.surface_config.format && context.device.surface_view_formats_supported()) {
+    context.surface_config.view_formats = {twin};
+  }
   context.surface.configure(context.device, context.surface_config);
   return context;
 }

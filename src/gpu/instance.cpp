@@ -122,6 +122,9 @@ std::shared_ptr<AdapterImpl> describe(const std::shared_ptr<InstanceImpl>& insta
   impl->has_swapchain = std::any_of(exts.begin(), exts.end(), [](const VkExtensionProperties& e) {
     return std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0;
   });
+  impl->has_swapchain_mutable_format = std::any_of(exts.begin(), exts.end(), [](const VkExtensionProperties& e) {
+    return std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME) == 0;
+  });
   return impl;
 }
 

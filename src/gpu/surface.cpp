@@ -196,6 +196,9 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
     alpha = static_cast<VkCompositeAlphaFlagBitsKHR>(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
   }
   if (!(caps.supportedCompositeAlpha & alpha)) return fail("alpha mode is not offered");
+  if (!config.view_formats.empty() && !core->swapchain_mutable_format) {
+    return fail("the device cannot view surface textures in other formats");
+  }
 
   VkSwapchainKHR old = impl_->swapchain;
   std::uint32_t image_count = std::max(caps.minImageCount, config.desired_maximum_frame_latency + 1);
@@ -217,6 +220,18 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   info.presentMode = mode;
   info.clipped = VK_TRUE;
   info.oldSwapchain = old;
+  // Views in the listed formats (the sRGB twin) need a mutable-format swapchain.
+  std::vector<VkFormat> view_formats;
+  VkImageFormatListCreateInfo format_list{};
+  if (!config.view_formats.empty()) {
+    view_formats.push_back(info.imageFormat);
+    for (TextureFormat f : config.view_formats) view_formats.push_back(detail::to_vk_format(f));
+    format_list.sType = VK_STRUCTURE_TYPE_IMAGE_FORMAT_LIST_CREATE_INFO;
+    format_list.viewFormatCount = static_cast<std::uint32_t>(view_formats.size());
+    format_list.pViewFormats = view_formats.data();
+    info.flags |= VK_SWAPCHAIN_CREATE_MUTABLE_FORMAT_BIT_KHR;
+    info.pNext = &format_list;
+  }
   // The old swapchain's images may still be in use: wait for the queue first.
   if (impl_->core && impl_->core.get() != core.get()) impl_->destroy_swapchain();
   if (impl_->core) vkDeviceWaitIdle(impl_->core->device);

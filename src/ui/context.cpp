@@ -570,12 +570,21 @@ FrameOutput Context::end_frame() {
     const auto& cursor = m.style_ptr->visuals.text_cursor;
     if (cursor.blink) want(cursor.on_duration);
   }
+  // A press on the bare background (where the canvas shows through) holds
+  // the background window's move id; that drag belongs to the canvas, not to
+  // a widget.
+  const auto is_background = [](const ImGuiWindow* w) {
+    return w && std::strncmp(w->Name, "###tamsel_background", 20) == 0;
+  };
+  const bool background_held = g.ActiveIdWindow && is_background(g.ActiveIdWindow) &&
+                               g.ActiveId == g.ActiveIdWindow->MoveId;
+  const bool widget_held = g.ActiveId != 0 && !background_held;
   // Release of a held widget must be seen in a frame.
-  if (g.ActiveId != 0) want(1.0);
+  if (widget_held) want(1.0);
 
   out.wants_keyboard_input = g.IO.WantTextInput;
-  const bool over_window = g.HoveredWindow && std::strncmp(g.HoveredWindow->Name, "###tamsel_background", 20) != 0;
-  out.wants_pointer_input = over_window || g.HoveredId != 0 || g.ActiveId != 0;
+  const bool over_window = g.HoveredWindow && !is_background(g.HoveredWindow);
+  out.wants_pointer_input = over_window || g.HoveredId != 0 || widget_held;
   out.copied_text = std::move(m.copied_text);
   m.log_last = std::move(m.log_building);
   m.log_building = WidgetLog();

@@ -35,6 +35,14 @@ class UiPass {
   // Whether the previous frame's output still fits a surface of this size
   // and scale (a canvas-only frame may then reuse it).
   virtual bool previous_output_valid(std::uint32_t width, std::uint32_t height, float pixels_per_point) const = 0;
+  // The colour (linear light) the frame clears to behind the canvas and the GUI.
+  virtual gpu::Color backdrop_color() const { return kDefaultBackdropColor; }
+  // The device's resources of the GUI were let go (the window went to the
+  // background, or the device was replaced): the next paint makes them again.
+  virtual void release_gpu_resources() {}
+
+  // The dark theme's backdrop, for a pass that has no theme.
+  static constexpr gpu::Color kDefaultBackdropColor{0.0262, 0.0262, 0.0319, 1.0};
 };
 
 // Until the window's UI exists: queues nothing, leaves the canvas where it

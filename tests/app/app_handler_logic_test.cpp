@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_handler.h"
+#include "support/fake_pen_input.h"
 #include "support/temp_dir.h"
 
 namespace tamsel::app {
@@ -64,7 +65,8 @@ class RecordingServices final : public HandlerServices {
   std::vector<std::uint32_t> chords;
   std::vector<double> zooms;
   std::vector<std::pair<double, double>> pans;
-  std::vector<CanvasPointer> presses;
+  std::vector<platform::CanvasPointerSample> presses;
+  std::vector<bool> pen_presses;  // whether each press came from the pen
   bool gui_consumes = false;
   bool ready_to_quit = true;
   bool idle = true;
@@ -86,7 +88,10 @@ class RecordingServices final : public HandlerServices {
   }
   void zoom_view_at_point(AppState&, double factor, double, double) override { zooms.push_back(factor); }
   void pan_view_by(AppState&, double dx, double dy) override { pans.emplace_back(dx, dy); }
-  void dispatch_tool_press(AppState&, const CanvasPointer& p) override { presses.push_back(p); }
+  void dispatch_tool_press(AppState&, bool pen, const platform::CanvasPointerSample& p) override {
+    presses.push_back(p);
+    pen_presses.push_back(pen);
+  }
   bool check_ready_to_quit(AppState&) override { return ready_to_quit; }
 };
 
@@ -96,6 +101,7 @@ class HandlerLogicTest : public ::testing::Test {
     AppHandlerOptions options;
     options.clock = &clock_;
     options.services = services_;
+    options.pen_source = pen_;
     handler_ = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
     AppState app;
     app.clock = &clock_;
@@ -140,8 +146,21 @@ class HandlerLogicTest : public ::testing::Test {
   std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
   std::shared_ptr<PresentingBackend> backend_ = std::make_shared<PresentingBackend>();
   std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
+  std::shared_ptr<testing::FakePenInputSource> pen_ = std::make_shared<testing::FakePenInputSource>();
   std::unique_ptr<AppHandler> handler_;
 };
+
+platform::PenSample pen_contact(platform::PointerPhase phase, double x, float pressure = 0.5f) {
+  platform::PenSample s;
+  s.x = x;
+  s.y = 100.0;
+  s.pressure = pressure;
+  s.tilt_x = 10.0f;
+  s.tilt_y = -20.0f;
+  s.time = x / 1000.0;
+  s.phase = phase;
+  return s;
+}
 
 // Input marks a redraw; the request goes out once at about-to-wait however
 // many events came, one frame runs on its answer, and idle waits for events.
@@ -287,9 +306,9 @@ TEST_F(HandlerLogicTest, MouseNavigatesAndPaints) {
   move(130, 100);
   button(MouseButton::left, false);
   ASSERT_EQ(services_->presses.size(), 3u);
-  EXPECT_EQ(services_->presses[0].phase, 0);
-  EXPECT_EQ(services_->presses[1].phase, 1);
-  EXPECT_EQ(services_->presses[2].phase, 2);
+  EXPECT_EQ(services_->presses[0].phase, platform::PointerPhase::press);
+  EXPECT_EQ(services_->presses[1].phase, platform::PointerPhase::move);
+  EXPECT_EQ(services_->presses[2].phase, platform::PointerPhase::release);
   EXPECT_EQ(services_->presses[2].pressure, 0.0f);
 }
 
@@ -376,6 +395,65 @@ TEST(HandlerStartChoice, HomeScreenOrTheLatestDocument) {
     EXPECT_EQ(services->recent_refreshes, c.home ? 1 : 0);
     EXPECT_EQ(handler.state()->pending_startup_document.has_value(), c.reopens);
   }
+}
+
+// Pen samples taken at about-to-wait reach the canvas tools in order, with
+// the pressure curve applied and tilt kept; tools that follow only the latest
+// position get the press, the newest move and the release.
+TEST_F(HandlerLogicTest, PenSamplesReachTheCanvasInOrder) {
+  using platform::PointerPhase;
+  app().canvas.canvas_view_rect = {0.0f, 0.0f, 1000.0f, 800.0f};
+  app().input.default_pressure_curve = paint::PressureCurve::make_gamma(2.0f);
+  const auto stroke = [&] {
+    pen_->push(pen_contact(PointerPhase::press, 100));
+    for (int i = 1; i <= 28; ++i) pen_->push(pen_contact(PointerPhase::move, 100 + i));
+    pen_->push(pen_contact(PointerPhase::release, 129, 0.0f));
+    handler_->handle_about_to_wait(loop_);
+  };
+  stroke();
+  ASSERT_EQ(services_->presses.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) {
+    const auto& p = services_->presses[i];
+    EXPECT_TRUE(services_->pen_presses[i]);
+    EXPECT_EQ(p.x, 100.0 + static_cast<double>(i)) << i;
+    EXPECT_EQ(p.phase, i == 0 ? PointerPhase::press : i == 29 ? PointerPhase::release : PointerPhase::move);
+    EXPECT_FLOAT_EQ(p.pressure, i == 29 ? 0.0f : 0.25f) << "gamma 2 of 0.5";
+    EXPECT_EQ(p.tilt_x, 10.0f);
+    EXPECT_EQ(p.tilt_y, -20.0f);
+  }
+  EXPECT_FALSE(handler_->pen_contact_open());
+
+  services_->presses.clear();
+  app().tools.active_tool = 12;  // the polygon selection needs only the latest position
+  stroke();
+  ASSERT_EQ(services_->presses.size(), 3u);
+  EXPECT_EQ(services_->presses[1].x, 128.0);
+  EXPECT_EQ(services_->presses[2].phase, PointerPhase::release);
+}
+
+// A pen that is down when a quit starts is ignored until it lifts, also after
+// the quit is cancelled; the next contact reaches the canvas again.
+TEST_F(HandlerLogicTest, PenDownDuringQuitIsIgnoredUntilItLifts) {
+  using platform::PointerPhase;
+  app().canvas.canvas_view_rect = {0.0f, 0.0f, 1000.0f, 800.0f};
+  services_->ready_to_quit = false;
+  app().quit.request = io::QuitRequest{};
+  pen_->push(pen_contact(PointerPhase::press, 100));
+  pen_->push(pen_contact(PointerPhase::move, 101));
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_TRUE(handler_->pen_ignore_contact());
+  app().quit.request.reset();
+  pen_->push(pen_contact(PointerPhase::move, 102));
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_TRUE(handler_->pen_ignore_contact());
+  pen_->push(pen_contact(PointerPhase::move, 103));
+  pen_->push(pen_contact(PointerPhase::release, 104, 0.0f));
+  pen_->push(pen_contact(PointerPhase::press, 200));
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_FALSE(handler_->pen_ignore_contact());
+  ASSERT_EQ(services_->presses.size(), 1u);
+  EXPECT_EQ(services_->presses[0].x, 200.0);
+  EXPECT_TRUE(handler_->pen_contact_open());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/app_handler.h"
 #include "app/preference_restore.h"
+#include "app/update_check.h"
 #include "paint/brush_library.h"
 #include "paint/brush_session.h"
 #include "support/temp_dir.h"
@@ -42,10 +43,10 @@ TEST(FirstWindow, CrashReportTakesTheLastUnreportedMarker) {
 // The automatic update check runs at most once a day.
 TEST(FirstWindow, UpdateCheckDueOncePerDay) {
   const std::uint64_t now = 1'800'000'000;
-  EXPECT_TRUE(update_check_due(std::nullopt, now));
-  EXPECT_FALSE(update_check_due(now - 23 * 3600, now));
-  EXPECT_TRUE(update_check_due(now - 86'400, now));
-  EXPECT_FALSE(update_check_due(now + 500, now));  // a clock that went back
+  EXPECT_TRUE(automatic_update_check_due(std::nullopt, now));
+  EXPECT_FALSE(automatic_update_check_due(now - 23 * 3600, now));
+  EXPECT_TRUE(automatic_update_check_due(now - 86'400, now));
+  EXPECT_FALSE(automatic_update_check_due(now + 500, now));  // a clock that went back
 }
 
 // The first argument that names an existing file (not a folder or a link,

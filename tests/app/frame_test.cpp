@@ -102,17 +102,24 @@ TEST_F(FrameTest, DeviceFailureMidFrameKeepsTheRemainingCommandsForAfterRecovery
 // raised by a hub step stops the hub at the next gate.
 TEST_F(FrameTest, UnhealthyDeviceEndsTheFrameBeforeTheUi) {
   int drained = 0, thumbnails = 0;
-  app_.services.drain_brush_replies = [&](AppState&) { ++drained; };
-  app_.services.refresh_layer_thumbnails = [&](AppState&) { ++thumbnails; };
+  app_.services.drain_brush_replies = [&](AppState&) -> std::optional<Duration> {
+    ++drained;
+    return std::nullopt;
+  };
+  app_.services.refresh_layer_thumbnails = [&](AppState&) -> std::optional<Duration> {
+    ++thumbnails;
+    return std::nullopt;
+  };
   backend_->failure = gpu::GpuTileError::device_abandoned();
   ui_->queue = {cmd(10)};
   EXPECT_TRUE(std::holds_alternative<gpu::GpuTileError>(sync_app_state_per_frame(app_)));
   EXPECT_EQ(drained, 0);
 
   backend_->failure.reset();
-  app_.services.drain_brush_replies = [&](AppState&) {
+  app_.services.drain_brush_replies = [&](AppState&) -> std::optional<Duration> {
     ++drained;
     backend_->failure = gpu::GpuTileError::readback(gpu::kDevicePollFailed);
+    return std::nullopt;
   };
   EXPECT_EQ(update_frame(app_).code, FrameCode::graphics_failure);
   EXPECT_EQ(drained, 1);

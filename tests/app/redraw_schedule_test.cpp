@@ -139,5 +139,53 @@ TEST(RedrawSchedule, HoldsBackOffByReasonAndCount) {
   EXPECT_FALSE(r.repaint_at);
 }
 
+// A deadline that has come turns into one redraw request: the loop must not
+// keep waking for a repaint time already past (that spun the idle loop),
+// and a hold that has run out lets the next frame try again.
+TEST(RedrawSchedule, DueDeadlinesBecomeRequests) {
+  struct Case {
+    const char* what;
+    std::optional<Instant> repaint_at, timer_at, held_until;
+    bool held;
+    bool wanted_after;
+  };
+  const Case cases[] = {
+      {"repaint past", kNow - 1ms, std::nullopt, std::nullopt, false, true},
+      {"repaint now", kNow, std::nullopt, std::nullopt, false, true},
+      {"repaint ahead", kNow + 350ms, std::nullopt, std::nullopt, false, false},
+      {"timer past", std::nullopt, kNow - 5ms, std::nullopt, false, true},
+      {"hold over", std::nullopt, std::nullopt, kNow - 1ms, true, true},
+      {"hold ahead", kNow - 1s, std::nullopt, kNow + 16ms, true, false},
+      {"held for good", kNow - 1s, std::nullopt, std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    RedrawRecord r = enabled_record();
+    r.repaint_at = c.repaint_at;
+    r.timer_at = c.timer_at;
+    r.held_until = c.held_until;
+    r.held = c.held;
+    r.last_hold_reason = c.held ? 1 : 255;
+    RedrawRecord* records[] = {&r};
+    wake_due_redraws(records, kNow);
+    EXPECT_EQ(r.wanted, c.wanted_after) << c.what;
+    CountingWindow w;
+    issue_redraw(r, &w, kNow);
+    EXPECT_EQ(w.requests, c.wanted_after ? 1 : 0) << c.what;
+    if (c.wanted_after) {
+      EXPECT_FALSE(r.held) << c.what;
+      EXPECT_EQ(r.last_hold_reason, c.held ? 1 : 255) << c.what << ": the back-off goes on";
+      const RedrawRecord* view[] = {&r};
+      // Nothing past is left to wake the loop; the pacing of the request does.
+      EXPECT_EQ(compute_wait({}, view, kNow), 20ms) << c.what;
+    }
+  }
+  // A window that is hidden keeps its deadline for when it shows again.
+  RedrawRecord hidden;
+  hidden.repaint_at = kNow - 1ms;
+  RedrawRecord* records[] = {&hidden};
+  wake_due_redraws(records, kNow);
+  EXPECT_FALSE(hidden.wanted);
+}
+
 }  // namespace
 }  // namespace tamsel::app

@@ -32,7 +32,7 @@ TEST(FirstWindowSession, PaperShowsIdleIsQuietAndCloseExitsCleanly) {
   ScriptedSession& s = *started.session;
 
   const auto window = s.wait_for_window("Tamsel", 90s);
-  ASSERT_TRUE(window) << "no window named Tamsel";
+  ASSERT_TRUE(window) << "no window named Tamsel: " << s.end_report();
   const auto g = s.geometry(*window);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->width, 1280);
@@ -89,7 +89,7 @@ TEST(FirstWindowSession, TerminationDuringStartUpEndsPromptly) {
   auto started = ScriptedSession::start(options);
   if (!started.ok()) GTEST_SKIP() << started.why_not;
   ScriptedSession& s = *started.session;
-  ASSERT_TRUE(s.wait_for_window("Tamsel", 90s));
+  ASSERT_TRUE(s.wait_for_window("Tamsel", 90s)) << s.end_report();
   const auto t0 = std::chrono::steady_clock::now();
   s.terminate();
   EXPECT_EQ(s.wait_exit(30s), 0);

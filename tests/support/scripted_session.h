@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/private_display.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -81,11 +82,13 @@ class ScriptedSession {
 
   static Started start(const ScriptedSessionOptions& options) {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!on_path(tool)) return {nullptr, std::string(tool) + " is not installed"};
+      if (!tool_on_path(tool)) return {nullptr, std::string(tool) + " is not installed"};
     }
     std::unique_ptr<ScriptedSession> s(new ScriptedSession());
     if (s->dir_.path().empty()) return {nullptr, "no temporary folder"};
-    if (!s->start_display(options.screen_width, options.screen_height)) return {nullptr, "Xvfb did not start"};
+    s->server_ = PrivateDisplay::start(options.screen_width, options.screen_height);
+    if (!s->server_) return {nullptr, "Xvfb did not start"};
+    s->display_ = s->server_->name();
     s->make_home(options);
     if (!s->start_program(options)) return {nullptr, "the program did not start"};
     return {std::move(s), {}};
@@ -95,10 +98,6 @@ class ScriptedSession {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
-    }
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
     }
   }
   ScriptedSession(const ScriptedSession&) = delete;
@@ -110,6 +109,15 @@ class ScriptedSession {
   std::filesystem::path config_dir() const { return home() / ".config" / "Tamsel"; }
   std::filesystem::path crash_log() const { return config_dir() / "crash.log"; }
   std::filesystem::path message_sink() const { return dir_.path() / "messages"; }
+  std::filesystem::path program_errors_file() const { return dir_.path() / "program-errors"; }
+  // Why the program is gone, for a failure message: its exit status and the
+  // end of its error output.
+  std::string end_report() {
+    const bool alive = running();
+    std::string errors = read_file(program_errors_file());
+    if (errors.size() > 4000) errors.erase(0, errors.size() - 4000);
+    return (alive ? std::string("still running") : "exit status " + std::to_string(exit_code_)) + "\n" + errors;
+  }
 
   // The id of the first visible window whose name is exactly `name`.
   std::optional<std::string> wait_for_window(const std::string& name, std::chrono::seconds limit) {
@@ -239,42 +247,6 @@ class ScriptedSession {
  private:
   ScriptedSession() = default;
 
-  static bool on_path(const char* tool) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-      if (::access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-  }
-
-  static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
-                     bool search_path, int keep_fd = -1) {
-    std::vector<char*> argv;
-    std::vector<std::string> a = args;
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> e = env;
-    std::vector<char*> envp;
-    for (auto& s : e) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0) {
-      posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
-    } else {
-      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    (void)keep_fd;  // inherited as it is (not close-on-exec)
-    pid_t pid = -1;
-    const int rc = search_path ? posix_spawnp(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data())
-                               : posix_spawn(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
-  }
-
   std::vector<std::string> tool_environment() const {
     std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home().string()};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
@@ -285,7 +257,7 @@ class ScriptedSession {
   int run_tool(const std::vector<std::string>& args, std::string* out) {
     int fds[2] = {-1, -1};
     if (out && ::pipe2(fds, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = spawn(args, tool_environment(), out ? fds[1] : -1, true);
+    const pid_t pid = spawn_process(args, tool_environment(), out ? fds[1] : -1, true);
     if (out) {
       ::close(fds[1]);
       char buffer[4096];
@@ -296,26 +268,6 @@ class ScriptedSession {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  bool start_display(int width, int height) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    // The write end must survive the exec: give Xvfb a plain duplicate.
-    const int inherited = ::fcntl(fds[1], F_DUPFD, 10);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(inherited), "-screen", "0", screen, "-nolisten", "tcp"},
-                  tool_environment(), -1, true, inherited);
-    ::close(inherited);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    // Xvfb writes the display number once it accepts clients.
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (xvfb_ < 0 || number.empty()) return false;
-    display_ = ":" + number;
-    return true;
   }
 
   void make_home(const ScriptedSessionOptions& options) {
@@ -356,7 +308,10 @@ class ScriptedSession {
     }
     std::vector<std::string> args{options.executable.string()};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-    pid_ = spawn(args, env, -1, false);
+    // The program's own error output is kept for the test's failure messages.
+    const int err = ::open(program_errors_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = spawn_process(args, env, -1, false, err);
+    if (err >= 0) ::close(err);
     return pid_ > 0;
   }
 
@@ -379,8 +334,8 @@ class ScriptedSession {
   }
 
   TempDir dir_;
+  std::optional<PrivateDisplay> server_;
   std::string display_;
-  pid_t xvfb_ = -1;
   pid_t pid_ = -1;
   int exit_code_ = -1;
 };

@@ -77,6 +77,31 @@ TEST_F(FacadeTest, APressAndReleaseInOneBatchAreSplitOverTwoFrames) {
   EXPECT_FALSE(idle.repaint_after_seconds.has_value()) << "an idle UI asks for no frame";
 }
 
+// A drag that starts on the bare background belongs to the canvas under it:
+// the GUI neither wants the pointer nor asks for repaints while it lasts; a
+// held widget wants both.
+TEST_F(FacadeTest, DragOnTheBareBackgroundLeavesThePointerToTheCanvas) {
+  build([&](Ui& ui) { ui.button("b", "Button"); });
+  drive_->move_to({300.0f, 300.0f});
+  drive_->press();
+  for (float x : {310.0f, 330.0f}) {
+    const FrameOutput out = drive_->step();
+    EXPECT_FALSE(out.wants_pointer_input) << x;
+    drive_->move_to({x, 300.0f});
+  }
+  drive_->release();
+  drive_->step();
+  const FrameOutput idle = drive_->step();
+  EXPECT_FALSE(idle.repaint_after_seconds.has_value());
+
+  drive_->move_to(drive_->find(kRoot.with("b"))->rect.center());
+  drive_->press();
+  drive_->step();
+  const FrameOutput held = drive_->step();
+  EXPECT_TRUE(held.wants_pointer_input);
+  EXPECT_TRUE(held.repaint_after_seconds.has_value());
+}
+
 TEST_F(FacadeTest, DisabledWidgetsNeverClickButShowTheirDisabledHoverText) {
   int clicks = 0;
   build([&](Ui& ui) {

@@ -9,6 +9,7 @@
 #include "app/app_handler.h"
 #include "app/crash_log.h"
 #include "app/process_values.h"
+#include "app/program_services.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "common/named_thread.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
 
   app::AppHandlerOptions options;
   for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  options.services = std::make_shared<app::ProgramServices>();
   app::AppHandler handler(std::move(prefs), std::move(*guard), std::move(options));
   int code = (*loop)->run(handler);
   if (code != 0) panic("event loop terminated with an error");

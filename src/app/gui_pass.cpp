@@ -1,0 +1,242 @@
+#include "app/gui_pass.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+#include "i18n/language.h"
+#include "ui/fonts.h"
+#include "ui/input.h"
+#include "ui/window_input.h"
+#include "ui/ui.h"
+#include "ui/widgets/theme.h"
+
+namespace tamsel::app {
+
+namespace {
+
+// Events kept for a pass that has not run yet (the window may be hidden
+// for long); the oldest go first beyond this.
+constexpr std::size_t kMaxPendingGuiEvents = 8192;
+
+// A repaint delay from the toolkit; an unusable one waits for input.
+std::optional<Duration> gui_repaint_delay(std::optional<double> seconds) {
+  if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
+  const double s = std::clamp(*seconds, 0.0, 86'400.0);
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+}
+
+// Adds one frame's texture changes to those not yet given to a renderer. A
+// release drops an upload of the same texture still waiting, so a released
+// texture is never made again.
+void merge_texture_changes(ui::TexturesDelta& into, ui::TexturesDelta&& more) {
+  for (ui::TextureId id : more.free) {
+    std::erase_if(into.set, [id](const ui::TextureUpload& up) { return up.id == id; });
+    into.free.push_back(id);
+  }
+  for (ui::TextureUpload& up : more.set) {
+    std::erase_if(into.set, [&up](const ui::TextureUpload& old) { return old.id == up.id; });
+    into.set.push_back(std::move(up));
+  }
+}
+
+// The position a pointer event carries, if any.
+std::optional<ui::Pos2> gui_event_position(const ui::InputEvent& e) {
+  if (const auto* m = std::get_if<ui::PointerMoved>(&e)) return m->pos;
+  if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e)) return b->pos;
+  return std::nullopt;
+}
+
+bool is_paste_key(const ui::KeyEvent& k) {
+  return k.pressed && ((k.key == ui::Key::v && k.modifiers.ctrl) || (k.key == ui::Key::insert && k.modifiers.shift));
+}
+
+}  // namespace
+
+RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs) {
+  RootUiLayout layout;
+  const float ppp = inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point : 1.0f;
+  const float width = static_cast<float>(inputs.surface_width) / ppp;
+  const float height = static_cast<float>(inputs.surface_height) / ppp;
+  const ui::Rect top = ui::Rect::from_min_size({0.0f, 0.0f}, {width, kTopBarHeight});
+  const ui::Rect bottom = ui::Rect::from_min_size({0.0f, height - kStatusLineHeight}, {width, kStatusLineHeight});
+  ctx.background([&](ui::Ui& ui) {
+    const ui::Visuals& v = ui.visuals();
+    ui.painter().rect_filled(top, {}, v.panel_fill);
+    ui.painter().rect_filled(bottom, {}, v.panel_fill);
+    ui.painter().line_segment({top.min.x, top.max.y - 0.5f}, {top.max.x, top.max.y - 0.5f}, v.window_stroke);
+    ui.painter().line_segment({bottom.min.x, bottom.min.y + 0.5f}, {bottom.max.x, bottom.min.y + 0.5f},
+                              v.window_stroke);
+    ui::Ui bar = ui.child_ui(top.shrink2({10.0f, 0.0f}), ui::Layout::left_to_right(ui::Align::center));
+    for (const char* key : {"menu.file", "menu.edit", "menu.view", "menu.image", "menu.layer", "menu.select",
+                            "menu.filter", "menu.window", "menu.help"}) {
+      bar.label(i18n::translate(key));
+      bar.add_space(8.0f);
+    }
+    const std::string left(inputs.status_text.value_or(inputs.snapshot.brush_name));
+    std::string right;
+    if (inputs.document_shown) {
+      right = std::to_string(inputs.canvas.canvas_width) + " \u00d7 " + std::to_string(inputs.canvas.canvas_height) +
+              " px";
+    }
+    const ui::FontId font = ui.style().font(ui::TextStyle::small);
+    const ui::Rect line = bottom.shrink2({10.0f, 0.0f});
+    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), left, font, v.text_color());
+    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), right, font, v.text_color());
+  });
+  layout.covered = {top, bottom};
+  return layout;
+}
+
+GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root)
+    : device_(std::move(device)), clock_(&clock), start_(clock.now()), root_(std::move(root)) {
+  ctx_.set_fonts(ui::install_ui_fonts());
+  set_palette(ui::default_theme_palette());
+}
+
+void GuiPass::set_palette(const ui::ThemePalette& palette) {
+  if (palette_ && *palette_ == palette) return;
+  palette_ = palette;
+  ui::apply_theme_palette_to_style(palette, ctx_);
+  const std::array<float, 3> c = ui::backdrop_clear_color(palette);
+  backdrop_ = {c[0], c[1], c[2], 1.0};
+}
+
+GuiPass::~GuiPass() = default;
+
+ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
+  const float ppp = std::isfinite(inputs.pixels_per_point) && inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point
+                                                                                            : 1.0f;
+  pixels_per_point_ = ppp;
+  ui::RawInput raw;
+  raw.screen_size = {static_cast<float>(inputs.surface_width) / ppp, static_cast<float>(inputs.surface_height) / ppp};
+  raw.pixels_per_point = ppp;
+  raw.time = std::chrono::duration<double>(clock_->now() - start_).count();
+  raw.modifiers = modifiers_;
+  raw.events = std::exchange(pending_events_, {});
+  // The draw data of the previous pass goes with its frame.
+  output_.reset();
+  ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
+  merge_texture_changes(pending_textures_, std::move(out.textures));
+  if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+  wants_pointer_ = out.wants_pointer_input;
+  wants_keyboard_ = out.wants_keyboard_input;
+
+  ui::UiPassOutput result;
+  result.canvas_rect = inputs.default_canvas_rect;
+  result.repaint_after = gui_repaint_delay(out.repaint_after_seconds);
+  output_ = std::move(out);
+  output_width_ = inputs.surface_width;
+  output_height_ = inputs.surface_height;
+  output_ppp_ = ppp;
+  return result;
+}
+
+std::vector<gpu::CommandBuffer> GuiPass::paint(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                               std::uint32_t width, std::uint32_t height) {
+  if (!output_ || !device_.is_valid() || !target.is_valid()) return {};
+  if (!renderer_ || renderer_format_ != target.format()) {
+    // A new renderer starts from every live texture.
+    renderer_.emplace(device_, target.format());
+    renderer_format_ = target.format();
+    pending_textures_ = {};
+    renderer_->update_textures(ctx_.all_textures());
+  } else {
+    renderer_->update_textures(std::exchange(pending_textures_, {}));
+  }
+  renderer_->prepare(output_->draw);
+  gpu::RenderPassEncoder pass =
+      encoder.begin_render_pass({"gui", {{target, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
+  renderer_->record(pass, width, height);
+  pass.end();
+  return {};
+}
+
+bool GuiPass::previous_output_valid(std::uint32_t width, std::uint32_t height, float pixels_per_point) const {
+  return output_.has_value() && width == output_width_ && height == output_height_ && pixels_per_point == output_ppp_;
+}
+
+gpu::Color GuiPass::backdrop_color() const { return backdrop_; }
+
+void GuiPass::release_gpu_resources() {
+  renderer_.reset();
+  pending_textures_ = {};
+}
+
+void GuiPass::use_device(gpu::Device device) {
+  if (device.owner() == device_.owner()) return;
+  device_ = std::move(device);
+  release_gpu_resources();
+}
+
+bool GuiPass::over_ui_points(ui::Pos2 p) const {
+  return std::any_of(layout_.covered.begin(), layout_.covered.end(), [p](const ui::Rect& r) { return r.contains(p); });
+}
+
+bool GuiPass::is_screen_point_over_ui(double x, double y) const {
+  const auto p = ui::Pos2{static_cast<float>(x / pixels_per_point_), static_cast<float>(y / pixels_per_point_)};
+  return over_ui_points(p) || wants_pointer_;
+}
+
+bool GuiPass::any_popup_open() const { return ctx_.any_modal_open(); }
+
+GuiEventResponse GuiPass::window_event(const platform::WindowEvent& event) {
+  if (event.kind == platform::WindowEventKind::modifiers_changed) window_modifiers_ = event.modifiers;
+  if (event.kind == platform::WindowEventKind::cursor_moved) {
+    last_pointer_ = ui::Pos2{static_cast<float>(event.x / pixels_per_point_),
+                             static_cast<float>(event.y / pixels_per_point_)};
+  }
+  std::vector<ui::InputEvent> events = ui::gui_input_from_window_event(
+      event, pixels_per_point_, window_modifiers_, last_pointer_.value_or(ui::Pos2{-1.0f, -1.0f}));
+  if (events.empty()) return {};
+  bool consumed = false;
+  for (const ui::InputEvent& e : events) {
+    if (const auto pos = gui_event_position(e)) {
+      last_pointer_ = *pos;
+      consumed = consumed || wants_pointer_ || over_ui_points(*pos);
+    } else if (std::holds_alternative<ui::ScrollEvent>(e)) {
+      consumed = consumed || wants_pointer_ || (last_pointer_ && over_ui_points(*last_pointer_));
+    } else if (const auto* k = std::get_if<ui::KeyEvent>(&e)) {
+      modifiers_ = k->modifiers;
+      consumed = consumed || wants_keyboard_;
+      if (is_paste_key(*k)) {
+        if (char* text = SDL_GetClipboardText()) {
+          ctx_.set_clipboard_text(text);
+          SDL_free(text);
+        }
+      }
+    } else if (std::holds_alternative<ui::TextEvent>(e)) {
+      consumed = consumed || wants_keyboard_;
+    }
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e)) modifiers_ = b->modifiers;
+  }
+  if (pending_events_.size() + events.size() > kMaxPendingGuiEvents) {
+    pending_events_.erase(pending_events_.begin(),
+                          pending_events_.begin() + static_cast<std::ptrdiff_t>(pending_events_.size() / 2));
+  }
+  for (ui::InputEvent& e : events) pending_events_.push_back(std::move(e));
+  return {consumed, true};
+}
+
+void GuiPass::pen_event(const GuiPointerEvent& event) {
+  const ui::Pos2 pos{event.x, event.y};
+  ui::InputEvent e = ui::PointerGone{};
+  switch (event.kind) {
+    case GuiPointerEvent::Kind::moved:
+      e.emplace<ui::PointerMoved>(ui::PointerMoved{pos});
+      break;
+    case GuiPointerEvent::Kind::pressed:
+    case GuiPointerEvent::Kind::released:
+      e.emplace<ui::PointerButtonEvent>(
+          ui::PointerButtonEvent{pos, ui::PointerButton::primary, event.kind == GuiPointerEvent::Kind::pressed, {}});
+      break;
+    case GuiPointerEvent::Kind::gone:
+      break;
+  }
+  pending_events_.push_back(std::move(e));
+}
+
+}  // namespace tamsel::app

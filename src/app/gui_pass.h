@@ -1,0 +1,115 @@
+#pragma once
+// The UI pass of the main window: one GUI context with the UI fonts and the
+// default theme installed, the root UI it runs each frame, the GUI renderer on
+// the window's device, and the input gathered for its next frame from window
+// events and GUI pen contacts. The frame sees it as a ui::UiPass; the event
+// handler and the pen routing use its input side.
+//
+// Texture uploads and the draw data of a frame are kept until a frame is put
+// on screen, so a frame that could not present loses no upload.
+//
+// UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/handler_services.h"
+#include "app/pen_pointer_input.h"
+#include "common/clock.h"
+#include "gpu/device.h"
+#include "ui/context.h"
+#include "ui/frame_ui_pass.h"
+#include "ui/gui_renderer.h"
+#include "ui/thumbnail_store.h"
+#include "ui/widgets/theme.h"
+
+namespace tamsel::app {
+
+// What the root UI leaves for the input routing: the rectangles (points) its
+// panels and bars cover this frame.
+struct RootUiLayout {
+  std::vector<ui::Rect> covered;
+};
+
+using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&)>;
+
+// Points of the thin top bar and of the status line.
+inline constexpr float kTopBarHeight = 26.0f;
+inline constexpr float kStatusLineHeight = 22.0f;
+
+// The root UI until the shell lands: a thin top bar with the translated titles
+// of the main menus, and a status line with the status text (else the active
+// brush) and the canvas size.
+RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs);
+
+class GuiPass final : public ui::UiPass {
+ public:
+  GuiPass(gpu::Device device, const Clock& clock, RootUi root = minimal_root_ui);
+  ~GuiPass() override;
+
+  // ---- the frame's view
+  ui::UiPassOutput run(const ui::UiPassInputs& inputs) override;
+  std::vector<gpu::CommandBuffer> paint(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                        std::uint32_t width, std::uint32_t height) override;
+  bool previous_output_valid(std::uint32_t width, std::uint32_t height, float pixels_per_point) const override;
+  gpu::Color backdrop_color() const override;
+  void release_gpu_resources() override;
+  // A replaced device: the next paint builds the renderer on it.
+  void use_device(gpu::Device device);
+
+  // Installs the theme palette in the context's style (nothing when it is the current one).
+  void set_palette(const ui::ThemePalette& palette);
+
+  // ---- input
+  // A window event for the next pass; whether the GUI takes it from the
+  // canvas and wants a repaint.
+  GuiEventResponse window_event(const platform::WindowEvent& event);
+  // A pen contact that belongs to the GUI.
+  void pen_event(const GuiPointerEvent& event);
+  // A GUI panel, bar or window lies over the point (physical pixels).
+  bool is_screen_point_over_ui(double x, double y) const;
+  bool any_popup_open() const;
+  bool wants_keyboard() const { return wants_keyboard_; }
+  float pixels_per_point() const { return pixels_per_point_; }
+
+  ui::Context& context() { return ctx_; }
+  ThumbnailTextures& thumbnail_textures() { return thumbnails_; }
+  // For tests: the renderer's texture count (0 when it is not built).
+  std::size_t renderer_texture_count() const { return renderer_ ? renderer_->texture_count() : 0; }
+
+ private:
+  bool over_ui_points(ui::Pos2 p) const;
+
+  ui::Context ctx_;
+  ui::StoreThumbnailTextures thumbnails_{ctx_.textures()};
+  gpu::Device device_;
+  const Clock* clock_;
+  Instant start_;
+  RootUi root_;
+
+  std::vector<ui::InputEvent> pending_events_;
+  ui::Modifiers modifiers_;
+  float pixels_per_point_ = 1.0f;
+  bool wants_pointer_ = false;
+  bool wants_keyboard_ = false;
+  RootUiLayout layout_;
+  std::optional<ui::Pos2> last_pointer_;
+  std::uint32_t window_modifiers_ = 0;
+  std::optional<ui::ThemePalette> palette_;
+  gpu::Color backdrop_;
+
+  // The last pass's output, until the next pass; its size in pixels.
+  std::optional<ui::FrameOutput> output_;
+  std::uint32_t output_width_ = 0, output_height_ = 0;
+  float output_ppp_ = 1.0f;
+  // Uploads and releases not yet handed to a renderer.
+  ui::TexturesDelta pending_textures_;
+  std::optional<ui::GuiRenderer> renderer_;
+  gpu::TextureFormat renderer_format_ = gpu::TextureFormat::undefined;
+};
+
+}  // namespace tamsel::app

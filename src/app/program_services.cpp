@@ -1,0 +1,32 @@
+#include "app/program_services.h"
+
+#include "app/app_state.h"
+#include "app/gui_pass.h"
+#include "app/recovery_scan.h"
+#include "app/update_check.h"
+#include "app/update_services.h"
+#include "document/recovery_files.h"
+#include "settings/settings_file.h"
+
+namespace tamsel::app {
+
+GuiEventResponse ProgramServices::gui_window_event(AppState& app, const platform::WindowEvent& event) {
+  return app.gui ? app.gui->window_event(event) : GuiEventResponse{};
+}
+
+bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) const {
+  return document::is_inside_autosave_dir(path);
+}
+
+bool ProgramServices::scan_autosave_folder(AppState& app) {
+  app::scan_autosave_folder(app.recovery);
+  return !app.recovery.candidates.empty();
+}
+
+void ProgramServices::start_update_check(AppState& app) {
+  // A build without update configuration contacts nothing (the check ends Idle).
+  app::start_update_check(app.update, false, app.settings.settings.update_skip_version,
+                          default_update_services(settings::settings_folder()));
+}
+
+}  // namespace tamsel::app
