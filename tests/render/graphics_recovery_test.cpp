@@ -12,6 +12,7 @@
 #include "document/edit_history.h"
 #include "document/format/native_reader_model.h"
 #include "document/recovery_snapshots.h"
+#include "support/scripted_message_boxes.h"
 #include "support/temp_dir.h"
 
 namespace tamsel::render {
@@ -21,32 +22,11 @@ namespace fs = std::filesystem;
 using document::kTileBytes;
 using gpu::testing::pattern;
 
-struct AskedBox {
-  MessageBoxLevel level;
-  std::string title;
-  std::string text;
-  std::vector<std::string> buttons;
-};
-
-// Answers from a script, in order, and remembers what it was asked.
-class ScriptedBoxes final : public MessageBoxes {
- public:
-  explicit ScriptedBoxes(std::vector<MessageBoxAnswer> answers) : answers_(std::move(answers)) {}
-  MessageBoxAnswer ask(MessageBoxLevel level, std::string_view title, std::string_view text,
-                       std::span<const std::string_view> buttons) override {
-    asked.push_back({level, std::string(title), std::string(text), {buttons.begin(), buttons.end()}});
-    if (next_ >= answers_.size()) return {std::nullopt, MessageBoxAnswer::Plain::closed};
-    return answers_[next_++];
-  }
-  std::vector<AskedBox> asked;
-
- private:
-  std::vector<MessageBoxAnswer> answers_;
-  std::size_t next_ = 0;
-};
-
-MessageBoxAnswer pick(std::size_t button) { return {button, MessageBoxAnswer::Plain::none}; }
-MessageBoxAnswer plain(MessageBoxAnswer::Plain p) { return {std::nullopt, p}; }
+using testing::pick_button;
+using testing::plain_answer;
+using testing::ScriptedBoxes;
+constexpr auto pick = pick_button;
+constexpr auto plain = plain_answer;
 
 // Documents with one painted layer each, written as the real save does.
 class FakeSources final : public GraphicsRecoverySources {
