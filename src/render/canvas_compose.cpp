@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/tile_grid_cell.h"
+
 namespace tamsel::render {
 
 namespace {
@@ -58,9 +60,8 @@ Status CanvasComposer::render_canvas(gpu::Device& device, gpu::Queue& queue, Gpu
 
   gpu::CommandEncoder encoder = device.create_command_encoder("canvas compose");
   for (std::uint64_t t = 0; t < count; ++t) {
-    const auto column = static_cast<std::uint32_t>(t % columns);
-    const auto row = static_cast<std::uint32_t>(t / columns);
-    const std::uint32_t x = column * kComposeTile, y = row * kComposeTile;
+    const TileGridCell cell = render_tile_grid_cell(t, columns, kComposeTile, kComposeTile);
+    const auto x = static_cast<std::uint32_t>(cell.x), y = static_cast<std::uint32_t>(cell.y);
     queue.write_buffer(tile_uniforms_[t], 0, canvas_origin_bytes(x, y));
 
     encoder.begin_render_pass({"compose clear", {{targets_->view[0], gpu::LoadOp::clear, gpu::StoreOp::store, {}}}})
@@ -68,18 +69,19 @@ Status CanvasComposer::render_canvas(gpu::Device& device, gpu::Queue& queue, Gpu
     std::uint32_t slot = 0;
     for (std::size_t i = 0; i < document.layers.size(); ++i) {
       const document::Layer& layer = document.layers[i];
-      if (t >= layer.pixels.slots.size() || !layer.pixels.slots[t]) continue;
       if (!document::is_layer_effectively_visible(document, i)) continue;
-      Result<ResidentTile> resident = tiles.ensure_tile_resident(layer.pixels.slots[t]);
-      if (!resident.ok()) return resident.error();
+      Result<std::optional<ResidentTile>> found = render_optional_layer_tile(tiles, layer.pixels.slots, t);
+      if (!found.ok()) return found.error();
+      if (!*found) continue;
+      const ResidentTile& resident = **found;
       TileDrawImmediates immediates;
-      immediates.source_origin[0] = static_cast<std::int32_t>(resident->column * kComposeTile);
-      immediates.source_origin[1] = static_cast<std::int32_t>(resident->row * kComposeTile);
+      immediates.source_origin[0] = static_cast<std::int32_t>(resident.column * kComposeTile);
+      immediates.source_origin[1] = static_cast<std::int32_t>(resident.row * kComposeTile);
       immediates.mode = static_cast<std::int32_t>(layer.blend_mode);
       immediates.opacity = layer.opacity;
       slot = draw_layer_tile_with_bind_cache(encoder, device, pipelines.pipeline(1), pipelines.layouts.compose,
                                              resources.samplers.nearest, cache_, {i, t, 0, slot}, *targets_, slot,
-                                             resident->page.plain_view, blank_view_, blank_view_,
+                                             resident.page.plain_view, blank_view_, blank_view_,
                                              tile_uniforms_[t], immediates);
     }
 
