@@ -52,7 +52,7 @@ std::vector<render::RecoveryDocumentSource> AppRecoverySources::modified_documen
   input.dpi = docs.canvas_dpi;
   input.skip_device_check = true;  // the abandoned store serves its CPU copies
   live.build = [doc, input](const render::TileStoreHandle& tiles,
-                            std::vector<render::LoadedTimelapseSegment>) -> Result<format::NativeSaveBytes> {
+                            std::vector<animation::StoredTimelapseSegment>) -> Result<format::NativeSaveBytes> {
     return format::write_native_container(*tiles.device, *doc, document::EditHistory{}, input, std::nullopt,
                                           classic_save_requested());
   };

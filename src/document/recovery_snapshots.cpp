@@ -24,7 +24,7 @@ std::atomic<std::uint64_t> snapshot_name_counter{0};
 // Advances each time a namespace is built (once per process).
 std::atomic<std::uint64_t> namespace_sequence{0};
 
-bool is_hex_run(std::string_view s) {
+bool is_namespace_hex_run(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
     const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -43,12 +43,12 @@ ExclusiveCreate create_exclusive_file(const std::filesystem::path& path, int& er
   return err == EEXIST ? ExclusiveCreate::exists : ExclusiveCreate::failed;
 }
 
-void remove_quietly(const std::filesystem::path& path) {
+void remove_snapshot_file_quietly(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
 }
 
-Error reservation_error(int err) {
+Error snapshot_reservation_error(int err) {
   return make_error(ErrorCode::io, "could not reserve recovery snapshot: " + platform::errno_text(err));
 }
 
@@ -93,7 +93,7 @@ bool is_valid_recovery_namespace(std::string_view text) {
   std::uint32_t value = 0;
   const auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), value, 10);
   if (ec != std::errc() || end != pid.data() + pid.size()) return false;
-  return is_hex_run(text.substr(first + 1, second - first - 1)) && is_hex_run(text.substr(second + 1));
+  return is_namespace_hex_run(text.substr(first + 1, second - first - 1)) && is_namespace_hex_run(text.substr(second + 1));
 }
 
 // ---------------------------------------------------------------- reservation
@@ -120,12 +120,12 @@ RecoveryReservation::~RecoveryReservation() { release(); }
 
 void RecoveryReservation::keep() {
   kept_ = true;
-  if (!marker_.empty()) remove_quietly(marker_);
+  if (!marker_.empty()) remove_snapshot_file_quietly(marker_);
 }
 
 void RecoveryReservation::release() {
-  if (!marker_.empty()) remove_quietly(marker_);
-  if (!kept_ && !snapshot_.empty()) remove_quietly(snapshot_);
+  if (!marker_.empty()) remove_snapshot_file_quietly(marker_);
+  if (!kept_ && !snapshot_.empty()) remove_snapshot_file_quietly(snapshot_);
   marker_.clear();
   snapshot_.clear();
 }
@@ -149,16 +149,16 @@ Result<RecoveryReservation> reserve_recovery_snapshot(const std::filesystem::pat
     int err = 0;
     switch (create_exclusive_file(marker, err)) {
       case ExclusiveCreate::exists: continue;
-      case ExclusiveCreate::failed: return reservation_error(err);
+      case ExclusiveCreate::failed: return snapshot_reservation_error(err);
       case ExclusiveCreate::created: break;
     }
     switch (create_exclusive_file(snapshot, err)) {
       case ExclusiveCreate::exists:
-        remove_quietly(marker);
+        remove_snapshot_file_quietly(marker);
         continue;
       case ExclusiveCreate::failed:
-        remove_quietly(marker);
-        return reservation_error(err);
+        remove_snapshot_file_quietly(marker);
+        return snapshot_reservation_error(err);
       case ExclusiveCreate::created: break;
     }
     return RecoveryReservation(snapshot, marker);
@@ -187,7 +187,7 @@ Result<std::filesystem::path> write_recovery_snapshot(const std::filesystem::pat
   std::string source;
   if (own_path && !own_path->empty() && !is_inside_folder(*own_path, folder)) source = own_path->string();
   const auto meta = recovery_sidecar_path(snapshot);
-  if (!platform::save_bytes_via_staging_file(meta, source)) remove_quietly(meta);
+  if (!platform::save_bytes_via_staging_file(meta, source)) remove_snapshot_file_quietly(meta);
   return snapshot;
 }
 

@@ -1,10 +1,9 @@
 #include "render/graphics_recovery.h"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "document/recovery_snapshots.h"
+#include "platform/file_read.h"
 
 namespace tamsel::render {
 
@@ -15,18 +14,6 @@ using MsgPlain = MessageBoxAnswer::Plain;
 std::string timelapse_problem_text(std::size_t number, const std::filesystem::path& path, std::string_view error) {
   return "timelapse segment " + std::to_string(number) + " (" + path.string() + ") could not be read and is left out: " +
          std::string(error);
-}
-
-// A whole segment file, or the reason it could not be read.
-Result<std::vector<std::uint8_t>> read_segment_file(const std::filesystem::path& path, std::uint64_t expected) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(ErrorCode::io, std::error_code(errno, std::generic_category()).message());
-  std::vector<std::uint8_t> bytes(expected);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(expected));
-  if (static_cast<std::uint64_t>(in.gcount()) != expected || in.peek() != std::char_traits<char>::eof()) {
-    return make_error(ErrorCode::io, "the file changed while it was read");
-  }
-  return bytes;
 }
 
 Status write_document_payload(const std::filesystem::path& reserved, const format::NativeSaveBytes& payload) {
@@ -99,36 +86,31 @@ std::string graphics_stopped_dialog_text(gpu::GraphicsFailureKind kind) {
   return text;
 }
 
-CappedTimelapseSegments load_timelapse_segments_capped(std::span<const TimelapseSegmentFile> segments,
+CappedTimelapseSegments load_timelapse_segments_capped(std::span<const animation::TimelapseSegment> segments,
                                                        std::uint64_t cap) {
   CappedTimelapseSegments out;
-  std::vector<std::optional<std::uint64_t>> sizes;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(segments[i].path, ec);
     if (ec) {
       out.problems.push_back(timelapse_problem_text(i + 1, segments[i].path, ec.message()));
-      sizes.emplace_back();
       continue;
     }
-    sizes.emplace_back(size);
     // Saturating: sizes beyond the cap can never come back under it.
     total = size > cap || total > cap - size ? cap + 1 : total + size;
   }
   if (total > cap) return out;
   out.problems.clear();
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    // A size that could not be read is read again; it may have come back.
-    std::error_code ec;
-    const std::uint64_t size = sizes[i] ? *sizes[i] : std::filesystem::file_size(segments[i].path, ec);
-    auto bytes = ec ? Result<std::vector<std::uint8_t>>(make_error(ErrorCode::io, ec.message()))
-                    : read_segment_file(segments[i].path, std::min<std::uint64_t>(size, cap));
+    // Read against the cap itself, so a file that grew since cannot break it.
+    auto bytes = platform::read_regular_file(segments[i].path, std::min(cap, animation::kMaxTimelapseSegmentBytes));
     if (!bytes) {
       out.problems.push_back(timelapse_problem_text(i + 1, segments[i].path, bytes.error().message));
       continue;
     }
-    out.segments.push_back({std::move(bytes).value(), segments[i].duration, segments[i].frame_count});
+    out.segments.push_back(
+        {std::move(bytes).value(), segments[i].frame_count, segments[i].width, segments[i].height});
   }
   return out;
 }

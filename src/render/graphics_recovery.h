@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "animation/timelapse_segments.h"
 #include "common/result.h"
 #include "document/format/document_save.h"
 #include "gpu/graphics_errors.h"
@@ -71,25 +72,15 @@ std::string graphics_stopped_dialog_text(gpu::GraphicsFailureKind kind);
 
 inline constexpr std::uint64_t kTimelapseRecoveryCap = 268'435'456;  // 256 MiB in total
 
-struct TimelapseSegmentFile {
-  std::filesystem::path path;
-  double duration = 0;
-  std::uint64_t frame_count = 0;
-};
-struct LoadedTimelapseSegment {
-  std::vector<std::uint8_t> bytes;
-  double duration = 0;
-  std::uint64_t frame_count = 0;
-};
 struct CappedTimelapseSegments {
-  std::vector<LoadedTimelapseSegment> segments;
+  std::vector<animation::StoredTimelapseSegment> segments;
   std::vector<std::string> problems;
 };
 
 // Every segment file read whole, in order, when their sizes add up to at most
 // `cap`; none when they exceed it. A file that cannot be sized or read is left
 // out with "timelapse segment {n} ({path}) could not be read and is left out: {error}".
-CappedTimelapseSegments load_timelapse_segments_capped(std::span<const TimelapseSegmentFile> segments,
+CappedTimelapseSegments load_timelapse_segments_capped(std::span<const animation::TimelapseSegment> segments,
                                                        std::uint64_t cap = kTimelapseRecoveryCap);
 
 // ---- what is written
@@ -98,12 +89,12 @@ CappedTimelapseSegments load_timelapse_segments_capped(std::span<const Timelapse
 struct RecoveryDocumentSource {
   std::uint64_t tab_id = 0;  // 0 when the live document has no tab record
   std::optional<std::filesystem::path> own_path;
-  std::vector<TimelapseSegmentFile> timelapse_segments;
+  std::vector<animation::TimelapseSegment> timelapse_segments;
   bool recording_in_progress = false;
   // The document's save bytes, its pixels read from `tiles` (CPU copies only)
   // and its loaded recordings; the error of reading a layer's pixels.
   std::function<Result<format::NativeSaveBytes>(const TileStoreHandle& tiles,
-                                                std::vector<LoadedTimelapseSegment> recordings)>
+                                                std::vector<animation::StoredTimelapseSegment> recordings)>
       build;
 };
 

@@ -259,18 +259,18 @@ TEST_F(GraphicsFailureTest, StoppedDialogRespectsQuitAndNoStateMeansNoCheck) {
 
 // Two tiles of an open, modified 300x200 document: slot 0 only on the CPU,
 // slot 1 drawn on the GPU after its upload (its CPU copy is older).
-std::vector<std::uint8_t> tile_bytes(std::uint8_t value) { return std::vector<std::uint8_t>(document::kTileBytes, value); }
+std::vector<std::uint8_t> uniform_tile_bytes(std::uint8_t value) { return std::vector<std::uint8_t>(document::kTileBytes, value); }
 
 void open_document_with_gpu_drawn_tile(AppState& state, gpu::Queue queue) {
   render::GpuTileDevice& store = *state.canvas.tile_store.device;
   auto doc = document::create_document_with_paper(store, 300, 200, std::nullopt);
   ASSERT_TRUE(doc.ok());
-  document::put_grid_tile(doc->layers[0].pixels, 0, store.new_tile_from_raw(tile_bytes(0x11)));
-  document::WritableTile drawn = store.new_tile_from_raw(tile_bytes(0x22));
+  document::put_grid_tile(doc->layers[0].pixels, 0, store.new_tile_from_raw(uniform_tile_bytes(0x11)));
+  document::WritableTile drawn = store.new_tile_from_raw(uniform_tile_bytes(0x22));
   document::put_grid_tile(doc->layers[0].pixels, 1, drawn);
   auto where = store.ensure_tile_resident(drawn);
   ASSERT_TRUE(where.ok()) << where.error().message;
-  queue.write_texture({where->page.texture, 0, {where->column * 256, where->row * 256, 0}}, tile_bytes(0x33),
+  queue.write_texture({where->page.texture, 0, {where->column * 256, where->row * 256, 0}}, uniform_tile_bytes(0x33),
                       {0, 1024, 256}, {256, 256, 1});
   render::GpuTileDevice::mark_tile_gpu_dirty(*drawn);
   state.documents.document = std::move(doc).value();
@@ -339,8 +339,8 @@ TEST_F(GraphicsFailureTest, StoppedDialogWritesRecoveryCopiesThatReopen) {
     document::CpuTileDevice cpu;
     auto loaded = format::load_native_document_at_path(cpu, copies[0]);
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    EXPECT_EQ(loaded->document.layers[0].pixels.slots[0]->rgba(), tile_bytes(0x11));
-    EXPECT_EQ(loaded->document.layers[0].pixels.slots[1]->rgba(), tile_bytes(c.reopened_slot1));
+    EXPECT_EQ(loaded->document.layers[0].pixels.slots[0]->rgba(), uniform_tile_bytes(0x11));
+    EXPECT_EQ(loaded->document.layers[0].pixels.slots[1]->rgba(), uniform_tile_bytes(c.reopened_slot1));
     for (const auto& e : std::filesystem::directory_iterator(recovery_dir_.path())) std::filesystem::remove(e.path());
   }
 }
@@ -355,7 +355,7 @@ TEST_F(GraphicsFailureTest, MemoryWarningReleasesPagesWithoutLosingPixels) {
   EXPECT_EQ(release_graphics_memory(&state_, kOsMemoryWarning), 1u);
   const document::TileRef drawn = state_.documents.document->layers[0].pixels.slots[1];
   EXPECT_FALSE(drawn->residency());
-  EXPECT_EQ(drawn->rgba(), tile_bytes(0x33));
+  EXPECT_EQ(drawn->rgba(), uniform_tile_bytes(0x33));
   EXPECT_EQ(state_.canvas.tile_store.device->stats().live_pages, 0u);
 
   EXPECT_EQ(release_graphics_memory(nullptr, kOsMemoryWarning), 0u);

@@ -15,35 +15,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kNs = "123-ab-CD";
+constexpr std::string_view kSnapshotTestNs = "123-ab-CD";
 
-std::string snapshot_stem(std::string_view ns, std::uint64_t counter, std::string_view key) {
+std::string gpu_failure_stem(std::string_view ns, std::uint64_t counter, std::string_view key) {
   return "gpu-failure-" + std::string(ns) + "--" + std::to_string(counter) + "-" + std::string(key);
 }
 
 // The counter value the next reservation will take (the counter is process-wide).
-std::uint64_t next_counter_value() {
+std::uint64_t next_snapshot_counter() {
   testing::TempDir scratch;
-  auto r = reserve_recovery_snapshot(scratch.path(), kNs, "probe", "kelvarin");
+  auto r = reserve_recovery_snapshot(scratch.path(), kSnapshotTestNs, "probe", "kelvarin");
   if (!r) return 0;
   const std::string stem = r->snapshot_path().stem().string();
   return std::stoull(stem.substr(stem.rfind("--") + 2)) + 1;
 }
 
-std::size_t count_with_extension(const fs::path& folder, std::string_view ext) {
+std::size_t count_snapshot_files_with_extension(const fs::path& folder, std::string_view ext) {
   std::size_t n = 0;
   for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ext;
   return n;
 }
 
-std::string read_text(const fs::path& p) {
+std::string read_snapshot_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void touch(const fs::path& p) { std::ofstream(p, std::ios::binary) << ""; }
+void touch_snapshot_file(const fs::path& p) { std::ofstream(p, std::ios::binary) << ""; }
 
 TEST(RecoveryNamespace, ValidationTable) {
   const struct {
@@ -65,7 +65,7 @@ TEST(RecoveryNamespace, ValidationTable) {
   EXPECT_TRUE(is_valid_recovery_namespace(ns)) << ns;
   EXPECT_TRUE(is_valid_session_id(ns)) << ns;
   EXPECT_EQ(ns.substr(ns.rfind('-')), "-0");
-  EXPECT_EQ(recovery_session_id(fs::path(snapshot_stem(ns, 7, "tab3") + ".kelvarin")), ns);
+  EXPECT_EQ(recovery_session_id(fs::path(gpu_failure_stem(ns, 7, "tab3") + ".kelvarin")), ns);
   EXPECT_EQ(format_recovery_namespace(4242, 0x17979cfe362a0000ull, 10), "4242-17979cfe362a0000-a");
 }
 
@@ -90,33 +90,33 @@ TEST(RecoveryReservationTable, CollisionsCostAnAttemptAndNeverLeaveAMarker) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    const std::uint64_t first = next_counter_value();
+    const std::uint64_t first = next_snapshot_counter();
     const fs::path folder = c.occupy == Occupy::no_folder ? dir / "absent" : dir.path();
     switch (c.occupy) {
-      case Occupy::first_marker: touch(folder / (snapshot_stem(kNs, first, "tab5") + ".reserve")); break;
-      case Occupy::first_snapshot: touch(folder / (snapshot_stem(kNs, first, "tab5") + ".kelvarin")); break;
+      case Occupy::first_marker: touch_snapshot_file(folder / (gpu_failure_stem(kSnapshotTestNs, first, "tab5") + ".reserve")); break;
+      case Occupy::first_snapshot: touch_snapshot_file(folder / (gpu_failure_stem(kSnapshotTestNs, first, "tab5") + ".kelvarin")); break;
       case Occupy::all_64_snapshots:
-        for (std::uint64_t i = 0; i < 64; ++i) touch(folder / (snapshot_stem(kNs, first + i, "tab5") + ".kelvarin"));
+        for (std::uint64_t i = 0; i < 64; ++i) touch_snapshot_file(folder / (gpu_failure_stem(kSnapshotTestNs, first + i, "tab5") + ".kelvarin"));
         break;
       default: break;
     }
-    const std::size_t markers_before = c.occupy == Occupy::no_folder ? 0 : count_with_extension(folder, ".reserve");
-    auto r = reserve_recovery_snapshot(folder, c.occupy == Occupy::bad_namespace ? "12--0" : kNs, "tab5", "kelvarin");
+    const std::size_t markers_before = c.occupy == Occupy::no_folder ? 0 : count_snapshot_files_with_extension(folder, ".reserve");
+    auto r = reserve_recovery_snapshot(folder, c.occupy == Occupy::bad_namespace ? "12--0" : kSnapshotTestNs, "tab5", "kelvarin");
     if (!c.lands_on) {
       ASSERT_FALSE(r.ok());
       EXPECT_EQ(r.error().message, c.error);
       if (c.occupy != Occupy::no_folder) {
-        EXPECT_EQ(count_with_extension(folder, ".reserve"), markers_before);
+        EXPECT_EQ(count_snapshot_files_with_extension(folder, ".reserve"), markers_before);
       }
       continue;
     }
     ASSERT_TRUE(r.ok()) << r.error().message;
-    const std::string stem = snapshot_stem(kNs, first + *c.lands_on, "tab5");
+    const std::string stem = gpu_failure_stem(kSnapshotTestNs, first + *c.lands_on, "tab5");
     EXPECT_EQ(r->snapshot_path(), folder / (stem + ".kelvarin"));
     EXPECT_EQ(r->marker_path(), folder / (stem + ".reserve"));
     EXPECT_TRUE(fs::is_regular_file(r->snapshot_path()));
     EXPECT_EQ(fs::file_size(r->marker_path()), 0u);
-    EXPECT_EQ(count_with_extension(folder, ".reserve"), markers_before + 1);
+    EXPECT_EQ(count_snapshot_files_with_extension(folder, ".reserve"), markers_before + 1);
   }
 }
 
@@ -127,7 +127,7 @@ TEST(RecoveryReservationTable, DropAndKeep) {
   fs::path dropped_snapshot, dropped_marker, kept_snapshot;
   std::uint64_t first = 0;
   {
-    auto r = reserve_recovery_snapshot(a.path(), kNs, "book", "tamselbook");
+    auto r = reserve_recovery_snapshot(a.path(), kSnapshotTestNs, "book", "tamselbook");
     ASSERT_TRUE(r.ok());
     dropped_snapshot = r->snapshot_path();
     dropped_marker = r->marker_path();
@@ -137,9 +137,9 @@ TEST(RecoveryReservationTable, DropAndKeep) {
   EXPECT_FALSE(fs::exists(dropped_snapshot));
   EXPECT_FALSE(fs::exists(dropped_marker));
 
-  auto kept = reserve_recovery_snapshot(b.path(), kNs, "book", "tamselbook");
+  auto kept = reserve_recovery_snapshot(b.path(), kSnapshotTestNs, "book", "tamselbook");
   ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(kept->snapshot_path().filename(), snapshot_stem(kNs, first + 1, "book") + ".tamselbook");
+  EXPECT_EQ(kept->snapshot_path().filename(), gpu_failure_stem(kSnapshotTestNs, first + 1, "book") + ".tamselbook");
   kept->keep();
   EXPECT_FALSE(fs::exists(kept->marker_path()));
   kept_snapshot = kept->snapshot_path();
@@ -152,7 +152,7 @@ TEST(RecoveryReservationTable, DropAndKeep) {
 // nothing behind.
 TEST(RecoverySnapshotWrite, SidecarAndFailedWrite) {
   testing::TempDir dir;
-  touch(dir / "inside.kelvarin");
+  touch_snapshot_file(dir / "inside.kelvarin");
   auto writer = [](std::string bytes) {
     return [bytes](const fs::path& p) -> Status {
       std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -170,15 +170,15 @@ TEST(RecoverySnapshotWrite, SidecarAndFailedWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto written = write_recovery_snapshot(dir.path(), kNs, "tab9", "kelvarin", c.own, writer("pixels"));
+    auto written = write_recovery_snapshot(dir.path(), kSnapshotTestNs, "tab9", "kelvarin", c.own, writer("pixels"));
     ASSERT_TRUE(written.ok()) << written.error().message;
-    EXPECT_EQ(read_text(*written), "pixels");
-    EXPECT_EQ(read_text(recovery_sidecar_path(*written)), c.sidecar);
+    EXPECT_EQ(read_snapshot_text(*written), "pixels");
+    EXPECT_EQ(read_snapshot_text(recovery_sidecar_path(*written)), c.sidecar);
   }
-  EXPECT_EQ(count_with_extension(dir.path(), ".reserve"), 0u);
+  EXPECT_EQ(count_snapshot_files_with_extension(dir.path(), ".reserve"), 0u);
 
   const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
-  auto failed = write_recovery_snapshot(dir.path(), kNs, "tab9", "kelvarin", std::nullopt,
+  auto failed = write_recovery_snapshot(dir.path(), kSnapshotTestNs, "tab9", "kelvarin", std::nullopt,
                                         [](const fs::path&) -> Status { return make_error(ErrorCode::io, "disk full"); });
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "disk full");

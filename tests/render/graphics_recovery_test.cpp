@@ -25,11 +25,9 @@ using gpu::testing::pattern;
 using testing::pick_button;
 using testing::plain_answer;
 using testing::ScriptedBoxes;
-constexpr auto pick = pick_button;
-constexpr auto plain = plain_answer;
 
 // Documents with one painted layer each, written as the real save does.
-class FakeSources final : public GraphicsRecoverySources {
+class FakeRecoverySources final : public GraphicsRecoverySources {
  public:
   void end_pending_edits() override { events.push_back("end edits"); }
   void mark_recovery_copies_written() override { events.push_back("flag"); }
@@ -42,7 +40,7 @@ class FakeSources final : public GraphicsRecoverySources {
       s.timelapse_segments = d.segments;
       const document::Document* doc = &d.doc;
       const bool broken = d.broken;
-      s.build = [doc, broken](const TileStoreHandle& tiles, std::vector<LoadedTimelapseSegment>)
+      s.build = [doc, broken](const TileStoreHandle& tiles, std::vector<animation::StoredTimelapseSegment>)
           -> Result<format::NativeSaveBytes> {
         if (broken) return make_error(ErrorCode::io, "a layer's pixels could not be read");
         EXPECT_TRUE(tiles.cpu_copies_only);
@@ -73,7 +71,7 @@ class FakeSources final : public GraphicsRecoverySources {
     std::uint64_t tab_id = 0;
     std::optional<fs::path> own_path;
     document::Document doc;
-    std::vector<TimelapseSegmentFile> segments;
+    std::vector<animation::TimelapseSegment> segments;
     bool broken = false;
   };
   std::vector<Doc> docs;
@@ -94,7 +92,7 @@ class GraphicsRecoveryTest : public gpu::testing::GpuTest {
   }
 
   // A 300x200 document whose second layer holds one tile per slot.
-  FakeSources::Doc& add_doc(std::uint64_t tab_id, std::uint32_t seed) {
+  FakeRecoverySources::Doc& add_doc(std::uint64_t tab_id, std::uint32_t seed) {
     auto doc = document::create_document_with_paper(*store_.device, 300, 200, std::nullopt);
     EXPECT_TRUE(doc.ok());
     const std::size_t layer = document::insert_new_raster_layer(*doc, 1);
@@ -111,7 +109,7 @@ class GraphicsRecoveryTest : public gpu::testing::GpuTest {
   }
 
   TileStoreHandle store_;
-  FakeSources sources_;
+  FakeRecoverySources sources_;
   testing::TempDir dir_;
 };
 
@@ -129,13 +127,13 @@ TEST_F(GraphicsRecoveryTest, DialogChoicesThatWriteNothing) {
     std::size_t boxes;
     bool quits;
   } cases[] = {
-      {"no failure recorded", false, false, pick(0), 0, false},
-      {"quit already chosen", true, true, pick(0), 0, true},
-      {"Quit Without New Copies", true, false, pick(1), 1, true},
-      {"plain No", true, false, plain(P::no), 1, true},
-      {"Keep Open", true, false, pick(2), 1, false},
-      {"closed", true, false, plain(P::closed), 1, false},
-      {"plain Cancel", true, false, plain(P::cancel), 1, false},
+      {"no failure recorded", false, false, pick_button(0), 0, false},
+      {"quit already chosen", true, true, pick_button(0), 0, true},
+      {"Quit Without New Copies", true, false, pick_button(1), 1, true},
+      {"plain No", true, false, plain_answer(P::no), 1, true},
+      {"Keep Open", true, false, pick_button(2), 1, false},
+      {"closed", true, false, plain_answer(P::closed), 1, false},
+      {"plain Cancel", true, false, plain_answer(P::cancel), 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +163,7 @@ TEST_F(GraphicsRecoveryTest, SaveRecoveryCopiesWritesEveryModifiedDocumentAndThe
   add_doc(11, 10).own_path = fs::path("/art/one.tamsel");
   add_doc(42, 20);
   sources_.book = true;
-  ScriptedBoxes boxes({plain(MessageBoxAnswer::Plain::yes), pick(0)});
+  ScriptedBoxes boxes({plain_answer(MessageBoxAnswer::Plain::yes), pick_button(0)});
   bool quit = false;
   EXPECT_TRUE(show_graphics_stopped_dialog(gpu::GraphicsFailure{"x", gpu::GraphicsFailureKind::backend_failure},
                                            quit, boxes, inputs(dir_.path())));
@@ -216,7 +214,7 @@ TEST_F(GraphicsRecoveryTest, SaveRecoveryCopiesWritesEveryModifiedDocumentAndThe
 // pixels cannot be read, a recording that cannot be read, and no folder at all.
 TEST_F(GraphicsRecoveryTest, FailuresAndRecordingProblemsAreCountedAndOfferKeepOpen) {
   add_doc(1, 1).broken = true;
-  add_doc(2, 2).segments = {{dir_ / "missing.h264", 1.0, 24}};
+  add_doc(2, 2).segments = {{dir_ / "missing.h264", 24, 64, 64}};
   sources_.book = true;
   const struct {
     const char* name;
@@ -242,7 +240,7 @@ TEST_F(GraphicsRecoveryTest, FailuresAndRecordingProblemsAreCountedAndOfferKeepO
     }
   }
 
-  ScriptedBoxes boxes({pick(0), pick(1)});
+  ScriptedBoxes boxes({pick_button(0), pick_button(1)});
   bool quit = false;
   EXPECT_FALSE(show_graphics_stopped_dialog(gpu::GraphicsFailure{"x", gpu::GraphicsFailureKind::validation}, quit,
                                             boxes, inputs(std::nullopt)));
@@ -274,7 +272,7 @@ TEST(TimelapseSegmentsCapped, CapAndUnreadableSegments) {
   testing::TempDir dir;
   std::ofstream(dir / "a.h264", std::ios::binary) << std::string(60, 'a');
   std::ofstream(dir / "b.h264", std::ios::binary) << std::string(40, 'b');
-  const std::vector<TimelapseSegmentFile> two = {{dir / "a.h264", 2.5, 60}, {dir / "b.h264", 1.5, 40}};
+  const std::vector<animation::TimelapseSegment> two = {{dir / "a.h264", 60, 32, 32}, {dir / "b.h264", 40, 32, 32}};
 
   auto exact = load_timelapse_segments_capped(two, 100);
   ASSERT_EQ(exact.segments.size(), 2u);
@@ -283,7 +281,7 @@ TEST(TimelapseSegmentsCapped, CapAndUnreadableSegments) {
   EXPECT_EQ(exact.segments[0].frame_count, 60u);
   EXPECT_TRUE(load_timelapse_segments_capped(two, 99).segments.empty());
 
-  const std::vector<TimelapseSegmentFile> with_missing = {{dir / "gone.h264", 1, 1}, two[1]};
+  const std::vector<animation::TimelapseSegment> with_missing = {{dir / "gone.h264", 1, 32, 32}, two[1]};
   auto partial = load_timelapse_segments_capped(with_missing, 100);
   ASSERT_EQ(partial.segments.size(), 1u);
   ASSERT_EQ(partial.problems.size(), 1u);
