@@ -87,6 +87,9 @@ const std::uint32_t kStrokePreviewFrag[] = {
 const std::uint32_t kMipDownsampleFrag[] = {
 #include "shaders/mip_downsample.frag.spv.inc"
 };
+const std::uint32_t kComposeAdjustmentFrag[] = {
+#include "shaders/compose_adjustment.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -121,6 +124,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"brush_preview.frag", kBrushPreviewFrag},
     {"stroke_preview.frag", kStrokePreviewFrag},
     {"mip_downsample.frag", kMipDownsampleFrag},
+    {"compose_adjustment.frag", kComposeAdjustmentFrag},
 }};
 
 }  // namespace

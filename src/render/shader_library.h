@@ -46,9 +46,10 @@ enum class ShaderId : std::uint8_t {
   brush_preview_frag,
   stroke_preview_frag,
   mip_downsample_frag,
+  compose_adjustment_frag,
 };
 
-inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::mip_downsample_frag) + 1;
+inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::compose_adjustment_frag) + 1;
 
 // The SPIR-V words of a shader.
 std::span<const std::uint32_t> shader_spirv(ShaderId id);
