@@ -330,13 +330,13 @@ TEST_F(CanvasRenderTest, ALiveBlurAcrossTileSeamsEqualsAWholeImageBlur) {
   std::vector<Rgba> blurred = below;
   reference_gaussian_blur(blurred, kWidth, kHeight, 2.5f, hit->margin);
   const document::Layer& top = doc.layers[2];
+  const std::vector<std::uint8_t> top_tiles[2] = {top.pixels.slots[0]->rgba(), top.pixels.slots[1]->rgba()};
   std::vector<std::uint8_t> expected(std::size_t{kWidth} * kHeight * 4);
   for (std::uint32_t y = 0; y < kHeight; ++y) {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       const std::size_t i = std::size_t{y} * kWidth + x;
       Rgba c = round_to_half(compose_pixel(below[i], blurred[i], 1.0f, 0.9f, BlendMode::normal, x, y));
-      const auto bytes = top.pixels.slots[x / 256]->rgba();
-      const Rgba source = decode_page_texel(&bytes[(std::size_t{y} * 256 + x % 256) * 4]);
+      const Rgba source = decode_page_texel(&top_tiles[x / 256][(std::size_t{y} * 256 + x % 256) * 4]);
       c = compose_pixel(c, source, 1.0f, top.opacity, BlendMode::overlay, x, y);
       encode_page_texel(c, &expected[i * 4]);
     }
