@@ -1,7 +1,9 @@
 #pragma once
 // Number conversions that are defined for every input. Float to integer: NaN
 // gives 0, values beyond the target's range give its nearest end. A plain cast
-// of such a value is undefined behaviour.
+// of such a value is undefined behaviour. Byte and count sums stop at the
+// type's maximum (or at zero) instead of wrapping: a budget that overflowed
+// would read as nearly empty.
 
 #include <cmath>
 #include <cstdint>
@@ -31,5 +33,11 @@ constexpr float narrow_to_float(double v) {
   if (v < -kMax) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(v);
 }
+
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
 }  // namespace tamsel

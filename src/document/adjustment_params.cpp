@@ -17,7 +17,7 @@ bool total_less(float a, float b) {
   return key(a) < key(b);
 }
 
-void finite_or(float& v, float fallback) {
+void replace_non_finite(float& v, float fallback) {
   if (!std::isfinite(v)) v = fallback;
 }
 
@@ -29,7 +29,7 @@ void sanitize_gradient_map(GradientMapStops& g) {
   const std::size_t n = g.count;
   for (std::size_t i = 0; i < n; ++i) {
     float& p = g.slots[i].position;
-    finite_or(p, static_cast<float>(i) / static_cast<float>(n - 1));
+    replace_non_finite(p, static_cast<float>(i) / static_cast<float>(n - 1));
     p = std::clamp(p, 0.0f, 1.0f);
   }
   bool unsorted = false;
@@ -47,50 +47,50 @@ void sanitize_gradient_map(GradientMapStops& g) {
 
 struct Sanitizer {
   void operator()(LevelsParams& p) const {
-    finite_or(p.input_black, 0);
-    finite_or(p.input_white, 1);
-    finite_or(p.gamma, 1);
-    finite_or(p.output_black, 0);
-    finite_or(p.output_white, 1);
+    replace_non_finite(p.input_black, 0);
+    replace_non_finite(p.input_white, 1);
+    replace_non_finite(p.gamma, 1);
+    replace_non_finite(p.output_black, 0);
+    replace_non_finite(p.output_white, 1);
   }
   void operator()(CurvesParams& p) const {
     for (CurveChannel& c : p.channels) sanitize_curves_points(c);
   }
   void operator()(BrightnessContrastParams& p) const {
-    finite_or(p.brightness, 0);
-    finite_or(p.contrast, 0);
+    replace_non_finite(p.brightness, 0);
+    replace_non_finite(p.contrast, 0);
   }
   void operator()(ColorBalanceParams& p) const {
     for (auto* t : {&p.shadows, &p.midtones, &p.highlights})
-      for (float& v : *t) finite_or(v, 0);
+      for (float& v : *t) replace_non_finite(v, 0);
   }
   void operator()(GradientMapStops& p) const { sanitize_gradient_map(p); }
-  void operator()(ThresholdParams& p) const { finite_or(p.level, 0.5f); }
+  void operator()(ThresholdParams& p) const { replace_non_finite(p.level, 0.5f); }
   void operator()(HueSaturationParams& p) const {
-    finite_or(p.hue, 0);
-    finite_or(p.saturation, 0);
-    finite_or(p.lightness, 0);
+    replace_non_finite(p.hue, 0);
+    replace_non_finite(p.saturation, 0);
+    replace_non_finite(p.lightness, 0);
   }
   void operator()(ExposureParams& p) const {
-    finite_or(p.exposure, 0);
-    finite_or(p.offset, 0);
-    finite_or(p.gamma, 1);
+    replace_non_finite(p.exposure, 0);
+    replace_non_finite(p.offset, 0);
+    replace_non_finite(p.gamma, 1);
   }
   void operator()(BlackWhiteParams& p) const {
     for (double& v : p.tint)
       if (!std::isfinite(v)) v = 0;
   }
   void operator()(GaussianBlurParams& p) const {
-    finite_or(p.radius, 0);
+    replace_non_finite(p.radius, 0);
     p.radius = std::clamp(p.radius, 0.0f, 85.0f);
   }
   void operator()(MotionBlurParams& p) const {
-    finite_or(p.angle, 0);
+    replace_non_finite(p.angle, 0);
     p.distance = std::min<std::uint32_t>(p.distance, 128);
   }
   void operator()(SharpenParams& p) const {
-    finite_or(p.amount, 1);
-    finite_or(p.radius, 2);
+    replace_non_finite(p.amount, 1);
+    replace_non_finite(p.radius, 2);
     p.amount = std::clamp(p.amount, 0.0f, 4.0f);
     p.radius = std::clamp(p.radius, 0.5f, 32.0f);
   }
@@ -111,8 +111,8 @@ bool sanitize_curves_points(CurveChannel& c) {
   const std::size_t n = c.count;
   for (std::size_t i = 0; i < n; ++i) {
     CurvePoint& p = c.points[i];
-    finite_or(p.x, static_cast<float>(i) / static_cast<float>(n - 1));
-    finite_or(p.y, p.x);
+    replace_non_finite(p.x, static_cast<float>(i) / static_cast<float>(n - 1));
+    replace_non_finite(p.y, p.x);
     p.x = std::clamp(p.x, 0.0f, 1.0f);
     p.y = std::clamp(p.y, 0.0f, 1.0f);
   }

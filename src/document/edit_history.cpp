@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "common/saturating_cast.h"
 #include "document/apply_history_entry.h"
 
 namespace tamsel::document {
 
 namespace {
 
-uint64_t sat_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-uint64_t sat_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
 uint64_t stack_bytes(const std::vector<HistoryEntry>& s) {
   uint64_t n = 0;
-  for (const auto& e : s) n = sat_add(n, history_entry_size_bytes(e));
+  for (const auto& e : s) n = saturating_add(n, history_entry_size_bytes(e));
   return n;
 }
 
@@ -21,7 +19,7 @@ void trim_redo_by_bytes(EditHistory& h, bool track_saved_state) {
   while (h.redo.size() >= 2 && h.redo_bytes > kHistoryByteBudget) {
     HistoryEntry first = std::move(h.redo.front());
     h.redo.erase(h.redo.begin());
-    h.redo_bytes = sat_sub(h.redo_bytes, history_entry_size_bytes(first));
+    h.redo_bytes = saturating_sub(h.redo_bytes, history_entry_size_bytes(first));
     if (track_saved_state && !h.saved_state_unreachable &&
         h.saved_change_count > effective_change_count(h.undo) + effective_change_count(h.redo))
       h.saved_state_unreachable = true;
@@ -49,7 +47,7 @@ void push_history_entry(EditHistory& h, HistoryEntry e) {
     return;
   }
   clear_redo_stack(h);
-  h.undo_bytes = sat_add(h.undo_bytes, history_entry_size_bytes(e));
+  h.undo_bytes = saturating_add(h.undo_bytes, history_entry_size_bytes(e));
   h.undo.push_back(std::move(e));
   trim_history_to_budget(h);
 }
@@ -66,7 +64,7 @@ void trim_history_to_budget(EditHistory& h) {
   uint64_t bytes = h.undo_bytes;
   while (h.undo.size() - drop > kMaxUndoEntries || (h.undo.size() - drop >= 2 && bytes > kHistoryByteBudget)) {
     const HistoryEntry& oldest = h.undo[drop];
-    bytes = sat_sub(bytes, history_entry_size_bytes(oldest));
+    bytes = saturating_sub(bytes, history_entry_size_bytes(oldest));
     if (!h.saved_state_unreachable && entry_counts_as_change(oldest)) {
       if (h.saved_change_count == 0)
         h.saved_state_unreachable = true;
@@ -81,7 +79,7 @@ void trim_history_to_budget(EditHistory& h) {
 }
 
 void push_redo_entry(EditHistory& h, HistoryEntry e) {
-  h.redo_bytes = sat_add(h.redo_bytes, history_entry_size_bytes(e));
+  h.redo_bytes = saturating_add(h.redo_bytes, history_entry_size_bytes(e));
   h.redo.push_back(std::move(e));
   trim_redo_by_bytes(h, true);
 }

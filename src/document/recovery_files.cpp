@@ -107,4 +107,10 @@ std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& fil
   return parse_session_number(digits, 10);
 }
 
+Status save_tab_recovery_copy(const SaveRecoverySnapshotNow& save_now, std::uint64_t tab_index,
+                              const std::optional<std::filesystem::path>& document_path,
+                              std::span<const std::uint8_t> data) {
+  return save_now(data, "tab" + std::to_string(tab_index), document_path);
+}
+
 }  // namespace tamsel::document

@@ -11,9 +11,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace tamsel::document {
 
@@ -45,5 +49,19 @@ std::optional<std::string> recovery_session_id(const std::filesystem::path& file
 // The tab index of a file whose stem is "tab" + digits (an optional leading
 // "+", within 64 bits) + "-" + anything.
 std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& file);
+
+// The autosave code's immediate snapshot: writes `data` (the document read back
+// for a snapshot) into the autosave folder under `name`, which it completes
+// with the session and extension, and records the document's path; fails with
+// a text such as "the recovery directory is unavailable".
+using SaveRecoverySnapshotNow = std::function<Status(
+    std::span<const std::uint8_t> data, std::string_view name, const std::optional<std::filesystem::path>& document_path)>;
+
+// The recovery copy the graphics-stopped dialog saves of tab `tab_index`: the
+// name is "tab" + the index in decimal (the form `recovery_tab_index` reads
+// back at the next start); gives the writer's result.
+Status save_tab_recovery_copy(const SaveRecoverySnapshotNow& save_now, std::uint64_t tab_index,
+                              const std::optional<std::filesystem::path>& document_path,
+                              std::span<const std::uint8_t> data);
 
 }  // namespace tamsel::document

@@ -24,7 +24,7 @@ constexpr const char* kDimensionsText =
     "A selection channel has unsupported dimensions (maximum 256 MiB per channel).";
 constexpr const char* kMaskLengthText = "A selection channel's mask does not match its dimensions.";
 
-std::uint64_t pixel_count(std::uint32_t w, std::uint32_t h) {
+std::uint64_t mask_pixel_count(std::uint32_t w, std::uint32_t h) {
   return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
 }
 bool size_in_range(std::uint64_t pixels) {
@@ -51,7 +51,7 @@ class LimitWalker {
 
 Status check_limits(std::span<const SelectionChannel> channels, LimitWalker& walker) {
   for (const SelectionChannel& c : channels) {
-    Status s = walker.add(c.id, pixel_count(c.width, c.height));
+    Status s = walker.add(c.id, mask_pixel_count(c.width, c.height));
     if (!s) return s;
   }
   return ok_status();
@@ -64,7 +64,7 @@ Status validate_selection_channels(std::span<const SelectionChannel> channels) {
   Status s = check_limits(channels, walker);
   if (!s) return s;
   for (const SelectionChannel& c : channels) {
-    const std::uint64_t pixels = pixel_count(c.width, c.height);
+    const std::uint64_t pixels = mask_pixel_count(c.width, c.height);
     if (!size_in_range(pixels) || c.mask.size() != pixels)
       return make_error(ErrorCode::invalid, kMaskLengthText);
   }
@@ -102,7 +102,7 @@ Result<std::uint64_t> allocate_selection_channel_id(std::span<const SelectionCha
   }
   LimitWalker walker;
   Status s = check_limits(channels, walker);
-  if (s) s = walker.add(candidate, pixel_count(width, height));
+  if (s) s = walker.add(candidate, mask_pixel_count(width, height));
   if (!s) return s.error();
   return candidate;
 }
@@ -111,7 +111,7 @@ Status insert_selection_channel(std::vector<SelectionChannel>& channels, std::ui
                                 SelectionChannel channel, std::size_t position) {
   LimitWalker walker;
   Status s = check_limits(channels, walker);
-  const std::uint64_t pixels = pixel_count(channel.width, channel.height);
+  const std::uint64_t pixels = mask_pixel_count(channel.width, channel.height);
   if (s) s = walker.add(channel.id, pixels);
   if (!s) return s;
   if (!size_in_range(pixels)) return limit_error(kDimensionsText);
@@ -214,7 +214,7 @@ Result<SelectionChannelRestorePlan> plan_selection_channel_restore(
   };
   std::vector<Slot> sim;
   sim.reserve(current.size());
-  for (const SelectionChannel& c : current) sim.push_back({c.id, pixel_count(c.width, c.height)});
+  for (const SelectionChannel& c : current) sim.push_back({c.id, mask_pixel_count(c.width, c.height)});
   plan.max_count = sim.size();
 
   std::vector<const PackedSelectionChannel*> collected;
@@ -236,7 +236,7 @@ Result<SelectionChannelRestorePlan> plan_selection_channel_restore(
       Status w = walker.add(slot.id, slot.pixels);
       if (!w) return w.error();
     }
-    const std::uint64_t pixels = pixel_count(change.stored->width, change.stored->height);
+    const std::uint64_t pixels = mask_pixel_count(change.stored->width, change.stored->height);
     Status w = walker.add(change.id, pixels);
     if (!w) return w.error();
     sim.push_back({change.id, pixels});
@@ -246,14 +246,14 @@ Result<SelectionChannelRestorePlan> plan_selection_channel_restore(
 
   std::uint64_t total = 0;
   for (const PackedSelectionChannel* stored : collected) {
-    const std::uint64_t pixels = pixel_count(stored->width, stored->height);
+    const std::uint64_t pixels = mask_pixel_count(stored->width, stored->height);
     if (!size_in_range(pixels)) return limit_error(kDimensionsText);
     total += pixels;
   }
   if (total > kMaxSelectionChannelTotalBytes)
     return limit_error("Selection channel history exceeds the temporary memory limit.");
   for (const PackedSelectionChannel* stored : collected) {
-    if (!rle_decodes_to(stored->packed_mask, pixel_count(stored->width, stored->height)))
+    if (!rle_decodes_to(stored->packed_mask, mask_pixel_count(stored->width, stored->height)))
       return make_error(ErrorCode::parse,
                         "The selection channel needed by this history entry is corrupt.");
   }
@@ -264,7 +264,7 @@ Result<SelectionChannelRestorePlan> plan_selection_channel_restore(
     return make_error(ErrorCode::limit, kNoMemory);
   }
   for (const PackedSelectionChannel* stored : collected) {
-    auto mask = unpack_bytes_rle(stored->packed_mask, pixel_count(stored->width, stored->height));
+    auto mask = unpack_bytes_rle(stored->packed_mask, mask_pixel_count(stored->width, stored->height));
     if (!mask) return make_error(ErrorCode::limit, kNoMemory);
     plan.masks.push_back(std::move(*mask));
   }

@@ -2,18 +2,14 @@
 
 #include <limits>
 
-namespace tamsel::document {
+#include "common/saturating_cast.h"
 
-namespace {
-uint64_t sat_add(uint64_t a, uint64_t b) {
-  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-}  // namespace
+namespace tamsel::document {
 
 uint64_t tile_snapshot_bytes(const TileSnapshotList& list) {
   uint64_t n = 0;
   for (const auto& item : list)
-    if (item.bytes) n = sat_add(n, item.bytes->size());
+    if (item.bytes) n = saturating_add(n, item.bytes->size());
   return n;
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/saturating_cast.h"
+
 namespace tamsel::document {
 
 namespace {
-
-uint64_t sat_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-uint64_t sat_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 bool entry_is_empty_ruler(const HistoryEntry& e) {
   const auto* r = e.as<entry::RulerState>();
@@ -82,7 +81,7 @@ std::optional<StepOutcome> step(Direction dir, EditHistory& h, Document& doc, St
   source.pop_back();
   h.revision += 1;
   const bool counts = entry_counts_as_change(e);
-  source_bytes = sat_sub(source_bytes, history_entry_size_bytes(e));
+  source_bytes = saturating_sub(source_bytes, history_entry_size_bytes(e));
 
   const uint64_t tile_count = canvas_grid_size(s.canvas.width, s.canvas.height).tile_count;
   std::optional<Applied> applied;
@@ -125,7 +124,7 @@ std::optional<StepOutcome> step(Direction dir, EditHistory& h, Document& doc, St
   if (!applied) {
     if (!entry_is_empty_ruler(handed_back)) {
       // A tile read failed before anything changed: the step stays available.
-      source_bytes = sat_add(source_bytes, history_entry_size_bytes(handed_back));
+      source_bytes = saturating_add(source_bytes, history_entry_size_bytes(handed_back));
       source.push_back(std::move(handed_back));
       h.tile_read_failure = "The canvas tiles could not be read back from the graphics device.";
       return std::nullopt;
@@ -136,7 +135,7 @@ std::optional<StepOutcome> step(Direction dir, EditHistory& h, Document& doc, St
   if (dir == Direction::undo) {
     push_redo_entry(h, std::move(applied->reversing));
   } else {
-    h.undo_bytes = sat_add(h.undo_bytes, history_entry_size_bytes(applied->reversing));
+    h.undo_bytes = saturating_add(h.undo_bytes, history_entry_size_bytes(applied->reversing));
     h.undo.push_back(std::move(applied->reversing));
     trim_history_to_budget(h);
   }

@@ -109,4 +109,11 @@ class LayerPixelsReadError {
   std::string text_;
 };
 
+// The error's display text, for the graphics-stopped dialog and the graphic
+// style code, which take the error over.
+inline std::string layer_pixels_read_error_to_string(LayerPixelsReadError&& error) {
+  const LayerPixelsReadError taken = std::move(error);
+  return taken.display();
+}
+
 }  // namespace tamsel::gpu

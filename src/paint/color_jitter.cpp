@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tamsel::paint {
+#include "paint/saturating_cast.h"
 
-uint8_t unit_to_byte(float v) {
-  const float s = v * 255.0f + 0.5f;
-  if (!(s > 0.0f)) return 0;
-  if (s >= 255.0f) return 255;
-  return static_cast<uint8_t>(s);
-}
+namespace tamsel::paint {
 
 uint32_t jitter_brush_color(uint32_t packed, const std::array<float, 3>& amounts,
                             const std::array<float, 3>& randoms) {

@@ -13,9 +13,6 @@ namespace tamsel::paint {
 uint32_t jitter_brush_color(uint32_t packed, const std::array<float, 3>& amounts,
                             const std::array<float, 3>& randoms);
 
-// trunc(clamp(v * 255 + 0.5, 0, 255)); NaN gives 0.
-uint8_t unit_to_byte(float v);
-
 inline uint32_t pack_rgb(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }

@@ -28,13 +28,6 @@ const TipImage* tip_at(const BrushData& b, uint64_t index) {
   return index < b.extra_tips.size() ? b.extra_tips[index].get() : nullptr;
 }
 
-uint8_t round_byte(float v) {
-  const float s = v + 0.5f;
-  if (!(s > 0.0f)) return 0;
-  if (s >= 255.0f) return 255;
-  return static_cast<uint8_t>(s);
-}
-
 // The deposit's alpha rule (grain and texture) for one ribbon pixel.
 uint8_t ribbon_alpha(float now, const StampContext& ctx, uint64_t x, uint64_t y) {
   if (!ctx.paper_texture && !(ctx.paper_grain > 0)) return round_byte(now * 255.0f);

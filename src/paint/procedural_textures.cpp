@@ -38,13 +38,6 @@ float noise(uint32_t s, float u, float v, int64_t period) {
   return lerp(a, b, sy);
 }
 
-uint8_t to_byte(float w) {
-  const float s = w * 255.0f + 0.5f;
-  if (!(s > 0)) return 0;
-  if (s >= 255.0f) return 255;
-  return static_cast<uint8_t>(s);
-}
-
 float smoothstep_unit(float t) { return t * t * (3 - 2 * t); }
 
 // The round mask of a 128x128 tip at pixel (x, y): full within `full_radius`
@@ -67,7 +60,7 @@ TipImage draw_tip(uint32_t width, uint32_t height, F coverage) {
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x)
       tip.pixels[static_cast<std::size_t>(y) * width + x] =
-          to_byte(coverage(static_cast<float>(x), static_cast<float>(y)));
+          unit_to_byte(coverage(static_cast<float>(x), static_cast<float>(y)));
   return tip;
 }
 
@@ -98,7 +91,7 @@ std::vector<uint8_t> generate_tiling_grain(uint32_t period, uint32_t seed, float
       const float o1 = noise(s1, u, v, n);
       const float o2 = noise(s2, 2 * u, 2 * v, int64_t{2} * n);
       const float w = std::clamp(offset + gain * (0.6f * o1 + 0.4f * o2), 0.0f, 1.0f);
-      out[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)] = to_byte(w);
+      out[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)] = unit_to_byte(w);
     }
   }
   return out;

@@ -21,13 +21,6 @@ namespace {
 
 float smoothstep01(float t) { return t * t * (3.0f - 2.0f * t); }
 
-uint8_t round_byte(float v) {
-  const float s = v + 0.5f;
-  if (!(s > 0.0f)) return 0;
-  if (s >= 255.0f) return 255;
-  return static_cast<uint8_t>(s);
-}
-
 float profile(float d, float r, float inner, float falloff) {
   if (d <= inner) return 1.0f;
   if (d >= r) return 0.0f;

@@ -10,10 +10,10 @@ namespace tamsel::paint {
 
 namespace {
 
-constexpr float kTiny = 0.000001f;
+constexpr float kSmootherTiny = 0.000001f;
 
-float smoothstep01(float u) { return u * u * (3.0f - 2.0f * u); }
-float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float smoother_step01(float u) { return u * u * (3.0f - 2.0f * u); }
+float clamp01_nan0(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 float len2(float x, float y) { return std::sqrt(x * x + y * y); }
 
@@ -24,7 +24,7 @@ void flips_for(const BrushData& b, Dab& d) {
 }
 
 float flow_carry(const BrushData& b, float exponent) {
-  return std::pow(1.0f - clamp01(b.flow), std::clamp(exponent, 0.001f, 4.0f));
+  return std::pow(1.0f - clamp01_nan0(b.flow), std::clamp(exponent, 0.001f, 4.0f));
 }
 
 // The base angle of a dab before the brush's own `angle` is added.
@@ -116,15 +116,15 @@ SmoothingWindowSample StrokeSmoother::smoothed(const BrushData& b) const {
   const float v = speed_ * view_scale;
   float f = 1.0f;
   if (b.stabilizer_speed_mode == 1) {
-    f = 1.0f - 0.6f * smoothstep01(clamp01((v - 500.0f) / 2500.0f));
+    f = 1.0f - 0.6f * smoother_step01(clamp01_nan0((v - 500.0f) / 2500.0f));
   } else if (b.stabilizer_speed_mode == 2) {
-    f = 1.0f + 1.2f * smoothstep01(clamp01((300.0f - v) / 300.0f));
+    f = 1.0f + 1.2f * smoother_step01(clamp01_nan0((300.0f - v) / 300.0f));
   }
   const float T = k * k * 130.0f * f / view_scale;
   if (!(T > 0.25f)) return nw;
   const float sigma = T / 3.0f;
   const float two_sigma2 = 2.0f * sigma * sigma;
-  const float tail_c = clamp01(b.tail_aggressiveness);
+  const float tail_c = clamp01_nan0(b.tail_aggressiveness);
   float e = 0.0f;
   float sum = 0.0f;
   float acc_f[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -133,7 +133,7 @@ SmoothingWindowSample StrokeSmoother::smoothed(const BrushData& b) const {
     const SmoothingWindowSample& s = win_at(i);
     if (tail_c > 0 && r > 0) {
       const float pi = s.pressure, pn = win_at(i + 1).pressure;
-      if (std::isfinite(pi) && std::isfinite(pn) && pi > pn) e += (1.0f - clamp01(pn)) * (pi - pn) * tail_c * 12.0f * sigma;
+      if (std::isfinite(pi) && std::isfinite(pn) && pi > pn) e += (1.0f - clamp01_nan0(pn)) * (pi - pn) * tail_c * 12.0f * sigma;
     }
     const float dist = (nw.arc - s.arc) + e;
     const float w = std::exp(-(dist * dist) / two_sigma2);
@@ -317,7 +317,7 @@ void StrokeSmoother::emit_segment(const BrushData& b, std::vector<Dab>& out) {
   flat.reset(bez, change.dynamics_vary, change.shape_varies);
 
   const float v = speed_ * view_scale;
-  const float sv = smoothstep01(clamp01(v / 2000.0f));
+  const float sv = smoother_step01(clamp01_nan0(v / 2000.0f));
   const float k_size = b.size_dynamics.speed > 0 ? 1.0f - 0.6f * b.size_dynamics.speed * sv : 1.0f;
   const float k_flow = b.flow_dynamics.speed > 0 ? 1.0f - 0.6f * b.flow_dynamics.speed * sv : 1.0f;
   const bool tilt_active = b.size_dynamics.tilt > 0 || b.flow_dynamics.tilt > 0 || b.roundness_dynamics.tilt > 0;
@@ -349,7 +349,7 @@ void StrokeSmoother::emit_segment(const BrushData& b, std::vector<Dab>& out) {
     const float size_factor = dynamics_factor(b.size_dynamics, a.p);
     const float flow_factor = dynamics_factor(b.flow_dynamics, a.p) * k_flow;
     const float round1 = roundness_at(a);
-    const float g = b.taper_start > 0 ? smoothstep01(clamp01(dist_along / b.taper_start)) * k_size : k_size;
+    const float g = b.taper_start > 0 ? smoother_step01(clamp01_nan0(dist_along / b.taper_start)) * k_size : k_size;
     const float size_tilt = b.size_dynamics.tilt > 0 ? 1.0f + b.size_dynamics.tilt * tau : 1.0f;
     const float size_mul = size_tilt * g * a.size_mul;
     const float flow_mul = tilt_reduce(b.flow_dynamics.tilt, tau) * flow_factor * a.flow_mul;
@@ -400,7 +400,7 @@ void StrokeSmoother::emit_segment(const BrushData& b, std::vector<Dab>& out) {
     const float tq = fp->t;
     const Vec2 chord{q.x - a.x, q.y - a.y};
     const float len = len2(chord.x, chord.y);
-    if (!std::isfinite(len) || len < kTiny) {
+    if (!std::isfinite(len) || len < kSmootherTiny) {
       a = q;
       ta = tq;
       continue;
@@ -452,7 +452,7 @@ void StrokeSmoother::emit_segment(const BrushData& b, std::vector<Dab>& out) {
 
 void StrokeSmoother::emit_tail(const BrushData& b, Vec2 end, float tail_pressure, std::vector<Dab>& out) {
   const float v = speed_ * view_scale;
-  const float L = b.taper_end / view_scale * smoothstep01(clamp01((v - 150.0f) / 1500.0f));
+  const float L = b.taper_end / view_scale * smoother_step01(clamp01_nan0((v - 150.0f) / 1500.0f));
   if (!std::isfinite(L) || L < 0.75f) return;
   if (cp_len_ < 2) return;
   std::optional<Vec2> from;

@@ -5,8 +5,8 @@
 namespace tamsel::paint {
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kMirrorPi = 3.14159265f;
+constexpr float kMirrorTwoPi = 6.2831855f;
 
 SymmetryImage reflect(const SymmetrySettings& s, float dx, float dy, float alpha, float g) {
   const float c = std::cos(2 * g), sn = std::sin(2 * g);
@@ -36,21 +36,21 @@ SymmetryImage map_point_through_symmetry(const SymmetrySettings& s, uint64_t n, 
     case SymmetryMode::off:
       return identity;
     case SymmetryMode::vertical:
-      return reflect(s, dx, dy, angle, a + kPi / 2);
+      return reflect(s, dx, dy, angle, a + kMirrorPi / 2);
     case SymmetryMode::horizontal:
       return reflect(s, dx, dy, angle, a);
     case SymmetryMode::both:
-      if (n == 1) return reflect(s, dx, dy, angle, a + kPi / 2);
+      if (n == 1) return reflect(s, dx, dy, angle, a + kMirrorPi / 2);
       if (n == 2) return reflect(s, dx, dy, angle, a);
-      return rotate(s, dx, dy, angle, kPi);
+      return rotate(s, dx, dy, angle, kMirrorPi);
     case SymmetryMode::radial: {
       const uint32_t L = radial_sectors(s);
       const float lf = static_cast<float>(L);
       if (!s.kaleidoscope) {
-        const float theta = static_cast<float>(n) * kTwoPi / lf;
+        const float theta = static_cast<float>(n) * kMirrorTwoPi / lf;
         return rotate(s, dx, dy, angle, theta);
       }
-      const float theta = static_cast<float>(n % L) * kTwoPi / lf;
+      const float theta = static_cast<float>(n % L) * kMirrorTwoPi / lf;
       if (n < L) return rotate(s, dx, dy, angle, theta);
       const SymmetryImage r = reflect(s, dx, dy, angle, a);
       SymmetryImage out = rotate(s, r.x - s.center_x, r.y - s.center_y, r.angle, theta);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "document/document.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -81,7 +82,7 @@ Result<std::vector<std::uint8_t>> read_layer_rgba(TileReader& tiles, std::span<c
   const std::uint64_t columns = readback_columns(canvas);
   const auto present = present_canvas_tiles(layers[layer_index].pixels.slots, canvas);
   Status read = for_each_tile_rgba(tiles, present, [&](std::uint64_t t, std::span<const std::uint8_t> rgba) {
-    const std::uint64_t x0 = (t % columns) * kTileSide, y0 = (t / columns) * kTileSide;
+    const auto [c0, r0, x0, y0] = render_tile_grid_cell(t, columns, kTileSide, kTileSide);
     const std::uint64_t cols = std::min<std::uint64_t>(kTileSide, w - x0);
     const std::uint64_t rows = std::min<std::uint64_t>(kTileSide, h - y0);
     for (std::uint64_t k = 0; k < rows; ++k) {
@@ -121,7 +122,7 @@ Result<std::vector<std::uint8_t>> read_layer_region_rgba(TileReader& tiles, std:
     }
   }
   Status read = for_each_tile_rgba(tiles, wanted, [&](std::uint64_t t, std::span<const std::uint8_t> rgba) {
-    const std::uint64_t tx = (t % columns) * kTileSide, ty = (t / columns) * kTileSide;
+    const auto [tc, tr, tx, ty] = render_tile_grid_cell(t, columns, kTileSide, kTileSide);
     const std::uint64_t xs = std::max(r.x, tx), xe = std::min(tx + kTileSide, x1);
     for (std::uint64_t py = std::max(r.y, ty); py < std::min(ty + kTileSide, y1); ++py) {
       std::memcpy(image.data() + ((py - r.y) * r.width + (xs - r.x)) * 4,
@@ -139,7 +140,7 @@ Result<MaskChannel> read_tile_grid_rgba(TileReader& tiles, const document::Layer
   const std::uint64_t columns = readback_columns(canvas);
   const auto present = present_canvas_tiles(mask.slots, canvas);
   Status read = for_each_tile_rgba(tiles, present, [&](std::uint64_t t, std::span<const std::uint8_t> rgba) {
-    const std::uint64_t x0 = (t % columns) * kTileSide, y0 = (t / columns) * kTileSide;
+    const auto [c0, r0, x0, y0] = render_tile_grid_cell(t, columns, kTileSide, kTileSide);
     const std::uint64_t cols = std::min<std::uint64_t>(kTileSide, w - x0);
     const std::uint64_t rows = std::min<std::uint64_t>(kTileSide, h - y0);
     for (std::uint64_t k = 0; k < rows; ++k) {

@@ -213,7 +213,7 @@ const std::string& read_text(const json::Value& v, std::string_view key) {
   return v.as_string();
 }
 
-DockPoint read_point(const json::Value& v) {
+DockPoint read_dock_point(const json::Value& v) {
   object_of(v, "a point");
   return DockPoint{read_float(required(v, "x"), "x"), read_float(required(v, "y"), "y")};
 }
@@ -294,8 +294,8 @@ DockWindowState read_window_state(const json::Value& v) {
   DockWindowState w;
   if (const json::Value* r = nullable(v, "screen_rect")) w.screen_rect = read_rect(*r);
   w.dragged = read_flag(required(v, "dragged"), "dragged");
-  if (const json::Value* p = nullable(v, "next_position")) w.next_position = read_point(*p);
-  if (const json::Value* p = nullable(v, "next_size")) w.next_size = read_point(*p);
+  if (const json::Value* p = nullable(v, "next_position")) w.next_position = read_dock_point(*p);
+  if (const json::Value* p = nullable(v, "next_size")) w.next_size = read_dock_point(*p);
   if (const json::Value* h = nullable(v, "expanded_height")) w.expanded_height = read_float(*h, "expanded_height");
   w.is_new = read_flag(required(v, "new"), "new");
   w.minimized = read_flag(required(v, "minimized"), "minimized");

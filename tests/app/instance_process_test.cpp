@@ -23,6 +23,7 @@
 #include "app/single_instance.h"
 #include "platform/local_socket.h"
 #include "support/temp_dir.h"
+#include "test_paths.h"
 
 extern char** environ;
 

@@ -11,9 +11,9 @@
 namespace tamsel::document {
 namespace {
 
-PackedBytes blob(std::size_t n) { return std::make_shared<const PackedTile>(n, uint8_t(0)); }
+PackedBytes zero_blob(std::size_t n) { return std::make_shared<const PackedTile>(n, uint8_t(0)); }
 HistoryEntry tiles(uint64_t n, std::optional<uint32_t> frame = std::nullopt) {
-  return HistoryEntry(entry::LayerTiles{1, frame, {{0, blob(n)}}});
+  return HistoryEntry(entry::LayerTiles{1, frame, {{0, zero_blob(n)}}});
 }
 HistoryEntry group(std::vector<HistoryEntry> members) { return HistoryEntry(entry::Group{std::move(members)}); }
 TEST(HistoryEntry, SizesCountWhatTheyKeepAlive) {

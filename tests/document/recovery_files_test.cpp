@@ -68,5 +68,31 @@ TEST(RecoveryFiles, InsideAFolderMeansItsCanonicalPathLiesUnderIt) {
   EXPECT_FALSE(is_inside_folder(folder / "sub", dir / "missing"));
 }
 
+TEST(RecoveryFiles, TabRecoveryCopyIsNamedForItsTabAndGivesTheWritersResult) {
+  const std::vector<std::uint8_t> data{1, 2, 3};
+  std::string seen_name;
+  std::optional<std::filesystem::path> seen_path;
+  std::size_t seen_bytes = 0;
+  const SaveRecoverySnapshotNow writer = [&](std::span<const std::uint8_t> bytes, std::string_view name,
+                                             const std::optional<std::filesystem::path>& path) -> Status {
+    seen_bytes = bytes.size();
+    seen_name = name;
+    seen_path = path;
+    if (!path) return make_error(ErrorCode::io, "the recovery directory is unavailable");
+    return ok_status();
+  };
+  EXPECT_TRUE(save_tab_recovery_copy(writer, 12, std::filesystem::path("/art/cat.tamsel"), data).ok());
+  EXPECT_EQ(seen_name, "tab12");
+  EXPECT_EQ(seen_path, std::filesystem::path("/art/cat.tamsel"));
+  EXPECT_EQ(seen_bytes, 3u);
+  // The name reads back as that tab once the writer has added the session.
+  EXPECT_EQ(recovery_tab_index(seen_name + "-1-2-3.kelvarin"), 12u);
+
+  const Status failed = save_tab_recovery_copy(writer, 0, std::nullopt, data);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "the recovery directory is unavailable");
+  EXPECT_EQ(seen_name, "tab0");
+}
+
 }  // namespace
 }  // namespace tamsel::document

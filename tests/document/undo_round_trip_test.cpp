@@ -29,7 +29,7 @@ class FakeCelKeys final : public CelKeyStore {
   }
 };
 
-struct World {
+struct RoundTripWorld {
   CpuTileDevice dev;
   Document doc;
   EditHistory h;
@@ -39,7 +39,7 @@ struct World {
   CanvasRecord canvas{512, 512, 72};
   FakeCelKeys cels;
 
-  World() : doc(std::move(create_document_with_paper(dev, 512, 512, LinearRgba{1, 1, 1, 1}).value())) {
+  RoundTripWorld() : doc(std::move(create_document_with_paper(dev, 512, 512, LinearRgba{1, 1, 1, 1}).value())) {
     h.ruler_handover = RulerSnapshot{};
     h.ruler_handover->parts.guides.push_back({0, {}});  // the paper layer's ruler record
     selection.width = 16;
@@ -78,7 +78,7 @@ void slots_print(std::ostream& o, const TileSlots& s) {
 
 // Everything the history restores; counters that only grow, the selection
 // handover and the active/selected indices are left out.
-std::string fingerprint(World& w) {
+std::string fingerprint(RoundTripWorld& w) {
   std::ostringstream o;
   const Document& d = w.doc;
   o << "grid " << d.grid_tile_count << '/' << d.grid_columns << " canvas " << w.canvas.width << 'x'
@@ -143,14 +143,14 @@ void collect_kinds(const HistoryEntry& e, std::set<int>& kinds) {
     for (const auto& m : g->members) collect_kinds(m, kinds);
 }
 
-uint64_t sum(const std::vector<HistoryEntry>& s) {
+uint64_t history_bytes(const std::vector<HistoryEntry>& s) {
   uint64_t n = 0;
   for (const auto& e : s) n += history_entry_size_bytes(e);
   return n;
 }
 
 // One edit per entry kind: each records its entry, then changes the document.
-void build_content(World& w) {
+void build_content(RoundTripWorld& w) {
   Document& d = w.doc;
   auto add = [&](const char* name) {
     const std::size_t i = insert_new_raster_layer(d, d.layers.size());
@@ -177,111 +177,111 @@ void build_content(World& w) {
   d.next_selection_channel_id = 2;
 }
 
-std::vector<std::function<void(World&)>> edits() {
+std::vector<std::function<void(RoundTripWorld&)>> edits() {
   return {
       // RulerState
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::RulerState{w.h.ruler_handover->parts}));
         w.h.ruler_handover->parts.guides.push_back({1, {}});
       },
       // LayerTiles (one slot present, one empty)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         ASSERT_TRUE(record_layer_tiles(w.h, w.dev, w.layer(1), std::vector<uint64_t>{0, 3}, std::nullopt));
         w.paint(1, 0, 20);
         w.paint(1, 3, 30);
       },
       // EmbeddedContents
-      [](World& w) {
+      [](RoundTripWorld& w) {
         ASSERT_TRUE(record_embedded_contents(w.h, w.dev, w.layer(2), std::vector<uint64_t>{1}, 4u));
         w.paint(2, 1, 40);
         w.layer(2).embedded_file->file_name = "two.png";
       },
       // LayerInserted
-      [](World& w) {
+      [](RoundTripWorld& w) {
         const std::size_t i = insert_new_raster_layer(w.doc, 2);
         push_history_entry(w.h, HistoryEntry(entry::LayerInserted{i}));
       },
       // LayerRemoved
-      [](World& w) {
+      [](RoundTripWorld& w) {
         const std::size_t i = *layer_index_of(w.doc, 1);
         auto removed = remove_layer_at(w.doc, i);
         push_history_entry(w.h, HistoryEntry(entry::LayerRemoved{std::move(*removed), i}));
       },
       // MaskTiles
-      [](World& w) {
+      [](RoundTripWorld& w) {
         ASSERT_TRUE(record_mask_tiles_history(w.h, w.dev, w.layer(2), std::vector<uint64_t>{0}));
         auto t = w.dev.new_tile_from_raw(std::vector<uint8_t>(kTileBytes, 77));
         w.layer(2).mask->slots[0] = t;
       },
       // MaskAdded
-      [](World& w) {
+      [](RoundTripWorld& w) {
         w.layer(4).mask = LayerMask{TileSlots(w.doc.grid_tile_count), true};
         w.layer(4).mask->slots[2] = w.dev.new_tile_from_raw(std::vector<uint8_t>(kTileBytes, 5));
         push_history_entry(w.h, HistoryEntry(entry::MaskAdded{4}));
       },
       // FolderMaskAdded
-      [](World& w) {
+      [](RoundTripWorld& w) {
         FolderMask m{TileSlots(w.doc.grid_tile_count), true};
         m.slots[1] = w.dev.new_tile_from_raw(std::vector<uint8_t>(kTileBytes, 99));
         set_folder_mask(w.doc, 0, std::move(m));
         push_history_entry(w.h, HistoryEntry(entry::FolderMaskAdded{0}));
       },
       // FolderMaskToggled
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::FolderMaskToggled{0, true}));
         w.doc.folder_masks.at(0).enabled = false;
       },
       // FolderMaskTiles (folder mask removal)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         auto snap = snapshot_all_tiles(w.dev, w.doc.folder_masks.at(0).slots);
         push_history_entry(w.h, HistoryEntry(entry::FolderMaskTiles{0, std::move(*snap), false}));
         set_folder_mask(w.doc, 0, std::nullopt);
       },
       // Artboards
-      [](World& w) {
+      [](RoundTripWorld& w) {
         record_artboard_edit(w.h, w.doc.deliverables, std::nullopt);
         w.doc.deliverables.artboards.push_back({1, "Board", {0, 0, 10, 10}});
       },
       // PaperSettings
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::PaperSettings{w.doc.paper_color}));
         w.doc.paper_color = PaperColor{200, 190, 180};
       },
       // SharedGradients
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::SharedGradients{w.doc.shared_gradients}));
         w.doc.shared_gradients.push_back({1, "Dusk"});
       },
       // Symbols
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::Symbols{w.doc.symbol_definitions}));
         w.doc.symbol_definitions.push_back({3, {}});
       },
       // MaskRemoved (delete the mask of layer 2)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(2);
         auto snap = snapshot_all_tiles(w.dev, l.mask->slots);
         push_history_entry(w.h, HistoryEntry(entry::MaskRemoved{2, l.vector_mask, std::move(*snap), std::nullopt, l.mask->enabled}));
         l.mask.reset();
       },
       // Selection, patch form
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::Selection{SelectionPatch{2, 3, 4, 3, {0, 0, 0}}}));
         for (int x = 2; x <= 4; ++x) w.selection.mask[3 * 16 + x] = 255;
       },
       // Selection, whole-mask form
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::Selection{SelectionWholeMask{pack_bytes_rle(w.selection.mask), 256}}));
         std::fill(w.selection.mask.begin(), w.selection.mask.end(), 128);
       },
       // LayerAttributes
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::LayerAttributes{2, capture_layer_attributes(w.layer(2))}));
         w.layer(2).name = "Renamed";
         w.layer(2).opacity = 0.5f;
       },
       // AdjustmentSettings
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(4);
         push_history_entry(w.h, HistoryEntry(entry::AdjustmentSettings{4, l.adjustment->params}));
         AdjustmentParams p = l.adjustment->params;
@@ -289,7 +289,7 @@ std::vector<std::function<void(World&)>> edits() {
         l.adjustment = std::make_unique<AdjustmentState>(AdjustmentState{compile_adjustment(p), p});
       },
       // Group of two edits
-      [](World& w) {
+      [](RoundTripWorld& w) {
         begin_history_group(w.h);
         push_history_entry(w.h, HistoryEntry(entry::CloneLink{5, w.layer(5).clone_link}));
         w.layer(5).clone_link = CloneSource{1, 3, 4};
@@ -298,7 +298,7 @@ std::vector<std::function<void(World&)>> edits() {
         end_history_group(w.h);
       },
       // CanvasSnapshot (canvas resize to 768 x 512)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         std::vector<Layer> copy;
         for (const Layer& l : w.doc.layers) copy.push_back(l.clone());
         record_canvas_snapshot(w.h, w.canvas, {}, std::move(copy), w.doc.active_layer, w.doc.selection_channels,
@@ -314,12 +314,12 @@ std::vector<std::function<void(World&)>> edits() {
         w.canvas = {768, 512, w.canvas.dpi};
       },
       // CanvasDpi
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::CanvasDpi{w.canvas.dpi}));
         w.canvas.dpi = 300;
       },
       // LayerStack (group two layers into a folder)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         auto snap = capture_layer_structure(w.doc, w.dev, false);
         ASSERT_TRUE(snap);
         push_history_entry(w.h, HistoryEntry(entry::LayerStack{std::move(*snap)}));
@@ -327,45 +327,45 @@ std::vector<std::function<void(World&)>> edits() {
         ASSERT_TRUE(group_selected_layers(w.doc).first);
       },
       // FolderAttributes
-      [](World& w) {
+      [](RoundTripWorld& w) {
         const Folder& f = w.doc.folders[0];
         push_history_entry(w.h, HistoryEntry(entry::FolderAttributes{f.id, f.name, f.opacity, f.visible, f.blend_mode}));
         set_folder_attributes(w.doc, f.id, "Inks", 0.25f, true, BlendMode::multiply);
       },
       // StrokeList
-      [](World& w) {
+      [](RoundTripWorld& w) {
         auto& st = *w.layer(3).vector_strokes;
         push_history_entry(w.h, HistoryEntry(entry::StrokeList{3, st.strokes}));
         st.strokes.push_back(std::make_shared<VectorStroke>(VectorStroke{2, {}, {1, 1, 9, 9}}));
       },
       // LayerStrokes
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::LayerStrokes{3, w.layer(3).vector_strokes}));
         w.layer(3).vector_strokes->ids.insert(2);
       },
       // LayerObjects
-      [](World& w) { ASSERT_TRUE(detach_vector_content_with_undo(w.doc, w.h, 3)); },
+      [](RoundTripWorld& w) { ASSERT_TRUE(detach_vector_content_with_undo(w.doc, w.h, 3)); },
       // FillAndAdjustment
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(5);
         push_history_entry(w.h, HistoryEntry(entry::FillAndAdjustment{5, nullptr, nullptr}));
         l.fill = std::make_unique<FillContent>(FillContent{0, {9, 9, 9, 255}, {}});
       },
       // CloneLink (coalesced into one entry)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         record_clone_link_change(w.h, 5, w.layer(5).clone_link);
         w.layer(5).clone_link->dx = 10;
         record_clone_link_change(w.h, 5, w.layer(5).clone_link);
         w.layer(5).clone_link->dx = 20;
       },
       // ColorizeHints
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(5);
         push_history_entry(w.h, HistoryEntry(entry::ColorizeHints{5, std::make_unique<ColorizeSettings>(*l.colorize)}));
         l.colorize->hints.push_back({{{1, 1}}, {1, 2, 3, 255}, 4});
       },
       // VectorObjects (after giving layer 3 new, empty content)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(3);
         l.vector_content = VectorContent{};
         push_history_entry(w.h, HistoryEntry(entry::LayerObjects{3, std::nullopt}));
@@ -373,7 +373,7 @@ std::vector<std::function<void(World&)>> edits() {
         l.vector_content->roots.push_back(std::make_shared<VectorNode>(VectorNode{9, std::nullopt, {}, 0}));
       },
       // VectorMask
-      [](World& w) {
+      [](RoundTripWorld& w) {
         Layer& l = w.layer(3);
         auto snap = snapshot_all_tiles(w.dev, l.mask->slots);
         push_history_entry(w.h, HistoryEntry(entry::VectorMask{3, l.vector_mask, std::move(*snap), l.mask->enabled}));
@@ -381,27 +381,27 @@ std::vector<std::function<void(World&)>> edits() {
         l.mask->slots[0] = w.dev.new_tile_from_raw(std::vector<uint8_t>(kTileBytes, 3));
       },
       // Panels
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::Panels{w.panels}));
         w.panels.push_back({});
       },
       // Timeline
-      [](World& w) {
+      [](RoundTripWorld& w) {
         push_history_entry(w.h, HistoryEntry(entry::Timeline{std::make_unique<AnimationTimeline>(w.timeline)}));
         w.timeline.frame_count = 12;
       },
       // CelFrame (a key stored when frames change; undo removes it)
-      [](World& w) {
+      [](RoundTripWorld& w) {
         w.cels.keys.insert({2, 5});
         push_history_entry(w.h, HistoryEntry(entry::CelFrame{2, 5, true, false}));
       },
       // SelectionChannels: save a channel, then delete another
-      [](World& w) {
+      [](RoundTripWorld& w) {
         SelectionChannel ch{"Saved", std::vector<uint8_t>(16, 200), w.doc.next_selection_channel_id++, 4, 4};
         push_history_entry(w.h, HistoryEntry(entry::SelectionChannels{ch.id, 0, std::nullopt}));
         w.doc.selection_channels.push_back(std::move(ch));
       },
-      [](World& w) {
+      [](RoundTripWorld& w) {
         auto taken = take_selection_channel_by_id(w.doc, 1);
         ASSERT_TRUE(taken);
         PackedSelectionChannel packed{taken->second.name, pack_bytes_rle(taken->second.mask), 4, 4};
@@ -411,7 +411,7 @@ std::vector<std::function<void(World&)>> edits() {
 }
 
 TEST(UndoRoundTrip, EveryKindUndoesToStartAndRedoesToEnd) {
-  World w;
+  RoundTripWorld w;
   build_content(w);
   const auto steps = edits();
   std::vector<std::string> states{fingerprint(w)};
@@ -430,15 +430,15 @@ TEST(UndoRoundTrip, EveryKindUndoesToStartAndRedoesToEnd) {
     const int kind = w.h.undo.empty() ? -1 : int(w.h.undo.back().kind());
     ASSERT_TRUE(w.undo()) << "undo " << k << " kind " << kind;
     ASSERT_EQ(w.h.undo.size(), before - 1) << "kind " << kind;
-    EXPECT_EQ(w.h.undo_bytes, sum(w.h.undo));
-    EXPECT_EQ(w.h.redo_bytes, sum(w.h.redo));
+    EXPECT_EQ(w.h.undo_bytes, history_bytes(w.h.undo));
+    EXPECT_EQ(w.h.redo_bytes, history_bytes(w.h.redo));
   }
   EXPECT_FALSE(w.undo());
   EXPECT_EQ(fingerprint(w), states.front()) << "undo of everything returns the start state";
   for (std::size_t k = 0; k < n; ++k) {
     ASSERT_TRUE(w.redo()) << "redo " << k;
-    EXPECT_EQ(w.h.undo_bytes, sum(w.h.undo));
-    EXPECT_EQ(w.h.redo_bytes, sum(w.h.redo));
+    EXPECT_EQ(w.h.undo_bytes, history_bytes(w.h.undo));
+    EXPECT_EQ(w.h.redo_bytes, history_bytes(w.h.redo));
   }
   EXPECT_EQ(fingerprint(w), states.back()) << "redo of everything returns the end state";
 }

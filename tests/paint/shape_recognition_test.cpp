@@ -9,7 +9,7 @@
 namespace tamsel::paint {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kShapePi = std::numbers::pi_v<float>;
 
 // Points every `step` pixels along a polyline.
 std::vector<Vec2> walk(const std::vector<Vec2>& corners, float step = 3) {
@@ -54,7 +54,7 @@ TEST(ShapeRecognition, ReversalsAlongOneLine) {
 }
 
 TEST(ShapeRecognition, CirclesAndArcs) {
-  auto closed = recognize_stroke_shape(ellipse_pts(200, 200, 60, 60, 0, 0, 2 * kPi * 0.97f, 120));
+  auto closed = recognize_stroke_shape(ellipse_pts(200, 200, 60, 60, 0, 0, 2 * kShapePi * 0.97f, 120));
   ASSERT_TRUE(closed);
   if (auto* e = std::get_if<ShapeEllipse>(&*closed)) {
     EXPECT_NEAR(e->rx, e->ry, 3);
@@ -63,10 +63,10 @@ TEST(ShapeRecognition, CirclesAndArcs) {
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->radius_along, r->radius_across, 3);
   }
-  auto open = recognize_stroke_shape(ellipse_pts(200, 200, 60, 60, 0, 0, 2 * kPi * 0.6f, 80));
+  auto open = recognize_stroke_shape(ellipse_pts(200, 200, 60, 60, 0, 0, 2 * kShapePi * 0.6f, 80));
   ASSERT_TRUE(open);
   EXPECT_TRUE(std::holds_alternative<ShapeArc>(*open));
-  const auto quarter = ellipse_pts(0, 0, 100, 100, 0, 0, kPi / 2, 60);
+  const auto quarter = ellipse_pts(0, 0, 100, 100, 0, 0, kShapePi / 2, 60);
   auto arc = fit_open_arc_shape(quarter, 157);
   ASSERT_TRUE(arc);
   EXPECT_EQ(arc->first, quarter.front());
@@ -98,7 +98,7 @@ TEST(ShapeRecognition, RectanglesAndPolygons) {
 TEST(ShapeRecognition, FigureEightIsNoPolygonAndThinStrokesAreNothing) {
   std::vector<Vec2> eight;
   for (int i = 0; i < 160; ++i) {
-    const float t = 2 * kPi * i / 159;
+    const float t = 2 * kShapePi * i / 159;
     eight.push_back({200 + 80 * std::sin(t), 200 + 40 * std::sin(2 * t)});
   }
   auto s = recognize_stroke_shape(eight);
@@ -109,7 +109,7 @@ TEST(ShapeRecognition, FigureEightIsNoPolygonAndThinStrokesAreNothing) {
 }
 
 TEST(ShapeRecognition, TiltedEllipseAndRatioLimit) {
-  const auto tilted = ellipse_pts(300, 300, 120, 30, kPi / 6, 0, 2 * kPi, 160);
+  const auto tilted = ellipse_pts(300, 300, 120, 30, kShapePi / 6, 0, 2 * kShapePi, 160);
   float mx = 0, my = 0;
   for (const auto& p : tilted) {
     mx += p.x;
@@ -117,12 +117,12 @@ TEST(ShapeRecognition, TiltedEllipseAndRatioLimit) {
   }
   mx /= tilted.size();
   my /= tilted.size();
-  auto cand = fit_rotated_ellipse_shape(tilted, mx, my, kPi / 6);
+  auto cand = fit_rotated_ellipse_shape(tilted, mx, my, kShapePi / 6);
   ASSERT_TRUE(cand);
   auto s = recognize_stroke_shape(tilted);
   ASSERT_TRUE(s);
   EXPECT_TRUE(std::holds_alternative<ShapeRotatedEllipse>(*s));
-  EXPECT_FALSE(fit_rotated_ellipse_shape(ellipse_pts(0, 0, 90, 10, 0, 0, 2 * kPi, 100), 0, 0, 0)) << "ratio 9";
+  EXPECT_FALSE(fit_rotated_ellipse_shape(ellipse_pts(0, 0, 90, 10, 0, 0, 2 * kShapePi, 100), 0, 0, 0)) << "ratio 9";
 }
 
 TEST(ShapeRecognition, SimplifyMatchesTheRecursiveRule) {

@@ -11,14 +11,8 @@
 namespace tamsel::render {
 namespace {
 
+using testing::bytes_of;
 using testing::RenderGpuTest;
-
-template <class T>
-std::vector<std::uint8_t> bytes_of(const T& value) {
-  std::vector<std::uint8_t> out(sizeof(T));
-  std::memcpy(out.data(), &value, sizeof(T));
-  return out;
-}
 
 class CompositorTest : public RenderGpuTest {
  protected:

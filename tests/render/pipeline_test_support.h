@@ -27,6 +27,14 @@ inline std::uint16_t float_to_half(float f) {
   return h;
 }
 
+// A value's bytes, as push constants and uniform writes take them.
+template <class T>
+std::vector<std::uint8_t> bytes_of(const T& value) {
+  std::vector<std::uint8_t> out(sizeof(T));
+  std::memcpy(out.data(), &value, sizeof(T));
+  return out;
+}
+
 // Premultiplied linear colours as RGBA16F texels, and back.
 inline std::vector<std::uint8_t> to_half_texels(const std::vector<Rgba>& pixels) {
   std::vector<std::uint8_t> out(pixels.size() * 8);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/scripted_session.h"
+#include "test_paths.h"
 
 namespace {
 

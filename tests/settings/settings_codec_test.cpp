@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings/full_settings.h"
+#include "test_paths.h"
 
 namespace tamsel::settings {
 namespace {

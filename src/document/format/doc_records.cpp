@@ -7,6 +7,7 @@ int& scene_depth() {
   return depth;
 }
 
+TAMSEL_DEFINE_RECORD_SPECIAL_MEMBERS(DocFile)
 TAMSEL_DEFINE_COMPILED_RECORD(DocFile)
 
 }  // namespace tamsel::format

@@ -747,6 +747,7 @@ struct ReferenceBoardData {
 // ---- The document record ----
 
 struct DocFile {
+  TAMSEL_RECORD_SPECIAL_MEMBERS(DocFile);
   uint32_t format_version = 30;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -1368,6 +1369,7 @@ struct RetainedTransformData {
 // 31 up to the version, oldest first. Versions sharing a layout (29/30,
 // 31-35, 38/39, 40/41, 44/45, 63-65) differ only in `doc.format_version`.
 struct DocFileV70 {
+  TAMSEL_RECORD_SPECIAL_MEMBERS(DocFileV70);
   DocFile doc;
   std::vector<std::pair<uint32_t, float>> auto_spacing;          // 31
   std::vector<std::pair<uint64_t, uint8_t>> text_epochs;         // 31

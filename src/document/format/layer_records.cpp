@@ -12,7 +12,6 @@ namespace dm = tamsel::document;
 
 namespace {
 
-constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
 // The tile store reads back at most this many tiles per call.
 constexpr size_t kReadBatch = 64;
 
@@ -40,7 +39,7 @@ dm::BlendMode folder_blend_mode_from_stored(uint32_t value) {
 
 void count_layer_id(LayerIdIndex& index, uint64_t id) {
   uint64_t& n = index[id];
-  if (n != kU64Max) ++n;
+  if (n != std::numeric_limits<uint64_t>::max()) ++n;
 }
 
 namespace {

@@ -17,11 +17,11 @@ namespace dm = tamsel::document;
 
 namespace {
 
-constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kLastObjectId = std::numeric_limits<uint64_t>::max();
 
 Error load_error(std::string text) { return make_error(ErrorCode::invalid, std::move(text)); }
 
-uint64_t one_past(uint64_t id) { return id == kU64Max ? kU64Max : id + 1; }
+uint64_t one_past(uint64_t id) { return id == kLastObjectId ? kLastObjectId : id + 1; }
 
 // Saved selection channels: a repeated id fails; a channel that cannot be
 // restored is left out with one notice naming them all.
@@ -343,7 +343,7 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
   }
 
   if (auto max_id = max_layer_id_in_history(hist)) {
-    if (*max_id == kU64Max) {
+    if (*max_id == kLastObjectId) {
       return load_error("file has no monotonic layer id available after saved history");
     }
     doc.next_layer_id = std::max(doc.next_layer_id, *max_id + 1);

@@ -24,9 +24,6 @@ using platform::errno_text;
 constexpr uint64_t kLocalHeader = 30;
 constexpr uint64_t kCentralHeader = 46;
 constexpr uint64_t kEndRecord = 22;
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
 
 uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t u32_at(const uint8_t* p) {
@@ -107,7 +104,7 @@ std::optional<Fail> check_container(int fd, uint64_t size, const std::array<uint
   if (!manifest_offset) return Fail{manifest_offset.error().message};
   if (auto f = read_labelled(fd, h.data(), kLocalHeader, "manifest header")) return f;
   const uint32_t msize = u32_at(&h[22]);
-  if (u32_at(&h[0]) != kLocalSig || u16_at(&h[6]) != 0 || u16_at(&h[8]) != 0 || msize < 12 ||
+  if (u32_at(&h[0]) != kZipLocalSig || u16_at(&h[6]) != 0 || u16_at(&h[8]) != 0 || msize < 12 ||
       u32_at(&h[18]) != msize || u16_at(&h[26]) != 12 || u16_at(&h[28]) != 0) {
     return Fail{"its native ZIP manifest entry header is malformed"};
   }
@@ -141,7 +138,7 @@ std::optional<Fail> check_container(int fd, uint64_t size, const std::array<uint
   const uint16_t entries = u16_at(&e[10]);
   const uint64_t dir_size = u32_at(&e[12]);
   const uint64_t dir_offset = u32_at(&e[16]);
-  if (u32_at(&e[0]) != kEndSig || u16_at(&e[4]) != 0 || u16_at(&e[6]) != 0 || entries < 2 ||
+  if (u32_at(&e[0]) != kZipEndSig || u16_at(&e[4]) != 0 || u16_at(&e[6]) != 0 || entries < 2 ||
       u16_at(&e[8]) != entries || u16_at(&e[20]) != 0 || dir_offset + dir_size != dir_end ||
       dir_size < kCentralHeader * entries || dir_offset < data_end) {
     return Fail{"its native ZIP central directory is malformed"};
@@ -158,7 +155,7 @@ std::optional<Fail> check_container(int fd, uint64_t size, const std::array<uint
     if (auto f = seek_labelled(fd, at, "central-directory position")) return f;
     std::array<uint8_t, kCentralHeader> c{};
     if (auto f = read_labelled(fd, c.data(), kCentralHeader, "central-directory header")) return f;
-    if (u32_at(&c[0]) != kCentralSig) {
+    if (u32_at(&c[0]) != kZipCentralSig) {
       return Fail{"its native ZIP central-directory record " + index + " is malformed"};
     }
     const uint64_t name_len = u16_at(&c[28]);
@@ -221,7 +218,7 @@ Status verify_staged_native_file(int fd) {
   }
   std::array<uint8_t, 8> head{};
   if (read_exact(fd, head.data(), head.size())) return fail("it does not start with a Tamsel header");
-  if (u32_at(head.data()) != kLocalSig) {
+  if (u32_at(head.data()) != kZipLocalSig) {
     if (std::memcmp(head.data(), kStreamMarker.data(), 8) != 0) {
       return fail("it does not start with a Tamsel header");
     }

@@ -25,7 +25,7 @@ constexpr std::array<uint32_t, 21> kAdjustmentMinVersion = {
 static_assert(std::variant_size_v<AdjustmentParams> == kAdjustmentMinVersion.size());
 
 template <class F>
-void for_each_kept_layer(const std::vector<SavedEdit>& edits, F&& f) {
+void for_each_kept_saved_layer(const std::vector<SavedEdit>& edits, F&& f) {
   for (const SavedEdit& e : edits)
     if (const auto* removed = std::get_if<LayerRemoved>(&e)) f(removed->layer);
 }
@@ -105,16 +105,16 @@ Result<std::unordered_set<uint64_t>> check_monotonic_layer_ids(std::vector<Layer
     if (c < 2) ++c;
   };
   for (const LayerData& l : layers) count(l);
-  for_each_kept_layer(history.undo_edits, count);
-  for_each_kept_layer(history.redo_edits, count);
+  for_each_kept_saved_layer(history.undo_edits, count);
+  for_each_kept_saved_layer(history.redo_edits, count);
 
   std::unordered_set<uint64_t> repeated;
   for (const auto& [id, c] : counts)
     if (c >= 2) repeated.insert(id);
   bool kept_max = false;
   auto note_max = [&](const LayerData& l) { kept_max = kept_max || l.id == kMaxId; };
-  for_each_kept_layer(history.undo_edits, note_max);
-  for_each_kept_layer(history.redo_edits, note_max);
+  for_each_kept_saved_layer(history.undo_edits, note_max);
+  for_each_kept_saved_layer(history.redo_edits, note_max);
   if (kept_max) repeated.insert(kMaxId);
   if (repeated.empty()) return repeated;
 

@@ -385,6 +385,26 @@ struct Codec<R> : RecordCodec<R> {};
   }                                                                                 \
   bool Codec<R>::equal(const R& a, const R& b) { return RecordCodec<R>::equal(a, b); }
 
+// Declares a large record's construction, copies, moves and destruction
+// without their bodies, inside the record; one source file compiles them with
+// TAMSEL_DEFINE_RECORD_SPECIAL_MEMBERS(R). Left implicit, every file that
+// copies or destroys the record would compile them for its whole tree of
+// nested records.
+#define TAMSEL_RECORD_SPECIAL_MEMBERS(R) \
+  R();                                   \
+  ~R();                                  \
+  R(const R&);                           \
+  R(R&&) noexcept;                       \
+  R& operator=(const R&);                \
+  R& operator=(R&&) noexcept
+#define TAMSEL_DEFINE_RECORD_SPECIAL_MEMBERS(R)   \
+  R::R() = default;                               \
+  R::~R() = default;                              \
+  R::R(const R&) = default;                       \
+  R::R(R&&) noexcept = default;                   \
+  R& R::operator=(const R&) = default;            \
+  R& R::operator=(R&&) noexcept = default;
+
 // Entry points.
 
 template <class T>

@@ -15,9 +15,6 @@
 namespace tamsel::format {
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
 constexpr uint32_t kRegularFile0644 = 0x81A40000;
 constexpr uint64_t kEndSearch = 65'557;  // 22 + the largest comment
 constexpr std::string_view kThumbnailName = "Thumbnails/thumbnail.png";
@@ -112,7 +109,7 @@ void add_stored_zip_entry(StoredZipWriter& w, std::string_view name, std::span<c
   const uint32_t size = static_cast<uint32_t>(data.size());
   const uint16_t name_len = static_cast<uint16_t>(name.size());
   Bytes& l = w.local;
-  put32(l, kLocalSig);
+  put32(l, kZipLocalSig);
   put16(l, 20);  // version needed
   put16(l, 0);   // flags
   put16(l, 0);   // stored
@@ -127,7 +124,7 @@ void add_stored_zip_entry(StoredZipWriter& w, std::string_view name, std::span<c
   l.insert(l.end(), data.begin(), data.end());
 
   Bytes& c = w.central;
-  put32(c, kCentralSig);
+  put32(c, kZipCentralSig);
   put16(c, 20);  // made by
   put16(c, 20);  // needed
   put16(c, 0);
@@ -154,7 +151,7 @@ Bytes finish_stored_zip(StoredZipWriter&& w) {
   const uint32_t cd_size = static_cast<uint32_t>(w.central.size());
   out.insert(out.end(), w.central.begin(), w.central.end());
   w.central = Bytes();
-  put32(out, kEndSig);
+  put32(out, kZipEndSig);
   put16(out, 0);
   put16(out, 0);
   put16(out, w.entry_count);
@@ -341,7 +338,7 @@ Result<ExtractedContainer> extract_container_entries(std::span<const uint8_t> by
   std::optional<uint64_t> end_at;
   const uint64_t lowest = len > kEndSearch ? len - kEndSearch : 0;
   for (uint64_t pos = len - 22;; --pos) {
-    if (get32(base + pos) == kEndSig) {
+    if (get32(base + pos) == kZipEndSig) {
       end_at = pos;
       break;
     }
@@ -354,7 +351,7 @@ Result<ExtractedContainer> extract_container_entries(std::span<const uint8_t> by
   std::vector<uint64_t> headers;
   headers.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
-    if (cd > len || len - cd < 46 || get32(base + cd) != kCentralSig)
+    if (cd > len || len - cd < 46 || get32(base + cd) != kZipCentralSig)
       return framing_error("corrupt ZIP central directory");
     const uint64_t var = uint64_t{get16(base + cd + 28)} + get16(base + cd + 30) + get16(base + cd + 32);
     if (len - cd - 46 < var) return framing_error("corrupt ZIP central directory");
@@ -371,7 +368,7 @@ Result<ExtractedContainer> extract_container_entries(std::span<const uint8_t> by
     if (!name.empty() && name.back() == '/') continue;
     auto warn = [&](const std::string& why) { out.warnings.push(name + ": " + why); };
     const uint64_t local = get32(p + 42);
-    if (local > len || len - local < 30 || get32(base + local) != kLocalSig) {
+    if (local > len || len - local < 30 || get32(base + local) != kZipLocalSig) {
       warn("corrupt local header");
       continue;
     }

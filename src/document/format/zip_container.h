@@ -24,6 +24,10 @@ inline constexpr std::string_view kStreamMarker = "KELVARIN";
 inline constexpr uint32_t kMaxTilesPerStream = 4096;
 inline constexpr uint64_t kExtractionSlack = 67'108'864;  // 64 MiB
 inline constexpr size_t kMaxContainerWarnings = 16;
+// Record signatures: local file header, central directory entry, end of central directory.
+inline constexpr uint32_t kZipLocalSig = 0x04034B50;
+inline constexpr uint32_t kZipCentralSig = 0x02014B50;
+inline constexpr uint32_t kZipEndSig = 0x06054B50;
 
 // The ZIP CRC-32 (reflected 0xEDB88320, initial all ones, final complement).
 uint32_t zip_crc32(std::span<const uint8_t> data);

@@ -30,7 +30,7 @@ namespace dm = tamsel::document;
 
 constexpr uint32_t kWidth = 600;  // 3 x 2 slots
 constexpr uint32_t kHeight = 300;
-constexpr uint64_t kSlots = 6;
+constexpr uint64_t kRoundTripSlots = 6;
 constexpr uint64_t kColumns = 3;
 
 dm::TileRef noise_tile(dm::TileDevice& tiles, uint32_t seed) {
@@ -45,7 +45,7 @@ dm::TileRef solid_tile(dm::TileDevice& tiles, double r) {
 }
 
 dm::Layer raster_layer(uint64_t id, std::string name) {
-  return dm::new_raster_layer(id, std::move(name), kSlots, kColumns);
+  return dm::new_raster_layer(id, std::move(name), kRoundTripSlots, kColumns);
 }
 
 void put(dm::Layer& l, uint64_t slot, dm::TileRef t) {
@@ -70,7 +70,7 @@ std::unique_ptr<Sample> make_sample() {
   dm::Document& doc = s->doc;
 
   dm::Layer paper = raster_layer(1, "Paper");
-  for (uint64_t i = 0; i < kSlots; ++i) put(paper, i, solid_tile(tiles, 1.0));
+  for (uint64_t i = 0; i < kRoundTripSlots; ++i) put(paper, i, solid_tile(tiles, 1.0));
   paper.locked = true;
 
   dm::Layer ink = raster_layer(2, "Ink");
@@ -81,7 +81,7 @@ std::unique_ptr<Sample> make_sample() {
   ink.opacity = 0.625f;
   ink.color_label = 3;
   ink.alpha_locked = true;
-  ink.mask = dm::LayerMask{dm::TileSlots(kSlots), false};
+  ink.mask = dm::LayerMask{dm::TileSlots(kRoundTripSlots), false};
   ink.mask->slots[2] = noise_tile(tiles, 8);
 
   dm::Layer top = raster_layer(3, "Top");
@@ -97,7 +97,7 @@ std::unique_ptr<Sample> make_sample() {
   doc.layers.push_back(std::move(top));
   doc.active_layer = 1;
   doc.selected_layers = {1};
-  doc.grid_tile_count = kSlots;
+  doc.grid_tile_count = kRoundTripSlots;
   doc.grid_columns = kColumns;
   doc.next_layer_id = 8;
   doc.next_folder_id = 21;
@@ -105,7 +105,7 @@ std::unique_ptr<Sample> make_sample() {
       dm::Folder{10, "Outer", std::nullopt, 0.5f, true, dm::BlendMode::screen, uint8_t{2}, false});
   doc.folders.push_back(dm::Folder{20, "Inner", uint64_t{10}, 1.0f, false,
                                    dm::BlendMode::pass_through, std::nullopt, false});
-  dm::FolderMask fmask{dm::TileSlots(kSlots), true};
+  dm::FolderMask fmask{dm::TileSlots(kRoundTripSlots), true};
   fmask.slots[3] = solid_tile(tiles, 0.9);
   doc.folder_masks.emplace(10, std::move(fmask));
   doc.paper_color = dm::PaperColor{250, 240, 230};
@@ -116,7 +116,7 @@ std::unique_ptr<Sample> make_sample() {
   put(gone, 1, noise_tile(tiles, 10));
   gone.folder = 20;
   gone.alpha_locked = true;
-  gone.mask = dm::LayerMask{dm::TileSlots(kSlots), true};
+  gone.mask = dm::LayerMask{dm::TileSlots(kRoundTripSlots), true};
   gone.mask->slots[0] = solid_tile(tiles, 0.3);
 
   auto& h = s->history;
@@ -542,7 +542,7 @@ TEST(ModelEncoder, GroupNestingLimitCountsOnlyGroupsWithChildren) {
 }
 
 dm::HistoryEntry removal(uint64_t id) {
-  return dm::entry::LayerRemoved{dm::new_raster_layer(id, "L", kSlots, kColumns), 0};
+  return dm::entry::LayerRemoved{dm::new_raster_layer(id, "L", kRoundTripSlots, kColumns), 0};
 }
 
 TEST(ModelEncoder, SavedHistoryWindowIsTheNewestStorableRunOfAtMost16) {

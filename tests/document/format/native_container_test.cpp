@@ -12,6 +12,7 @@
 #include "document/format/alloc_counter.h"
 #include "document/format/sample_records.h"
 #include "document/format/test_support.h"
+#include "test_paths.h"
 
 namespace tamsel::format {
 namespace {

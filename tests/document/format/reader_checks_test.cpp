@@ -49,7 +49,7 @@ TEST(ReaderChecks, SavedActiveFrame) {
   EXPECT_EQ(cel_ids_exhausted_text().size(), 83u);
 }
 
-LayerData layer(uint64_t id) {
+LayerData layer_with_id(uint64_t id) {
   LayerData l;
   l.id = id;
   return l;
@@ -77,9 +77,9 @@ TEST(ReaderChecks, MonotonicLayerIdRepair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<LayerData> layers;
-    for (uint64_t id : c.live) layers.push_back(layer(id));
+    for (uint64_t id : c.live) layers.push_back(layer_with_id(id));
     SavedHistory h;
-    for (uint64_t id : c.kept_undo) h.undo_edits.push_back(LayerRemoved{0, layer(id)});
+    for (uint64_t id : c.kept_undo) h.undo_edits.push_back(LayerRemoved{0, layer_with_id(id)});
     h.redo_edits.push_back(TilesChanged{});
     auto r = check_monotonic_layer_ids(layers, h);
     if (!c.error.empty()) {
@@ -98,7 +98,7 @@ TEST(ReaderChecks, MonotonicLayerIdRepair) {
 
 DocFileV70 doc_with_layers() {
   DocFileV70 rec;
-  rec.doc.layers = {layer(1), layer(2)};
+  rec.doc.layers = {layer_with_id(1), layer_with_id(2)};
   return rec;
 }
 
@@ -201,7 +201,7 @@ TEST(ReaderChecks, StoredDocumentRulesInTheirOrder) {
 
 TEST(ReaderChecks, RepeatedIdsLoseTheirSideRecordsAndNothingElse) {
   DocFileV70 rec;
-  rec.doc.layers = {layer(1), layer(1), layer(2)};
+  rec.doc.layers = {layer_with_id(1), layer_with_id(1), layer_with_id(2)};
   auto& d = rec.doc;
   d.locked_layers = {1, 2};
   d.alpha_locked_layers = {1};

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Bytes read_file(const fs::path& p) {
+Bytes read_sink_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -39,7 +39,7 @@ TEST(BufferedFileSink, ValuesOfEverySizeReachTheFileInOrder) {
   ASSERT_TRUE(sink.flush());
   EXPECT_EQ(last_progress, expect.size());
   ::close(fd);
-  EXPECT_EQ(read_file(path), expect);
+  EXPECT_EQ(read_sink_file(path), expect);
   fs::remove(path);
 }
 

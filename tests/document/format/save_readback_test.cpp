@@ -20,7 +20,7 @@ uint32_t u32_at(const Bytes& b, size_t at) {
   std::memcpy(&v, b.data() + at, 4);
   return v;
 }
-void put_u32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void poke_u32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 void put_u16(Bytes& b, size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
 
 // Writes the bytes to a fresh file (plus `extra` bytes the writer did not
@@ -99,14 +99,14 @@ TEST(ReadbackCheck, EachDamageGivesItsReason) {
        "its native ZIP does not name the required mimetype entry first"},
       {"wrong mimetype", container, [](Bytes& b) { b[57] = 'X'; },
        "its native ZIP carries the wrong mimetype"},
-      {"manifest compressed size differs", container, [](Bytes& b) { put_u32(b, 58 + 18, 13); },
+      {"manifest compressed size differs", container, [](Bytes& b) { poke_u32(b, 58 + 18, 13); },
        "its native ZIP manifest entry header is malformed"},
       {"manifest misnamed", container, [](Bytes& b) { b[58 + 30 + 11] = 'x'; },
        "its native ZIP does not carry the manifest second"},
       {"manifest longer than the file", container,
        [](Bytes& b) {
-         put_u32(b, 58 + 18, 1 << 30);
-         put_u32(b, 58 + 22, 1 << 30);
+         poke_u32(b, 58 + 18, 1 << 30);
+         poke_u32(b, 58 + 22, 1 << 30);
        },
        "its native ZIP manifest runs past the file"},
       {"manifest without marker", container, [](Bytes& b) { b[100] = 'k'; },
