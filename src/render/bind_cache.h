@@ -143,6 +143,16 @@ inline constexpr std::uint32_t kTileDrawSelection = 16u;
 inline constexpr std::uint32_t kTileDrawRawSource = 32u;  // source is a composite, not stored bytes
 inline constexpr std::uint32_t kTileDrawFade = 64u;       // cross-fade (pass-through folder over a copy)
 
+// The cached bind group of a compose draw (six-entry compose layout: 0
+// backdrop, 1 source, 2 sampler, 3 uniform, 4 clip, 5 mask): the entry of
+// `key` when it was built for exactly these resources, else a new group that
+// replaces it.
+const BindCacheEntry& cached_compose_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                           const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                           const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                           const gpu::Buffer& uniform);
+
 // Records one compose draw from target[source_slot] into target[1 − source_slot]
 // with the six-entry compose layout (0 backdrop, 1 source, 2 sampler,
 // 3 uniform, 4 clip, 5 mask) and returns the new slot. A source slot other

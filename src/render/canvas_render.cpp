@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "render/blend.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -11,16 +12,16 @@ namespace {
 
 constexpr std::uint32_t kRenderTile = 256;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+std::uint64_t render_saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+std::uint64_t render_saturating_mul(std::uint64_t a, std::uint64_t b) {
   if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
   return a * b;
 }
 
-DestinationPair pair_of(const TileTexturePair& pair) {
+DestinationPair render_pair_of_textures(const TileTexturePair& pair) {
   DestinationPair out;
   for (std::size_t i = 0; i < 2; ++i) {
     out.texture[i] = pair.target[i].texture;
@@ -29,7 +30,7 @@ DestinationPair pair_of(const TileTexturePair& pair) {
   return out;
 }
 
-gpu::Texture make_constant_tile(gpu::Device& device, const char* label) {
+gpu::Texture make_constant_render_tile(gpu::Device& device, const char* label) {
   return device.create_texture({label,
                                 {kRenderTile, kRenderTile, 1},
                                 1,
@@ -39,7 +40,7 @@ gpu::Texture make_constant_tile(gpu::Device& device, const char* label) {
                                 {}});
 }
 
-void drop_bind_caches(CanvasRenderState& state) {
+void drop_render_bind_caches(CanvasRenderState& state) {
   state.canvas_bind_cache.clear();
   state.dirty_bind_cache.clear();
   ++state.bind_cache_epoch;
@@ -47,10 +48,11 @@ void drop_bind_caches(CanvasRenderState& state) {
 
 // Places a finished tile target into level 0 of the canvas texture; the
 // right and bottom tiles are clipped to the canvas.
-void place_tile(gpu::CommandEncoder& encoder, const StartupResources& resources, const gpu::BindGroup& group,
+void place_rendered_tile(gpu::CommandEncoder& encoder, const StartupResources& resources, const gpu::BindGroup& group,
                 std::uint64_t tile, std::uint32_t tiles_per_row, std::uint32_t width, std::uint32_t height) {
-  const auto x = static_cast<std::uint32_t>(tile % tiles_per_row) * kRenderTile;
-  const auto y = static_cast<std::uint32_t>(tile / tiles_per_row) * kRenderTile;
+  const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
+  const auto x = static_cast<std::uint32_t>(cell.x);
+  const auto y = static_cast<std::uint32_t>(cell.y);
   gpu::RenderPassEncoder pass = encoder.begin_render_pass(
       {"canvas placement", {{resources.canvas_level_views[0], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
   pass.set_pipeline(resources.pipelines.pipeline(2));
@@ -78,7 +80,7 @@ gpu::Color page_color_clear_value(const std::optional<document::PaperColor>& pag
 }
 
 std::uint64_t canvas_base_demand(std::size_t layer_count) {
-  return saturating_add(saturating_mul(2, layer_count), 32);
+  return render_saturating_add(render_saturating_mul(2, layer_count), 32);
 }
 
 std::size_t canvas_batch_size(std::uint64_t capacity, std::uint64_t need, bool live_filter) {
@@ -87,7 +89,7 @@ std::size_t canvas_batch_size(std::uint64_t capacity, std::uint64_t need, bool l
 }
 
 std::size_t canvas_bind_cache_limit(std::uint64_t tile_count, std::size_t layer_count) {
-  const std::uint64_t wanted = saturating_mul(saturating_mul(2, tile_count), saturating_add(layer_count, 1));
+  const std::uint64_t wanted = render_saturating_mul(render_saturating_mul(2, tile_count), render_saturating_add(layer_count, 1));
   return static_cast<std::size_t>(
       std::min<std::uint64_t>(std::max<std::uint64_t>(wanted, kMinCanvasBindCacheLimit), kMaxCanvasBindCacheLimit));
 }
@@ -97,15 +99,15 @@ void CanvasRenderer::ensure_targets(const CanvasRenderInputs& inputs) {
   gpu::Device device = inputs.device;
   const StartupResources& r = *inputs.resources;
   Targets t;
-  t.tile = pair_of(r.tile_targets);
-  for (std::size_t i = 0; i < kMaxComposeDepth; ++i) t.folders[i] = pair_of(r.scratch_pairs[i]);
-  t.onion = pair_of(r.extra_pair);
+  t.tile = render_pair_of_textures(r.tile_targets);
+  for (std::size_t i = 0; i < kMaxComposeDepth; ++i) t.folders[i] = render_pair_of_textures(r.scratch_pairs[i]);
+  t.onion = render_pair_of_textures(r.extra_pair);
   t.clip_scratch = create_tile_target_pair(device);
   t.neighbourhood.texture = {r.work[0].texture, r.work[1].texture};
   t.neighbourhood.view = {r.work[0].view, r.work[1].view};
-  t.default_clip = make_constant_tile(device, "default clip");
+  t.default_clip = make_constant_render_tile(device, "default clip");
   t.default_clip_view = t.default_clip.create_view();
-  t.default_mask = make_constant_tile(device, "default mask");
+  t.default_mask = make_constant_render_tile(device, "default mask");
   t.default_mask_view = t.default_mask.create_view();
   t.compose_uniform = device.create_buffer({"srgb decode table", sizeof(float) * 256,
                                             gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
@@ -241,7 +243,7 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
 
   const std::uint64_t page_generation = inputs.tiles->tile_page_generation();
   if (doc.revision != state.bind_cache_revision || page_generation != state.bind_cache_page_generation) {
-    drop_bind_caches(state);
+    drop_render_bind_caches(state);
     state.bind_cache_revision = doc.revision;
     state.bind_cache_page_generation = page_generation;
   }
@@ -262,7 +264,7 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   Result<bool> refreshed =
       layer_textures_.refresh_transformed_layers(texture_inputs, inputs.transforms, inputs.frame);
   if (!refreshed.ok()) return refreshed.error();
-  if (*refreshed) drop_bind_caches(state);
+  if (*refreshed) drop_render_bind_caches(state);
 
   const std::vector<document::CompositeOrderEntry> order = document::build_composite_order(doc);
   const LayerStackDrawContext context = make_context(inputs);
@@ -270,7 +272,7 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
 
   std::optional<document::LiveFilterHit> filter = document::first_live_filter_layer(doc.layers, order);
   if (filter && !live_filter_from_params(filter->params)) filter.reset();
-  if (filter) inputs.tiles->reserve_tile_slots(saturating_mul(9, base_demand));
+  if (filter) inputs.tiles->reserve_tile_slots(render_saturating_mul(9, base_demand));
   const std::size_t batch = canvas_batch_size(inputs.tiles->tile_slot_capacity(), base_demand, filter.has_value());
   const gpu::Color clear = page_color_clear_value(doc.paper_color);
 
@@ -293,7 +295,7 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
       if (!done.ok()) return done.error();
       slot = *done;
     }
-    place_tile(*encoder, *inputs.resources, targets_->placement_groups[slot], i, context.tiles_per_row,
+    place_rendered_tile(*encoder, *inputs.resources, targets_->placement_groups[slot], i, context.tiles_per_row,
                inputs.width, inputs.height);
     if (++in_batch >= batch) {
       queue.submit({encoder->finish()});

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/panic.h"
+#include "render/tile_grid_cell.h"
 
 namespace tamsel::render {
 
@@ -17,7 +18,7 @@ std::span<const std::uint8_t> stack_immediate_bytes(const TileDrawImmediates& im
   return {reinterpret_cast<const std::uint8_t*>(&immediates), sizeof(immediates)};
 }
 
-std::array<std::int32_t, 2> resident_origin(const ResidentTile& resident) {
+std::array<std::int32_t, 2> stack_resident_origin(const ResidentTile& resident) {
   return {static_cast<std::int32_t>(resident.column * kStackTileSide),
           static_cast<std::int32_t>(resident.row * kStackTileSide)};
 }
@@ -33,11 +34,11 @@ Result<StackMask> resident_mask_at(const LayerStackDrawContext& context, const d
                                    std::uint64_t tile) {
   StackMask mask;
   mask.view = context.default_mask_view;
-  if (tile >= slots.size() || !slots[tile]) return mask;
-  Result<ResidentTile> resident = context.tiles->ensure_tile_resident(slots[tile]);
+  Result<std::optional<ResidentTile>> resident = render_optional_layer_tile(*context.tiles, slots, tile);
   if (!resident.ok()) return resident.error();
-  mask.view = resident->page.plain_view;
-  mask.origin = resident_origin(*resident);
+  if (!*resident) return mask;
+  mask.view = (*resident)->page.plain_view;
+  mask.origin = stack_resident_origin(**resident);
   mask.present = true;
   return mask;
 }
@@ -57,7 +58,7 @@ Result<StackMask> folder_mask_for_tile(const LayerStackDrawContext& context, std
   return resident_mask_at(context, it->second.slots, tile);
 }
 
-bool folder_mask_enabled(const LayerStackDrawContext& context, std::uint64_t folder_id) {
+bool stack_folder_mask_enabled(const LayerStackDrawContext& context, std::uint64_t folder_id) {
   const auto it = context.document->folder_masks.find(folder_id);
   return it != context.document->folder_masks.end() && it->second.enabled;
 }
@@ -85,7 +86,7 @@ Result<StackClip> clip_for_draw(const LayerStackDrawContext& context, gpu::Comma
   return clip;
 }
 
-TileDrawImmediates draw_immediates(const LayerStackDrawContext& context, std::uint64_t tile) {
+TileDrawImmediates stack_draw_immediates(const LayerStackDrawContext& context, std::uint64_t tile) {
   TileDrawImmediates imm;
   const auto origin = tile_canvas_origin(tile, context.tiles_per_row);
   imm.canvas_origin[0] = origin[0];
@@ -93,7 +94,7 @@ TileDrawImmediates draw_immediates(const LayerStackDrawContext& context, std::ui
   return imm;
 }
 
-std::uint8_t depth_kind(std::uint64_t depth, TileDrawKind root, TileDrawKind nested) {
+std::uint8_t stack_depth_kind(std::uint64_t depth, TileDrawKind root, TileDrawKind nested) {
   return static_cast<std::uint8_t>(depth == 0 ? root : nested);
 }
 
@@ -128,11 +129,13 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       transformed = true;
     }
   }
-  if (!transformed && tile < layer.pixels.slots.size() && layer.pixels.slots[tile]) {
-    Result<ResidentTile> resident = context.tiles->ensure_tile_resident(layer.pixels.slots[tile]);
+  if (!transformed) {
+    Result<std::optional<ResidentTile>> resident = render_optional_layer_tile(*context.tiles, layer.pixels.slots, tile);
     if (!resident.ok()) return resident.error();
-    source_view = resident->page.plain_view;
-    source_origin = resident_origin(*resident);
+    if (*resident) {
+      source_view = (*resident)->page.plain_view;
+      source_origin = stack_resident_origin(**resident);
+    }
   }
   const bool has_source = source_view.is_valid();
 
@@ -162,7 +165,7 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
     if (!found.ok()) return found.error();
     mask = *found;
   }
-  TileDrawImmediates imm = draw_immediates(context, tile);
+  TileDrawImmediates imm = stack_draw_immediates(context, tile);
   imm.source_origin[0] = source_origin[0];
   imm.source_origin[1] = source_origin[1];
   imm.clip_origin[0] = clip->origin[0];
@@ -173,8 +176,8 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   imm.opacity = layer.opacity;
   imm.flags = (clip->applies ? kTileDrawClip : 0u) | (mask.present ? kTileDrawMask : 0u);
   const std::uint8_t kind = transformed
-                                ? depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
-                                : depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
+                                ? stack_depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
+                                : stack_depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
   state.current_slot[d] = draw_layer_tile_with_bind_cache(
       encoder, context.device, context.tile_compose_pipeline, context.tile_compose_layout, context.sampler, cache,
       {index, tile, kind, state.current_slot[d]}, pair, state.current_slot[d], source_view, clip->view, mask.view,
@@ -224,7 +227,7 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   Result<StackMask> mask = folder_mask_for_tile(context, entry.folder_id, tile);
   if (!mask.ok()) return mask.error();
   const DestinationPair& folder_pair = pair_for_depth(context, f);
-  TileDrawImmediates imm = draw_immediates(context, tile);
+  TileDrawImmediates imm = stack_draw_immediates(context, tile);
   imm.mask_origin[0] = mask->origin[0];
   imm.mask_origin[1] = mask->origin[1];
   imm.mode = static_cast<std::int32_t>(folder.blend_mode);
@@ -248,7 +251,7 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
     state.base_present[p] = true;
     ClipBase& base = state.clip_bases[p];
     base = ClipBase{};
-    base.state = folder_mask_enabled(context, entry.folder_id) ? ClipBase::State::folder_mask_pending
+    base.state = stack_folder_mask_enabled(context, entry.folder_id) ? ClipBase::State::folder_mask_pending
                                                                : ClipBase::State::ready;
     base.id = entry.folder_id;
     base.view = content;
@@ -271,7 +274,7 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
   if (!clip.ok()) return clip.error();
   Result<StackMask> mask = layer_mask_for_tile(context, layer, tile);
   if (!mask.ok()) return mask.error();
-  TileDrawImmediates imm = draw_immediates(context, tile);
+  TileDrawImmediates imm = stack_draw_immediates(context, tile);
   imm.source_origin[0] = source_origin[0];
   imm.source_origin[1] = source_origin[1];
   imm.clip_origin[0] = clip->origin[0];
@@ -290,9 +293,8 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
 }
 
 std::array<std::int32_t, 2> tile_canvas_origin(std::uint64_t tile, std::uint32_t tiles_per_row) {
-  if (tiles_per_row == 0) panic("layer stack walk: a canvas without tile columns");
-  return {static_cast<std::int32_t>((tile % tiles_per_row) * kStackTileSide),
-          static_cast<std::int32_t>((tile / tiles_per_row) * kStackTileSide)};
+  const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kStackTileSide, kStackTileSide);
+  return {static_cast<std::int32_t>(cell.x), static_cast<std::int32_t>(cell.y)};
 }
 
 const DestinationPair& pair_for_depth(const LayerStackDrawContext& context, std::uint64_t depth) {
@@ -380,32 +382,15 @@ Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDraw
   const auto kind = was == ClipBase::State::layer_mask_pending ? TileDrawKind::clip_base_layer
                                                                : TileDrawKind::clip_base_folder;
   const TileDrawKey key{base.id, tile, static_cast<std::uint8_t>(kind), 0};
-  const BindCacheEntry* entry =
-      cache.find(key, context.default_clip_view, base.view, context.default_clip_view, mask.view,
-                 context.compose_uniform);
-  if (entry == nullptr) {
-    gpu::BindGroupDescriptor d;
-    d.label = "clip base";
-    d.layout = context.tile_compose_layout;
-    d.entries.resize(6);
-    for (std::uint32_t i = 0; i < 6; ++i) d.entries[i].binding = i;
-    d.entries[0].texture_view = context.default_clip_view;
-    d.entries[1].texture_view = base.view;
-    d.entries[2].sampler = context.sampler;
-    d.entries[3].buffer = context.compose_uniform;
-    d.entries[4].texture_view = context.default_clip_view;
-    d.entries[5].texture_view = mask.view;
-    cache.insert({key, base.view, context.default_clip_view, mask.view, context.compose_uniform,
-                  context.default_clip_view, context.device.create_bind_group(d)});
-    cache.count_created();
-    entry = cache.find_key(key);
-    if (entry == nullptr) panic("a bind cache entry is inserted on every miss");
-  }
+  const BindCacheEntry& entry =
+      cached_compose_group(context.device, context.tile_compose_layout, context.sampler, cache, key,
+                           context.default_clip_view, base.view, context.default_clip_view, mask.view,
+                           context.compose_uniform);
   const gpu::TextureView& scratch = context.clip_scratch_target->view[0];
   gpu::RenderPassEncoder pass =
       encoder.begin_render_pass({"clip base", {{scratch, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
   pass.set_pipeline(context.tile_compose_pipeline);
-  pass.set_bind_group(0, entry->group);
+  pass.set_bind_group(0, entry.group);
   pass.set_immediates(0, stack_immediate_bytes(imm));
   pass.draw(3, 1);
   pass.end();

@@ -20,10 +20,10 @@ constexpr std::uint32_t kRefTileSide = 256;
 using RefImage = std::vector<Rgba>;
 using RefAlpha = std::shared_ptr<const std::vector<float>>;  // null: an empty base
 
-float half_of(float v) { return static_cast<float>(static_cast<_Float16>(v)); }
+float reference_half_of(float v) { return static_cast<float>(static_cast<_Float16>(v)); }
 
 // A tile's stored pixels, decoded; empty for no tile.
-RefImage decoded_tile(const document::TileSlots& slots, std::uint64_t tile) {
+RefImage reference_decoded_tile(const document::TileSlots& slots, std::uint64_t tile) {
   if (tile >= slots.size() || !slots[tile]) return {};
   const std::vector<std::uint8_t> bytes = slots[tile]->rgba();
   RefImage out(kRefTilePixels);
@@ -32,7 +32,7 @@ RefImage decoded_tile(const document::TileSlots& slots, std::uint64_t tile) {
 }
 
 // A mask tile's coverage (its red byte), empty when no mask tile applies.
-std::vector<float> mask_coverage(const document::TileSlots& slots, std::uint64_t tile) {
+std::vector<float> reference_mask_coverage(const document::TileSlots& slots, std::uint64_t tile) {
   if (tile >= slots.size() || !slots[tile]) return {};
   const std::vector<std::uint8_t> bytes = slots[tile]->rgba();
   std::vector<float> out(kRefTilePixels);
@@ -42,22 +42,22 @@ std::vector<float> mask_coverage(const document::TileSlots& slots, std::uint64_t
 
 std::vector<float> layer_mask_coverage(const document::Layer& layer, std::uint64_t tile) {
   if (!layer.mask || !layer.mask->enabled) return {};
-  return mask_coverage(layer.mask->slots, tile);
+  return reference_mask_coverage(layer.mask->slots, tile);
 }
 
 std::vector<float> folder_mask_coverage(const document::Document& doc, std::uint64_t folder_id,
                                         std::uint64_t tile) {
   const auto it = doc.folder_masks.find(folder_id);
   if (it == doc.folder_masks.end() || !it->second.enabled) return {};
-  return mask_coverage(it->second.slots, tile);
+  return reference_mask_coverage(it->second.slots, tile);
 }
 
 // A clip base: the alpha of `pixels`, through `mask` when one applies (drawn
 // into a half-precision scratch texture on the GPU).
-RefAlpha base_alpha(const RefImage& pixels, const std::vector<float>& mask) {
+RefAlpha reference_base_alpha(const RefImage& pixels, const std::vector<float>& mask) {
   auto alpha = std::make_shared<std::vector<float>>(kRefTilePixels);
   for (std::size_t i = 0; i < kRefTilePixels; ++i) {
-    (*alpha)[i] = mask.empty() ? pixels[i].a : half_of(pixels[i].a * mask[i]);
+    (*alpha)[i] = mask.empty() ? pixels[i].a : reference_half_of(pixels[i].a * mask[i]);
   }
   return alpha;
 }
@@ -68,7 +68,7 @@ struct RefLevel {
   RefAlpha base;
 };
 
-void compose_into(RefLevel& level, const RefImage& source, const std::vector<float>& mask, const RefAlpha& clip,
+void reference_compose_into(RefLevel& level, const RefImage& source, const std::vector<float>& mask, const RefAlpha& clip,
                   bool clipped, float opacity, BlendMode mode, std::int32_t x0, std::int32_t y0) {
   for (std::size_t i = 0; i < kRefTilePixels; ++i) {
     float coverage = mask.empty() ? 1.0f : mask[i];
@@ -81,7 +81,7 @@ void compose_into(RefLevel& level, const RefImage& source, const std::vector<flo
 
 }  // namespace
 
-Rgba round_to_half(Rgba c) { return {half_of(c.r), half_of(c.g), half_of(c.b), half_of(c.a)}; }
+Rgba round_to_half(Rgba c) { return {reference_half_of(c.r), reference_half_of(c.g), reference_half_of(c.b), reference_half_of(c.a)}; }
 
 std::vector<Rgba> reference_compose_tile(const document::Document& document,
                                          std::span<const CompositeOrderEntry> order, std::uint64_t tile,
@@ -101,15 +101,15 @@ std::vector<Rgba> reference_compose_tile(const document::Document& document,
         const document::Layer& layer = document.layers[entry.layer_index];
         if (layer.adjustment) break;
         RefLevel& level = stack.back();
-        const RefImage source = decoded_tile(layer.pixels.slots, tile);
+        const RefImage source = reference_decoded_tile(layer.pixels.slots, tile);
         const std::vector<float> mask = layer_mask_coverage(layer, tile);
         if (!layer.clipped) {
           level.base_present = true;
-          level.base = source.empty() ? nullptr : base_alpha(source, mask);
+          level.base = source.empty() ? nullptr : reference_base_alpha(source, mask);
         }
         if (!layer.visible || source.empty()) break;
         const bool clipped = layer.clipped && level.base_present;
-        compose_into(level, source, mask, level.base, clipped, layer.opacity,
+        reference_compose_into(level, source, mask, level.base, clipped, layer.opacity,
                      static_cast<BlendMode>(layer.blend_mode), x0, y0);
         break;
       }
@@ -150,10 +150,10 @@ std::vector<Rgba> reference_compose_tile(const document::Document& document,
           level.base_present = content.base_present;
           level.base = content.base;
         } else {
-          compose_into(level, content.pixels, mask, nullptr, false, folder.opacity,
+          reference_compose_into(level, content.pixels, mask, nullptr, false, folder.opacity,
                        static_cast<BlendMode>(folder.blend_mode), x0, y0);
           level.base_present = true;
-          level.base = base_alpha(content.pixels, mask);
+          level.base = reference_base_alpha(content.pixels, mask);
         }
         break;
       }
