@@ -37,7 +37,7 @@
 #include "bench_gpu_device.h"
 #include "common/parallel.h"
 #include "document/document.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_render.h"
 #include "render/blend.h"
 #include "render/flattened_image.h"
 #include "render/reference_flatten.h"
@@ -127,7 +127,8 @@ struct RendererFixture {
   gpu::Queue queue;
   std::optional<render::StartupResources> resources;
   std::shared_ptr<render::GpuTileDevice> tiles;
-  render::CanvasComposer composer;
+  render::CanvasRenderer renderer;
+  render::CanvasRenderState render_state;
 
   static RendererFixture* get() {
     static std::unique_ptr<RendererFixture> fixture = []() -> std::unique_ptr<RendererFixture> {
@@ -152,7 +153,16 @@ struct RendererFixture {
   }
 
   Status render(const document::Document& doc) {
-    return composer.render_canvas(gpu.device, queue, *tiles, *resources, doc, kCanvasSide, kCanvasSide);
+    render::CanvasRenderInputs inputs;
+    inputs.device = gpu.device;
+    inputs.queue = queue;
+    inputs.tiles = tiles.get();
+    inputs.resources = &*resources;
+    inputs.document = &doc;
+    inputs.width = kCanvasSide;
+    inputs.height = kCanvasSide;
+    render::mark_all_canvas_tiles(render_state, kCanvasSide, kCanvasSide);
+    return renderer.render_canvas_full(inputs, render_state);
   }
 };
 

@@ -182,10 +182,31 @@ Status GpuFrameBackend::render_canvas_full(AppState& app) {
   render::CanvasState& canvas = app.canvas;
   const auto& doc = app.documents.document;
   if (!doc || !canvas.resources || !app.gpu || !tiles_) return {};
-  if (!canvas.render_needed && canvas.rendered_revision == doc->revision) return {};
-  Status done = composer_.render_canvas(app.gpu->device, app.gpu->queue, *tiles_, *canvas.resources, *doc,
-                                        app.documents.canvas_width, app.documents.canvas_height);
+  const std::uint32_t width = app.documents.canvas_width, height = app.documents.canvas_height;
+  if (canvas.render_needed || canvas.rendered_revision != doc->revision) {
+    render::mark_all_canvas_tiles(canvas.render, width, height);
+  }
+  render::CanvasRenderInputs inputs;
+  inputs.device = app.gpu->device;
+  inputs.queue = app.gpu->queue;
+  inputs.tiles = tiles_.get();
+  inputs.resources = &*canvas.resources;
+  inputs.document = &*doc;
+  inputs.width = width;
+  inputs.height = height;
+  const bool rendering = std::any_of(canvas.render.canvas_dirty_tiles.begin(), canvas.render.canvas_dirty_tiles.end(),
+                                     [](std::uint8_t v) { return v != 0; });
+  Status done = renderer_.render_canvas_full(inputs, canvas.render);
   if (!done.ok()) return done;
+  if (rendering && !canvas.resources->canvas_level_views.empty()) {
+    // The reduced levels follow the new image.
+    render::MipmapViews mips;
+    mips.levels = canvas.resources->canvas_level_views;
+    mips.groups = canvas.resources->canvas_mip_groups;
+    gpu::CommandEncoder encoder = app.gpu->device.create_command_encoder("canvas levels");
+    render::encode_mip_chain(encoder, canvas.resources->pipelines.mipmap, mips);
+    app.gpu->queue.submit({encoder.finish()});
+  }
   canvas.render_needed = false;
   canvas.rendered_revision = doc->revision;
   return {};

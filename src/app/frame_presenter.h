@@ -11,7 +11,7 @@
 #include "app/frame_services.h"
 #include "gpu/graphics_errors.h"
 #include "gpu/surface.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_render.h"
 
 struct SDL_Window;
 
@@ -76,7 +76,7 @@ class GpuFrameBackend final : public FrameBackend {
   gpu::GraphicsErrorReporter reporter_;
   gpu::SurfaceFactory create_surface_;
   std::shared_ptr<render::GpuTileDevice> tiles_;
-  render::CanvasComposer composer_;
+  render::CanvasRenderer renderer_;
 };
 
 }  // namespace tamsel::app

@@ -156,16 +156,11 @@ DestinationPair create_tile_target_pair(gpu::Device& device, std::uint32_t side)
   return out;
 }
 
-std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu::Device& device,
-                                              const gpu::RenderPipeline& pipeline,
-                                              const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
-                                              BindCache& cache, const TileDrawKey& key,
-                                              const DestinationPair& targets, std::uint32_t source_slot,
-                                              const gpu::TextureView& source, const gpu::TextureView& clip,
-                                              const gpu::TextureView& mask, const gpu::Buffer& uniform,
-                                              const TileDrawImmediates& immediates) {
-  if (source_slot > 1) panic("a compose draw reads destination slot 0 or 1");
-  const gpu::TextureView& backdrop = targets.view[source_slot];
+const BindCacheEntry& cached_compose_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                           const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                           const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                           const gpu::Buffer& uniform) {
   const BindCacheEntry* entry = cache.find(key, backdrop, source, clip, mask, uniform);
   if (entry == nullptr) {
     gpu::BindGroupDescriptor d;
@@ -184,6 +179,21 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
     entry = cache.find_key(key);
     if (entry == nullptr) panic("a bind cache entry is inserted on every miss");
   }
+  return *entry;
+}
+
+std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu::Device& device,
+                                              const gpu::RenderPipeline& pipeline,
+                                              const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
+                                              BindCache& cache, const TileDrawKey& key,
+                                              const DestinationPair& targets, std::uint32_t source_slot,
+                                              const gpu::TextureView& source, const gpu::TextureView& clip,
+                                              const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                              const TileDrawImmediates& immediates) {
+  if (source_slot > 1) panic("a compose draw reads destination slot 0 or 1");
+  const gpu::TextureView& backdrop = targets.view[source_slot];
+  const BindCacheEntry* entry =
+      &cached_compose_group(device, layout, sampler, cache, key, backdrop, source, clip, mask, uniform);
   const std::uint32_t new_slot = 1 - source_slot;
   gpu::RenderPassEncoder pass = encoder.begin_render_pass(
       {"layer tile", {{targets.view[new_slot], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});

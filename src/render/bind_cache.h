@@ -129,7 +129,8 @@ struct TileDrawImmediates {
   std::int32_t mode = 0;                   // blend mode code
   std::uint32_t flags = 0;                 // kTileDraw* below
   float opacity = 1.0f;
-  float reserved[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t reserved = 0;
+  std::int32_t canvas_origin[2] = {0, 0};  // canvas pixel of the tile's corner (Dissolve)
   float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 static_assert(sizeof(TileDrawImmediates) == 64);
@@ -139,6 +140,18 @@ inline constexpr std::uint32_t kTileDrawMask = 2u;
 inline constexpr std::uint32_t kTileDrawTint = 4u;
 inline constexpr std::uint32_t kTileDrawStroke = 8u;
 inline constexpr std::uint32_t kTileDrawSelection = 16u;
+inline constexpr std::uint32_t kTileDrawRawSource = 32u;  // source is a composite, not stored bytes
+inline constexpr std::uint32_t kTileDrawFade = 64u;       // cross-fade (pass-through folder over a copy)
+
+// The cached bind group of a compose draw (six-entry compose layout: 0
+// backdrop, 1 source, 2 sampler, 3 uniform, 4 clip, 5 mask): the entry of
+// `key` when it was built for exactly these resources, else a new group that
+// replaces it.
+const BindCacheEntry& cached_compose_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                           const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                           const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                           const gpu::Buffer& uniform);
 
 // Records one compose draw from target[source_slot] into target[1 − source_slot]
 // with the six-entry compose layout (0 backdrop, 1 source, 2 sampler,

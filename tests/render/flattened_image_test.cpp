@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_render.h"
 #include "render/pipeline_test_support.h"
 #include "render/reference_flatten.h"
 
@@ -223,7 +223,18 @@ class FlattenTest : public RenderGpuTest {
       ++renders_;
       return prepare_canvas_readback(
           pending,
-          [this] { return composer_.render_canvas(device_, queue_, *tiles_, *resources_, doc_, kWidth, kHeight); },
+          [this] {
+            CanvasRenderInputs inputs;
+            inputs.device = device_;
+            inputs.queue = queue_;
+            inputs.tiles = tiles_.get();
+            inputs.resources = &*resources_;
+            inputs.document = &doc_;
+            inputs.width = kWidth;
+            inputs.height = kHeight;
+            mark_all_canvas_tiles(render_state_, kWidth, kHeight);
+            return renderer_.render_canvas_full(inputs, render_state_);
+          },
           device_, queue_, resources_->canvas, {kWidth, kHeight});
     };
     return s;
@@ -232,7 +243,8 @@ class FlattenTest : public RenderGpuTest {
   std::optional<StartupResources> resources_;
   std::shared_ptr<GpuTileDevice> tiles_;
   document::Document doc_;
-  CanvasComposer composer_;
+  CanvasRenderer renderer_;
+  CanvasRenderState render_state_;
   int renders_ = 0;
 };
 
