@@ -115,6 +115,8 @@ void BM_FullRenderGpu(benchmark::State& state) {
   const document::Document& doc = document_with(*c->tiles, layers);
   render::CanvasRenderer renderer;
   render::CanvasRenderState render_state;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::vector<std::uint8_t>> levels;
   render::CanvasRenderInputs inputs;
   inputs.device = c->gpu.device;
   inputs.queue = c->queue;
@@ -124,8 +126,8 @@ void BM_FullRenderGpu(benchmark::State& state) {
   inputs.width = kSide;
   inputs.height = kSide;
   for (auto _ : state) {
-    render::mark_all_canvas_tiles(render_state, kSide, kSide);
-    if (!renderer.render_canvas_full(inputs, render_state).ok()) return state.SkipWithError("render failed");
+    render::mark_all_canvas_tiles(marks, kSide, kSide);
+    if (!renderer.render_canvas_full(inputs, render_state, {marks, levels}).ok()) return state.SkipWithError("render failed");
     if (!c->gpu.device.poll(gpu::PollType::wait).ok()) return state.SkipWithError("device wait failed");
   }
   set_rates(state, layers);

@@ -40,7 +40,7 @@
 #include "render/canvas_render.h"
 #include "render/blend.h"
 #include "render/flattened_image.h"
-#include "render/reference_flatten.h"
+#include "render/reference_composite.h"
 #include "render/startup_resources.h"
 
 namespace {
@@ -129,6 +129,8 @@ struct RendererFixture {
   std::shared_ptr<render::GpuTileDevice> tiles;
   render::CanvasRenderer renderer;
   render::CanvasRenderState render_state;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::vector<std::uint8_t>> levels;
 
   static RendererFixture* get() {
     static std::unique_ptr<RendererFixture> fixture = []() -> std::unique_ptr<RendererFixture> {
@@ -161,8 +163,8 @@ struct RendererFixture {
     inputs.document = &doc;
     inputs.width = kCanvasSide;
     inputs.height = kCanvasSide;
-    render::mark_all_canvas_tiles(render_state, kCanvasSide, kCanvasSide);
-    return renderer.render_canvas_full(inputs, render_state);
+    render::mark_all_canvas_tiles(marks, kCanvasSide, kCanvasSide);
+    return renderer.render_canvas_full(inputs, render_state, {marks, levels});
   }
 };
 
@@ -220,7 +222,7 @@ void run_cpu_reference(benchmark::State& state, std::uint32_t layers, std::int64
                                                  : std::max(1u, std::thread::hardware_concurrency());
   run_with_pool_threads(threads, [&] {
     for (auto _ : state) {
-      auto image = render::reference_flatten_visible_layers(d.doc, kCanvasSide, kCanvasSide);
+      auto image = render::reference_compose_canvas(d.doc, kCanvasSide, kCanvasSide, {});
       benchmark::DoNotOptimize(image.data());
     }
   });

@@ -184,7 +184,7 @@ Status GpuFrameBackend::render_canvas_full(AppState& app) {
   if (!doc || !canvas.resources || !app.gpu || !tiles_) return {};
   const std::uint32_t width = app.documents.canvas_width, height = app.documents.canvas_height;
   if (canvas.render_needed || canvas.rendered_revision != doc->revision) {
-    render::mark_all_canvas_tiles(canvas.render, width, height);
+    render::mark_all_canvas_tiles(canvas.invalidation.canvas_dirty_tiles, width, height);
   }
   render::CanvasRenderInputs inputs;
   inputs.device = app.gpu->device;
@@ -194,9 +194,9 @@ Status GpuFrameBackend::render_canvas_full(AppState& app) {
   inputs.document = &*doc;
   inputs.width = width;
   inputs.height = height;
-  const bool rendering = std::any_of(canvas.render.canvas_dirty_tiles.begin(), canvas.render.canvas_dirty_tiles.end(),
-                                     [](std::uint8_t v) { return v != 0; });
-  Status done = renderer_.render_canvas_full(inputs, canvas.render);
+  std::vector<std::uint8_t>& marks = canvas.invalidation.canvas_dirty_tiles;
+  const bool rendering = std::any_of(marks.begin(), marks.end(), [](std::uint8_t v) { return v != 0; });
+  Status done = renderer_.render_canvas_full(inputs, canvas.render, {marks, canvas.resources->canvas_level_dirty});
   if (!done.ok()) return done;
   if (rendering && !canvas.resources->canvas_level_views.empty()) {
     // The reduced levels follow the new image.

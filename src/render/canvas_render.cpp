@@ -43,7 +43,7 @@ gpu::Texture make_constant_render_tile(gpu::Device& device, const char* label) {
 void drop_render_bind_caches(CanvasRenderState& state) {
   state.canvas_bind_cache.clear();
   state.dirty_bind_cache.clear();
-  ++state.bind_cache_epoch;
+  state.dirty_render_key.reset();
 }
 
 // Places a finished tile target into level 0 of the canvas texture; the
@@ -65,11 +65,11 @@ void place_rendered_tile(gpu::CommandEncoder& encoder, const StartupResources& r
 
 }  // namespace
 
-void mark_all_canvas_tiles(CanvasRenderState& state, std::uint32_t width, std::uint32_t height) {
+void mark_all_canvas_tiles(std::vector<std::uint8_t>& canvas_dirty_tiles, std::uint32_t width, std::uint32_t height) {
   const document::GridSize grid = document::canvas_grid_size(width, height);
   const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(grid.tile_count, document::kMaxGridTileCount));
-  if (state.canvas_dirty_tiles.size() < count) state.canvas_dirty_tiles.resize(count, 0);
-  std::fill(state.canvas_dirty_tiles.begin(), state.canvas_dirty_tiles.begin() + static_cast<std::ptrdiff_t>(count),
+  if (canvas_dirty_tiles.size() < count) canvas_dirty_tiles.resize(count, 0);
+  std::fill(canvas_dirty_tiles.begin(), canvas_dirty_tiles.begin() + static_cast<std::ptrdiff_t>(count),
             std::uint8_t{1});
 }
 
@@ -232,10 +232,12 @@ Status CanvasRenderer::render_live_filter_tile(const CanvasRenderInputs& inputs,
   return {};
 }
 
-Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state) {
+Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state,
+                                          CanvasRenderMarks marks) {
+  std::vector<std::uint8_t>& dirty = marks.canvas_dirty_tiles;
   if (auto failure = inputs.tiles->device_health()) return to_error(*failure);
   const document::Document& doc = *inputs.document;
-  const bool any = std::any_of(state.canvas_dirty_tiles.begin(), state.canvas_dirty_tiles.end(),
+  const bool any = std::any_of(dirty.begin(), dirty.end(),
                                [](std::uint8_t v) { return v != 0; });
   if (!any) return {};
   const std::uint64_t base_demand = canvas_base_demand(doc.layers.size());
@@ -280,9 +282,9 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   gpu::Queue queue = inputs.queue;
   std::optional<gpu::CommandEncoder> encoder;
   std::size_t in_batch = 0;
-  const std::uint64_t last = std::min<std::uint64_t>(tile_count, state.canvas_dirty_tiles.size());
+  const std::uint64_t last = std::min<std::uint64_t>(tile_count, dirty.size());
   for (std::uint64_t i = 0; i < last; ++i) {
-    if (state.canvas_dirty_tiles[i] == 0) continue;
+    if (dirty[i] == 0) continue;
     if (!encoder) encoder = device.create_command_encoder("canvas render");
     std::uint32_t slot = 0;
     if (filter) {
@@ -305,12 +307,12 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   }
   if (encoder) queue.submit({encoder->finish()});
 
-  for (std::size_t j = 0; j < state.canvas_dirty_tiles.size(); ++j) {
-    if (state.canvas_dirty_tiles[j] == 0) continue;
-    for (auto& level : state.level_dirty_tiles) {
+  for (std::size_t j = 0; j < dirty.size(); ++j) {
+    if (dirty[j] == 0) continue;
+    for (auto& level : marks.level_dirty_tiles) {
       if (j < level.size()) level[j] = 1;
     }
-    state.canvas_dirty_tiles[j] = 0;
+    dirty[j] = 0;
   }
   return {};
 }

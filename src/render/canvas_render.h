@@ -23,6 +23,7 @@
 #include "document/document.h"
 #include "gpu/device.h"
 #include "render/bind_cache.h"
+#include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
 #include "render/layer_stack_draw.h"
 #include "render/layer_textures.h"
@@ -35,26 +36,33 @@ inline constexpr std::size_t kMaxTilesPerSubmission = 16;
 inline constexpr std::size_t kMinCanvasBindCacheLimit = 4096;
 inline constexpr std::size_t kMaxCanvasBindCacheLimit = 32768;
 
-// The renders' state kept with the canvas: the render marks and the bind
-// caches with what they were built against.
+// The renders' bind caches kept with the canvas, with what they were built
+// against. The render marks are not here: the per-tile marks are the ones
+// edits set (CanvasInvalidation::canvas_dirty_tiles) and the reduced levels'
+// marks belong to the canvas texture (StartupResources::canvas_level_dirty).
 struct CanvasRenderState {
-  // One byte per canvas tile (row-major); 1: the tile must be rendered again.
-  std::vector<std::uint8_t> canvas_dirty_tiles;
-  // Per reduced level of the canvas texture, by level-0 tile index: the
-  // tile's area of that level must be rebuilt.
-  std::vector<std::vector<std::uint8_t>> level_dirty_tiles;
   BindCache canvas_bind_cache;
   BindCache dirty_bind_cache;
   std::uint64_t bind_cache_revision = 0;
   std::uint64_t bind_cache_page_generation = 0;
-  // Raised whenever both caches were emptied; the dirty-tile render re-keys
-  // when it differs from the value it keyed against.
-  std::uint64_t bind_cache_epoch = 0;
+  // What `dirty_bind_cache` was built against; none after the full render
+  // emptied the caches (the next dirty render keys it without counting a clear).
+  std::optional<DirtyRenderKey> dirty_render_key;
+  // Times the dirty render emptied its cache because its key changed.
+  std::uint64_t dirty_cache_clears = 0;
+};
+
+// The marks a render reads and clears: one byte per canvas tile (row-major;
+// 1: render the tile again), and per reduced level of the canvas texture, by
+// level-0 tile index, whether the tile's area of that level must be rebuilt.
+struct CanvasRenderMarks {
+  std::vector<std::uint8_t>& canvas_dirty_tiles;
+  std::vector<std::vector<std::uint8_t>>& level_dirty_tiles;
 };
 
 // Sets the mark of every tile of a width x height canvas (the list grows to
 // the tile count when shorter).
-void mark_all_canvas_tiles(CanvasRenderState& state, std::uint32_t width, std::uint32_t height);
+void mark_all_canvas_tiles(std::vector<std::uint8_t>& canvas_dirty_tiles, std::uint32_t width, std::uint32_t height);
 
 // The clear colour of a tile target: transparent without a page colour, else
 // the colour in linear light, opaque.
@@ -90,7 +98,7 @@ class CanvasRenderer {
  public:
   // Renders every marked tile into the canvas texture level 0 and clears
   // the marks; the reduced levels' marks are set for them.
-  Status render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state);
+  Status render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state, CanvasRenderMarks marks);
 
   // The slot of `tile_targets` holding tile `tile`'s composite over the
   // first `length` entries of `order`, recorded into `encoder`.

@@ -136,7 +136,6 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"tile_commit_blend.frag", kTileCommitBlendFrag},
     {"tile_commit_write.frag", kTileCommitWriteFrag},
     {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
-};
     {"compose_adjustment.frag", kComposeAdjustmentFrag},
 }};
 

@@ -175,10 +175,10 @@ class CanvasRenderTest : public RenderGpuTest {
   }
 
   Status render_all(const document::Document& doc, std::vector<LayerTransformRequest> transforms = {}) {
-    mark_all_canvas_tiles(state_, kWidth, kHeight);
+    mark_all_canvas_tiles(marks_, kWidth, kHeight);
     CanvasRenderInputs in = inputs(doc);
     in.transforms = std::move(transforms);
-    return renderer_->render_canvas_full(in, state_);
+    return renderer_->render_canvas_full(in, state_, {marks_, levels_});
   }
 
   std::vector<std::uint8_t> canvas_bytes() { return read_texture(resources_->canvas, 0, {kWidth, kHeight, 1}); }
@@ -203,6 +203,8 @@ class CanvasRenderTest : public RenderGpuTest {
   std::shared_ptr<GpuTileDevice> tiles_;
   std::optional<CanvasRenderer> renderer_{std::in_place};
   CanvasRenderState state_;
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::vector<std::uint8_t>> levels_;
 };
 
 TEST_F(CanvasRenderTest, RandomDocumentsMatchTheCpuReference) {
@@ -216,7 +218,7 @@ TEST_F(CanvasRenderTest, RandomDocumentsMatchTheCpuReference) {
     const int worst = max_difference(gpu_pixels, expected, &where, &over);
     EXPECT_LE(worst, 1) << "pixel (" << where % kWidth << ", " << where / kWidth << "), " << over
                         << " values off";
-    EXPECT_TRUE(std::all_of(state_.canvas_dirty_tiles.begin(), state_.canvas_dirty_tiles.end(),
+    EXPECT_TRUE(std::all_of(marks_.begin(), marks_.end(),
                             [](std::uint8_t v) { return v == 0; }));
   }
 }
@@ -272,9 +274,9 @@ TEST_F(CanvasRenderTest, AFailureAtALaterTileLeavesEveryMarkSet) {
   older[8]->set_residency(std::nullopt);
   const auto before = canvas_bytes();
 
-  mark_all_canvas_tiles(state_, kWidth, kHeight);
-  ASSERT_FALSE(renderer_->render_canvas_full(inputs(doc), state_).ok());
-  EXPECT_EQ(state_.canvas_dirty_tiles, (std::vector<std::uint8_t>{1, 1}));
+  mark_all_canvas_tiles(marks_, kWidth, kHeight);
+  ASSERT_FALSE(renderer_->render_canvas_full(inputs(doc), state_, {marks_, levels_}).ok());
+  EXPECT_EQ(marks_, (std::vector<std::uint8_t>{1, 1}));
   const auto after = canvas_bytes();
   const auto pixel = [&](const std::vector<std::uint8_t>& image, std::uint32_t x, std::uint32_t y) {
     const std::size_t i = (std::size_t{y} * kWidth + x) * 4;

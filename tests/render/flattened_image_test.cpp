@@ -9,7 +9,7 @@
 #include "document/document.h"
 #include "render/canvas_render.h"
 #include "render/pipeline_test_support.h"
-#include "render/reference_flatten.h"
+#include "render/reference_composite.h"
 
 namespace tamsel::render {
 namespace {
@@ -232,8 +232,8 @@ class FlattenTest : public RenderGpuTest {
             inputs.document = &doc_;
             inputs.width = kWidth;
             inputs.height = kHeight;
-            mark_all_canvas_tiles(render_state_, kWidth, kHeight);
-            return renderer_.render_canvas_full(inputs, render_state_);
+            mark_all_canvas_tiles(marks_, kWidth, kHeight);
+            return renderer_.render_canvas_full(inputs, render_state_, {marks_, levels_});
           },
           device_, queue_, resources_->canvas, {kWidth, kHeight});
     };
@@ -245,6 +245,8 @@ class FlattenTest : public RenderGpuTest {
   document::Document doc_;
   CanvasRenderer renderer_;
   CanvasRenderState render_state_;
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::vector<std::uint8_t>> levels_;
   int renders_ = 0;
 };
 
@@ -254,7 +256,7 @@ TEST_F(FlattenTest, TwentyLayersFlattenToTheCpuReferenceWithinOneStep) {
   SharedRgbaImage cache;
   const SharedRgbaImage image = flattened_canvas_image(cache, sources());
   ASSERT_TRUE(image);
-  const auto reference = reference_flatten_visible_layers(doc_, kWidth, kHeight);
+  const auto reference = reference_compose_canvas(doc_, kWidth, kHeight, {});
   std::size_t where = 0;
   const int worst = flat_worst_byte_difference(*image, reference, &where);
   EXPECT_LE(worst, 1) << "pixel " << where / 4 << " channel " << where % 4 << ": " << int{(*image)[where]}
