@@ -13,6 +13,11 @@
 // - BM_FullRender4096/<layers>: the canvas renderer composing 1, 8 or 32
 //   painted layers into the canvas texture, waited for; the CPU reference
 //   beside it.
+// - BM_DirtyFrame4096x20: the frame's dirty-tile render during a stroke: the
+//   3 x 3 tiles under the stroke's damage bounds composed from the 20 layers
+//   with the live stroke (a 4096 x 4096 overlay) mixed into the active layer,
+//   waited for. Its time against the 16.7 ms of a 60 Hz frame is the figure
+//   that counts; the full-render rows beside it show what it saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
 //
 // Rates are bytes of non-empty layer tiles composed per second of wall clock
@@ -37,6 +42,7 @@
 #include "bench_gpu_device.h"
 #include "common/parallel.h"
 #include "document/document.h"
+#include "render/canvas_invalidation.h"
 #include "render/canvas_render.h"
 #include "render/blend.h"
 #include "render/flattened_image.h"
@@ -247,6 +253,51 @@ void BM_FullRender4096CpuReference(benchmark::State& state) {
   run_cpu_reference(state, static_cast<std::uint32_t>(state.range(0)), 0);
 }
 
+// One frame of a stroke: 3 x 3 tiles in the middle of the canvas.
+void BM_DirtyFrame4096x20(benchmark::State& state) {
+  RendererFixture* f = RendererFixture::get();
+  if (!f) return state.SkipWithError("no Vulkan adapter");
+  BenchDocument& d = bench_document(*f, 20);
+  d.doc.active_layer = 10;
+  gpu::Texture overlay = f->gpu.device.create_texture(
+      {"live stroke", {kCanvasSide, kCanvasSide, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::rgba8_unorm,
+       gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
+  std::vector<std::uint8_t> stroke(std::size_t{kCanvasSide} * kCanvasSide * 4, 0);
+  for (std::size_t i = 0; i < stroke.size(); i += 4) {
+    stroke[i] = 200;
+    stroke[i + 3] = static_cast<std::uint8_t>((i / 4) % 251);
+  }
+  f->queue.write_texture({overlay, 0, {}}, stroke, {0, kCanvasSide * 4, kCanvasSide}, {kCanvasSide, kCanvasSide, 1});
+  render::CanvasRenderInputs inputs;
+  inputs.device = f->gpu.device;
+  inputs.queue = f->queue;
+  inputs.tiles = f->tiles.get();
+  inputs.resources = &*f->resources;
+  inputs.document = &d.doc;
+  inputs.width = kCanvasSide;
+  inputs.height = kCanvasSide;
+  render::DirtyRenderInputs dirty;
+  const document::Layer& active = d.doc.layers[d.doc.active_layer];
+  dirty.active.layer_blend_mode = static_cast<std::uint8_t>(active.blend_mode);
+  dirty.active.layer_opacity = active.opacity;
+  dirty.active.canvas_width = kCanvasSide;
+  dirty.active.canvas_height = kCanvasSide;
+  dirty.stroke_view = overlay.create_view();
+  constexpr std::uint64_t kMiddle = 2048;
+  const std::vector<std::uint64_t> tiles =
+      render::tile_indices_for_canvas_rect(kCanvasSide, kCanvasSide, kMiddle - 300, kMiddle - 300, kMiddle + 300,
+                                           kMiddle + 300);
+  if (tiles.size() != 9) return state.SkipWithError("the stroke's bounds do not cover 3 x 3 tiles");
+  for (auto _ : state) {
+    if (!f->renderer.render_canvas_dirty_tiles(inputs, dirty, f->render_state, f->levels, tiles)) {
+      return state.SkipWithError("render failed");
+    }
+    if (!f->gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5))) return state.SkipWithError("wait failed");
+  }
+  state.counters["tiles"] = double(tiles.size());
+  state.counters["layers"] = double(d.doc.layers.size());
+}
+
 // The bytes the 20-layer flatten composes, moved by memcpy between fresh
 // buffers of a tile's size at a time (from and to memory, as the tiles are).
 void BM_MemcpyComposedBytes(benchmark::State& state) {
@@ -266,6 +317,7 @@ void BM_MemcpyComposedBytes(benchmark::State& state) {
 
 BENCHMARK(BM_Flatten4096x20Gpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flatten4096x20CpuReference)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirtyFrame4096x20)->UseRealTime()->Unit(benchmark::kMillisecond);
 // 20 layers: 256 paper tiles + 19 x 192 painted tiles.
 BENCHMARK(BM_MemcpyComposedBytes)->ArgName("tiles")->Arg(256 + 19 * 192)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Each layer count's rows side by side, so its document is built once.

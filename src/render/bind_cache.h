@@ -166,4 +166,29 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
                                               const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                               const TileDrawImmediates& immediates);
 
+// The resources of the active layer's draw while a stroke is live (the
+// stroke form): the stroke compose pipeline on its nine-entry layout (0
+// backdrop, 1 source, 2 sampler, 3 the per-tile uniforms with a dynamic
+// offset, 4 clip, 5 mask, 6 the live stroke, 7 and 8 the other stroke views).
+struct StrokeComposeExtension {
+  gpu::RenderPipeline stroke_compose_pipeline;
+  gpu::BindGroupLayout stroke_compose_layout;
+  gpu::Buffer tile_uniform_buffer;  // 64 slots of 256 bytes (ActiveLayerTileUniform)
+  std::array<gpu::TextureView, 3> stroke_views;
+};
+
+// draw_layer_tile_with_bind_cache, or with `stroke` the stroke form: its
+// pipeline and a nine-entry group with the dynamic offset uniform_slot x 256
+// (the caller's pipeline, layout and uniform are then not used). The key and
+// the identity check are the same in both forms; the stroke views and the
+// slot are not part of them.
+std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Device& device,
+                                          const gpu::RenderPipeline& pipeline, const gpu::BindGroupLayout& layout,
+                                          const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                          const DestinationPair& targets, std::uint32_t source_slot,
+                                          const gpu::TextureView& source, const gpu::TextureView& clip,
+                                          const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                          const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
+                                          std::uint32_t uniform_slot);
+
 }  // namespace tamsel::render

@@ -168,9 +168,11 @@ Result<std::uint32_t> CanvasRenderer::render_tile_composite(const LayerStackDraw
                                                             gpu::CommandEncoder& encoder, BindCache& layer_cache,
                                                             BindCache& scratch_cache, std::uint64_t tile,
                                                             std::span<const document::CompositeOrderEntry> order,
-                                                            std::size_t length, const gpu::Color& clear) {
+                                                            std::size_t length, const gpu::Color& clear,
+                                                            std::uint32_t uniform_slot) {
   clear_render_target(encoder, context.tile_targets->view[0], clear);
   LayerStackDrawState state;
+  state.uniform_slot = uniform_slot;
   Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tile,
                                         order.first(std::min(length, order.size())), state);
   if (!drawn.ok()) return drawn.error();
@@ -232,29 +234,7 @@ Status CanvasRenderer::render_live_filter_tile(const CanvasRenderInputs& inputs,
   return {};
 }
 
-Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state,
-                                          CanvasRenderMarks marks) {
-  std::vector<std::uint8_t>& dirty = marks.canvas_dirty_tiles;
-  if (auto failure = inputs.tiles->device_health()) return to_error(*failure);
-  const document::Document& doc = *inputs.document;
-  const bool any = std::any_of(dirty.begin(), dirty.end(),
-                               [](std::uint8_t v) { return v != 0; });
-  if (!any) return {};
-  const std::uint64_t base_demand = canvas_base_demand(doc.layers.size());
-  inputs.tiles->reserve_tile_slots(base_demand);
-
-  const std::uint64_t page_generation = inputs.tiles->tile_page_generation();
-  if (doc.revision != state.bind_cache_revision || page_generation != state.bind_cache_page_generation) {
-    drop_render_bind_caches(state);
-    state.bind_cache_revision = doc.revision;
-    state.bind_cache_page_generation = page_generation;
-  }
-  const document::GridSize grid = document::canvas_grid_size(inputs.width, inputs.height);
-  const std::uint64_t tile_count = std::min<std::uint64_t>(grid.tile_count, document::kMaxGridTileCount);
-  if (state.canvas_bind_cache.size() > canvas_bind_cache_limit(tile_count, doc.layers.size())) {
-    state.canvas_bind_cache.clear();
-  }
-
+Status CanvasRenderer::prepare_render(const CanvasRenderInputs& inputs, CanvasRenderState& state) {
   ensure_targets(inputs);
   if (!inputs.resources->pipelines.pipeline(1).is_valid() || !inputs.resources->pipelines.pipeline(2).is_valid() ||
       !targets_->adjustment_pipeline.is_valid()) {
@@ -267,14 +247,23 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
       layer_textures_.refresh_transformed_layers(texture_inputs, inputs.transforms, inputs.frame);
   if (!refreshed.ok()) return refreshed.error();
   if (*refreshed) drop_render_bind_caches(state);
+  return {};
+}
 
+Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
+                                        BindCache& cache, std::span<const std::uint64_t> tiles,
+                                        const ActiveLayerValues* active) {
+  const document::Document& doc = *inputs.document;
   const std::vector<document::CompositeOrderEntry> order = document::build_composite_order(doc);
-  const LayerStackDrawContext context = make_context(inputs);
+  const std::uint64_t base_demand = canvas_base_demand(doc.layers.size());
+  const std::uint64_t tile_count = std::min<std::uint64_t>(
+      document::canvas_grid_size(inputs.width, inputs.height).tile_count, document::kMaxGridTileCount);
   BindCache scratch_cache;
 
   std::optional<document::LiveFilterHit> filter = document::first_live_filter_layer(doc.layers, order);
   if (filter && !live_filter_from_params(filter->params)) filter.reset();
-  if (filter) inputs.tiles->reserve_tile_slots(render_saturating_mul(9, base_demand));
+  // The full render keeps nine neighbourhoods' worth of slots for a filter.
+  if (filter && active == nullptr) inputs.tiles->reserve_tile_slots(render_saturating_mul(9, base_demand));
   const std::size_t batch = canvas_batch_size(inputs.tiles->tile_slot_capacity(), base_demand, filter.has_value());
   const gpu::Color clear = page_color_clear_value(doc.paper_color);
 
@@ -282,23 +271,30 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   gpu::Queue queue = inputs.queue;
   std::optional<gpu::CommandEncoder> encoder;
   std::size_t in_batch = 0;
-  const std::uint64_t last = std::min<std::uint64_t>(tile_count, dirty.size());
-  for (std::uint64_t i = 0; i < last; ++i) {
-    if (dirty[i] == 0) continue;
+  for (const std::uint64_t i : tiles) {
+    if (i >= tile_count) continue;
     if (!encoder) encoder = device.create_command_encoder("canvas render");
+    // Each tile of a batch reads its own uniform slot, written before the
+    // submission; a live filter tile is submitted alone and uses slot 0.
+    const auto uniform_slot = static_cast<std::uint32_t>(in_batch % 64);
+    if (active != nullptr) {
+      const ActiveLayerTileUniform u = active_layer_tile_uniform(*active, i);
+      queue.write_buffer(tile_uniform_buffer_, std::uint64_t{uniform_slot} * 256,
+                         {reinterpret_cast<const std::uint8_t*>(&u), sizeof u});
+    }
     std::uint32_t slot = 0;
     if (filter) {
-      Status done = render_live_filter_tile(inputs, context, *encoder, state.canvas_bind_cache, scratch_cache, i,
-                                            order, *filter, clear, slot);
+      Status done = render_live_filter_tile(inputs, context, *encoder, cache, scratch_cache, i, order, *filter, clear,
+                                            slot);
       if (!done.ok()) return done;
     } else {
-      Result<std::uint32_t> done = render_tile_composite(context, *encoder, state.canvas_bind_cache, scratch_cache,
-                                                         i, order, order.size(), clear);
+      Result<std::uint32_t> done =
+          render_tile_composite(context, *encoder, cache, scratch_cache, i, order, order.size(), clear, uniform_slot);
       if (!done.ok()) return done.error();
       slot = *done;
     }
     place_rendered_tile(*encoder, *inputs.resources, targets_->placement_groups[slot], i, context.tiles_per_row,
-               inputs.width, inputs.height);
+                        inputs.width, inputs.height);
     if (++in_batch >= batch) {
       queue.submit({encoder->finish()});
       encoder.reset();
@@ -306,14 +302,101 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
     }
   }
   if (encoder) queue.submit({encoder->finish()});
+  return {};
+}
 
+Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state,
+                                          CanvasRenderMarks marks) {
+  std::vector<std::uint8_t>& dirty = marks.canvas_dirty_tiles;
+  if (auto failure = inputs.tiles->device_health()) return to_error(*failure);
+  const document::Document& doc = *inputs.document;
+  std::vector<std::uint64_t> tiles;
   for (std::size_t j = 0; j < dirty.size(); ++j) {
-    if (dirty[j] == 0) continue;
-    for (auto& level : marks.level_dirty_tiles) {
-      if (j < level.size()) level[j] = 1;
-    }
-    dirty[j] = 0;
+    if (dirty[j] != 0) tiles.push_back(j);
   }
+  if (tiles.empty()) return {};
+  inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
+
+  const std::uint64_t page_generation = inputs.tiles->tile_page_generation();
+  if (doc.revision != state.bind_cache_revision || page_generation != state.bind_cache_page_generation) {
+    drop_render_bind_caches(state);
+    state.bind_cache_revision = doc.revision;
+    state.bind_cache_page_generation = page_generation;
+  }
+  const std::uint64_t tile_count = std::min<std::uint64_t>(
+      document::canvas_grid_size(inputs.width, inputs.height).tile_count, document::kMaxGridTileCount);
+  if (state.canvas_bind_cache.size() > canvas_bind_cache_limit(tile_count, doc.layers.size())) {
+    state.canvas_bind_cache.clear();
+  }
+  Status prepared = prepare_render(inputs, state);
+  if (!prepared.ok()) return prepared;
+  Status done = render_tile_list(inputs, make_context(inputs), state.canvas_bind_cache, tiles, nullptr);
+  if (!done.ok()) return done;
+  mark_level_dirty_tiles(marks.level_dirty_tiles, tiles);
+  for (const std::uint64_t j : tiles) dirty[j] = 0;
+  return {};
+}
+
+Status CanvasRenderer::render_canvas_dirty_tiles(const CanvasRenderInputs& inputs, const DirtyRenderInputs& dirty,
+                                                 CanvasRenderState& state,
+                                                 std::vector<std::vector<std::uint8_t>>& level_dirty_tiles,
+                                                 std::span<const std::uint64_t> tiles) {
+  if (auto failure = inputs.tiles->device_health()) return to_error(*failure);
+  if (tiles.empty()) return {};
+  const document::Document& doc = *inputs.document;
+  const bool session_flag = dirty.session_active ||
+                            (dirty.live_mesh_warp_outputs != nullptr && !dirty.live_mesh_warp_outputs->empty());
+  Status prepared = prepare_render(inputs, state);
+  if (!prepared.ok()) return prepared;
+  if (!tile_uniform_buffer_.is_valid()) {
+    gpu::Device device = inputs.device;
+    tile_uniform_buffer_ = device.create_buffer(
+        {"dirty tile uniforms", 64 * 256, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
+  }
+
+  const DirtyRenderKey key{doc.revision,          inputs.tiles->tile_page_generation(),
+                           doc.active_layer,      dirty.preview_revision,
+                           inputs.width,          inputs.height,
+                           static_cast<std::uint8_t>(session_flag ? 1 : 0)};
+  if (replace_dirty_render_key(state.dirty_render_key, key)) {
+    state.dirty_bind_cache.clear();
+    ++state.dirty_cache_clears;
+  }
+  const std::uint64_t tile_count = std::min<std::uint64_t>(
+      document::canvas_grid_size(inputs.width, inputs.height).tile_count, document::kMaxGridTileCount);
+  if (state.dirty_bind_cache.size() > canvas_bind_cache_limit(tile_count, doc.layers.size())) {
+    state.dirty_bind_cache.clear();
+  }
+  // The cache is the call's own until it succeeds: a failure leaves it empty.
+  BindCache cache = std::move(state.dirty_bind_cache);
+  state.dirty_bind_cache = BindCache{};
+
+  LayerStackDrawContext context = make_context(inputs);
+  StrokeComposeExtension stroke;
+  DirtyLayerSources sources;
+  sources.live_mesh_warp_outputs = dirty.live_mesh_warp_outputs;
+  sources.session_layers = dirty.session_layers;
+  sources.session_flag = session_flag;
+  if (dirty.stroke_view.is_valid()) {
+    stroke.stroke_compose_pipeline = inputs.resources->pipelines.pipeline(8);
+    stroke.stroke_compose_layout = inputs.resources->pipelines.layouts.stroke_compose;
+    stroke.tile_uniform_buffer = tile_uniform_buffer_;
+    stroke.stroke_views = {dirty.stroke_view, dirty.stroke_view, dirty.stroke_view};
+    sources.stroke = &stroke;
+  }
+  context.dirty = &sources;
+
+  const std::vector<document::CompositeOrderEntry> order = document::build_composite_order(doc);
+  std::vector<std::uint64_t> list(tiles.begin(), tiles.end());
+  const std::optional<document::LiveFilterHit> filter = document::first_live_filter_layer(doc.layers, order);
+  if (filter && live_filter_from_params(filter->params)) {
+    list = expand_for_live_filter(tiles, context.tiles_per_row, tile_count);
+  }
+  mark_level_dirty_tiles(level_dirty_tiles, list);
+  inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
+  Status done = render_tile_list(inputs, context, cache, list, &dirty.active);
+  if (!done.ok()) return done;
+  state.dirty_bind_cache = std::move(cache);
   return {};
 }
 

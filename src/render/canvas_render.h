@@ -92,6 +92,21 @@ struct CanvasRenderInputs {
   bool animation = false;
 };
 
+// What the dirty-tile render reads beyond the full render's inputs.
+struct DirtyRenderInputs {
+  // The active layer's and the live stroke's values (canvas size included).
+  ActiveLayerValues active;
+  // Advanced by the Transform and Mesh Warp previews.
+  std::uint64_t preview_revision = 0;
+  // Live Mesh Warp outputs and session previews by layer id (null: none).
+  const std::unordered_map<std::uint64_t, gpu::TextureView>* live_mesh_warp_outputs = nullptr;
+  const std::unordered_map<std::uint64_t, SessionLayerSource>* session_layers = nullptr;
+  bool session_active = false;  // a Transform, Mesh Warp or Liquefy session exists
+  // The live stroke overlay through a plain view (canvas-sized RGBA8,
+  // straight alpha); invalid when no stroke is drawn.
+  gpu::TextureView stroke_view;
+};
+
 // The renderer's own GPU resources and caches; made on first use, for one
 // device and one set of start-up resources.
 class CanvasRenderer {
@@ -100,12 +115,24 @@ class CanvasRenderer {
   // the marks; the reduced levels' marks are set for them.
   Status render_canvas_full(const CanvasRenderInputs& inputs, CanvasRenderState& state, CanvasRenderMarks marks);
 
+  // Renders the listed tiles (row-major indices; repeats are drawn again,
+  // indices past the grid skipped) with the live state mixed in, into the
+  // canvas texture level 0, and sets their reduced levels' marks first. The
+  // tile marks are neither read nor cleared. On a failure `dirty_bind_cache`
+  // is left empty; tiles submitted before it stay drawn.
+  Status render_canvas_dirty_tiles(const CanvasRenderInputs& inputs, const DirtyRenderInputs& dirty,
+                                   CanvasRenderState& state, std::vector<std::vector<std::uint8_t>>& level_dirty_tiles,
+                                   std::span<const std::uint64_t> tiles);
+
   // The slot of `tile_targets` holding tile `tile`'s composite over the
-  // first `length` entries of `order`, recorded into `encoder`.
+  // first `length` entries of `order`, recorded into `encoder`. A context of
+  // the dirty render walks with the live state (`layer_cache` then is the
+  // dirty cache, the stroke form reading uniform slot `uniform_slot`).
   Result<std::uint32_t> render_tile_composite(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder,
                                               BindCache& layer_cache, BindCache& scratch_cache, std::uint64_t tile,
                                               std::span<const document::CompositeOrderEntry> order,
-                                              std::size_t length, const gpu::Color& clear);
+                                              std::size_t length, const gpu::Color& clear,
+                                              std::uint32_t uniform_slot = 0);
 
   // The walk's context over this renderer's targets for one render; the
   // dirty-tile render and flattening build theirs with it.
@@ -130,6 +157,11 @@ class CanvasRenderer {
     std::array<gpu::BindGroup, 2> placement_groups;
   };
   void ensure_targets(const CanvasRenderInputs& inputs);
+  // Targets, pipelines and the animated layers' textures, before either render.
+  Status prepare_render(const CanvasRenderInputs& inputs, CanvasRenderState& state);
+  // Renders `tiles` (marks or a list) into the canvas texture in batches.
+  Status render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context, BindCache& cache,
+                          std::span<const std::uint64_t> tiles, const ActiveLayerValues* active);
   Status render_live_filter_tile(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                  gpu::CommandEncoder& encoder, BindCache& layer_cache, BindCache& scratch_cache,
                                  std::uint64_t tile, std::span<const document::CompositeOrderEntry> order,
@@ -140,6 +172,8 @@ class CanvasRenderer {
   LayerTextures layer_textures_;
   std::optional<LiveFilterRenderer> live_filter_;
   std::unordered_map<std::uint64_t, AdjustmentLookup> adjustment_lookups_;
+  // 64 slots of 256 bytes: each dirty tile's ActiveLayerTileUniform.
+  gpu::Buffer tile_uniform_buffer_;
 };
 
 }  // namespace tamsel::render

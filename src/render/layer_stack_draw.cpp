@@ -99,7 +99,8 @@ std::uint8_t stack_depth_kind(std::uint64_t depth, TileDrawKind root, TileDrawKi
 }
 
 Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& cache,
-                        std::uint64_t tile, const CompositeOrderEntry& entry, LayerStackDrawState& state) {
+                        BindCache& scratch_cache, std::uint64_t tile, const CompositeOrderEntry& entry,
+                        LayerStackDrawState& state) {
   const auto& layers = context.document->layers;
   if (entry.layer_index >= layers.size()) panic("layer stack walk: a layer index lies past the layer list");
   const std::uint64_t index = entry.layer_index;
@@ -111,17 +112,44 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
     if (!layer.visible || context.adjustment_lookups == nullptr) return {};
     const auto lookup = context.adjustment_lookups->find(layer.id);
     if (lookup == context.adjustment_lookups->end()) return {};
-    return draw_adjusted_layer_tile(context, encoder, cache, tile, index, lookup->second.view, {0, 0}, false,
+    // A dirty render keeps adjustment draws out of its lasting cache.
+    return draw_adjusted_layer_tile(context, encoder, context.dirty != nullptr ? scratch_cache : cache, tile, index, lookup->second.view, {0, 0}, false,
                                     lookup->second.parameters,
                                     d == 0 ? TileDrawKind::adjustment_root : TileDrawKind::adjustment_in_folder,
                                     state);
   }
 
-  // The layer's pixels: its transformed texture, its tile here, or nothing.
+  // The layer's pixels. A dirty render takes a live Mesh Warp output first,
+  // then a session's preview; then (unless the live stroke is drawn over the
+  // layer) its transformed texture; then its tile here, or nothing.
+  const DirtyLayerSources* dirty = context.dirty;
+  const bool stroke_form = dirty != nullptr && dirty->stroke != nullptr && !dirty->session_flag &&
+                           index == context.active_layer;
   gpu::TextureView source_view;
   std::array<std::int32_t, 2> source_origin{0, 0};
   bool transformed = false;
-  if (context.transformed_layers != nullptr) {
+  bool live = false;
+  float opacity = layer.opacity;
+  if (dirty != nullptr) {
+    const gpu::TextureView* live_view = nullptr;
+    if (dirty->live_mesh_warp_outputs != nullptr) {
+      const auto it = dirty->live_mesh_warp_outputs->find(layer.id);
+      if (it != dirty->live_mesh_warp_outputs->end()) live_view = &it->second;
+    }
+    if (live_view == nullptr && dirty->session_layers != nullptr) {
+      const auto it = dirty->session_layers->find(layer.id);
+      if (it != dirty->session_layers->end()) {
+        live_view = &it->second.view;
+        opacity = it->second.params.opacity;
+      }
+    }
+    if (live_view != nullptr) {
+      source_view = *live_view;
+      source_origin = tile_canvas_origin(tile, context.tiles_per_row);
+      live = true;
+    }
+  }
+  if (!live && !stroke_form && context.transformed_layers != nullptr) {
     const auto it = context.transformed_layers->find(layer.id);
     if (it != context.transformed_layers->end()) {
       source_view = it->second.view;
@@ -129,7 +157,7 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       transformed = true;
     }
   }
-  if (!transformed) {
+  if (!live && !transformed) {
     Result<std::optional<ResidentTile>> resident = render_optional_layer_tile(*context.tiles, layer.pixels.slots, tile);
     if (!resident.ok()) return resident.error();
     if (*resident) {
@@ -137,14 +165,14 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       source_origin = stack_resident_origin(**resident);
     }
   }
-  const bool has_source = source_view.is_valid();
+  const bool has_pixels = source_view.is_valid();
 
   // A layer that does not clip is the base of what clips to it, drawn or not.
   if (!layer.clipped) {
     state.base_present[d] = true;
     ClipBase& base = state.clip_bases[d];
     base = ClipBase{};
-    if (has_source) {
+    if (has_pixels) {
       const bool masked = !transformed && layer.mask && layer.mask->enabled;
       base.state = masked ? ClipBase::State::layer_mask_pending : ClipBase::State::ready;
       base.id = index;
@@ -153,7 +181,9 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       base.origin[1] = source_origin[1];
     }
   }
-  if (!layer.visible || !has_source) return {};
+  // The stroke can paint where the layer has no pixels yet.
+  if (!has_pixels && stroke_form) source_view = context.default_clip_view;
+  if (!layer.visible || !source_view.is_valid()) return {};
 
   // Onion-skin ghosts go below the active layer; none are handed over yet.
 
@@ -173,15 +203,19 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   imm.mask_origin[0] = mask.origin[0];
   imm.mask_origin[1] = mask.origin[1];
   imm.mode = static_cast<std::int32_t>(layer.blend_mode);
-  imm.opacity = layer.opacity;
-  imm.flags = (clip->applies ? kTileDrawClip : 0u) | (mask.present ? kTileDrawMask : 0u);
-  const std::uint8_t kind = transformed
-                                ? stack_depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
-                                : stack_depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
-  state.current_slot[d] = draw_layer_tile_with_bind_cache(
+  imm.opacity = opacity;
+  imm.flags = (clip->applies ? kTileDrawClip : 0u) | (mask.present ? kTileDrawMask : 0u) |
+              (stroke_form ? kTileDrawStroke : 0u);
+  // The dirty render's draws of one layer share one kind at every depth and
+  // from every source; the destination slot in the key keeps them apart.
+  const std::uint8_t kind =
+      dirty != nullptr ? static_cast<std::uint8_t>(TileDrawKind::layer_in_folder)
+      : transformed    ? stack_depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
+                       : stack_depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
+  state.current_slot[d] = draw_layer_tile_with_stroke(
       encoder, context.device, context.tile_compose_pipeline, context.tile_compose_layout, context.sampler, cache,
       {index, tile, kind, state.current_slot[d]}, pair, state.current_slot[d], source_view, clip->view, mask.view,
-      context.compose_uniform, imm);
+      context.compose_uniform, imm, stroke_form ? dirty->stroke : nullptr, state.uniform_slot);
   return {};
 }
 
@@ -307,10 +341,18 @@ void clear_render_target(gpu::CommandEncoder& encoder, const gpu::TextureView& v
   encoder.begin_render_pass({"clear target", {{view, gpu::LoadOp::clear, gpu::StoreOp::store, color}}}).end();
 }
 
+Status draw_layer_stack_tiles_dirty(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder,
+                                    BindCache& scratch_cache, BindCache& dirty_cache, std::uint64_t tile,
+                                    std::span<const CompositeOrderEntry> entries, std::uint32_t uniform_slot,
+                                    LayerStackDrawState& state) {
+  if (context.dirty == nullptr) panic("dirty layer-stack walk: the context holds no dirty-render sources");
+  state.uniform_slot = uniform_slot;
+  return draw_layer_stack_tiles(context, encoder, dirty_cache, scratch_cache, tile, entries, state);
+}
+
 Status draw_layer_stack_tiles(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder,
                               BindCache& layer_cache, BindCache& scratch_cache, std::uint64_t tile,
                               std::span<const CompositeOrderEntry> entries, LayerStackDrawState& state) {
-  (void)scratch_cache;  // the onion-skin draws' cache; no ghost frames are handed over yet
   if (state.depth > kMaxComposeDepth) panic("layer stack walk: a depth beyond eight");
   // Depth and skipping are stored back only at the normal end of the walk.
   LayerStackDrawState& s = state;
@@ -328,7 +370,7 @@ Status draw_layer_stack_tiles(const LayerStackDrawContext& context, gpu::Command
     switch (entry.kind) {
       case CompositeKind::layer:
         if (s.skipping) continue;
-        done = draw_layer_entry(context, encoder, layer_cache, tile, entry, s);
+        done = draw_layer_entry(context, encoder, layer_cache, scratch_cache, tile, entry, s);
         break;
       case CompositeKind::folder_begin:
         if (s.skipping) continue;

@@ -30,6 +30,7 @@
 #include "document/document.h"
 #include "gpu/device.h"
 #include "render/bind_cache.h"
+#include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
 
 namespace tamsel::render {
@@ -81,6 +82,28 @@ struct AdjustmentLookup {
   gpu::Buffer parameters;
 };
 
+// A layer's preview in a live Transform, Liquefy or Mesh Warp session: a
+// canvas-sized texture (stored bytes, as a page) and the layer's draw values.
+struct SessionLayerSource {
+  gpu::TextureView view;
+  LayerDrawParams params;
+};
+
+// What the dirty-tile render adds to the walk: where live interactions keep
+// layers' pixels, and the live stroke drawn over the active layer.
+struct DirtyLayerSources {
+  // By layer id: the current output of a live Mesh Warp effect (canvas-sized).
+  const std::unordered_map<std::uint64_t, gpu::TextureView>* live_mesh_warp_outputs = nullptr;
+  // By layer id: the entry a layer is drawn from, the caller having chosen the
+  // Transform session's before the Liquefy session's before the Mesh Warp one's.
+  const std::unordered_map<std::uint64_t, SessionLayerSource>* session_layers = nullptr;
+  // A session exists or a live Mesh Warp output does: the active layer is
+  // then drawn like any other layer.
+  bool session_flag = false;
+  // The live stroke; without it the active layer is drawn like any other.
+  const StrokeComposeExtension* stroke = nullptr;
+};
+
 // Assembled once per render; read-only in the walk.
 struct LayerStackDrawContext {
   mutable gpu::Device device;  // a shared handle; drawing through it changes no field here
@@ -107,6 +130,8 @@ struct LayerStackDrawContext {
   // The animation workspace with two frames or more: onion-skin ghosts are
   // composed below the active layer. No ghost frames are handed over yet.
   bool animation = false;
+  // Set by the dirty-tile render only.
+  const DirtyLayerSources* dirty = nullptr;
 };
 
 // The walk's working state for one tile; fresh per tile.
@@ -117,6 +142,8 @@ struct LayerStackDrawState {
   std::array<std::uint32_t, kMaxComposeDepth + 1> current_slot{};
   std::uint64_t depth = 0;
   std::array<bool, kMaxComposeDepth + 1> base_present{};
+  // The slot of the per-tile uniform the stroke form reads (dirty render).
+  std::uint32_t uniform_slot = 0;
 };
 
 // The pair that holds the composite of `depth` (0: the tile targets).
@@ -129,6 +156,17 @@ const DestinationPair& pair_for_depth(const LayerStackDrawContext& context, std:
 Status draw_layer_stack_tiles(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder,
                               BindCache& layer_cache, BindCache& scratch_cache, std::uint64_t tile,
                               std::span<const document::CompositeOrderEntry> entries, LayerStackDrawState& state);
+
+// The walk of a dirty-tile render (`context.dirty` set): layers come from
+// live Mesh Warp outputs, session previews, transformed textures or tiles, in
+// that order; the active layer is drawn with the live stroke over it (the
+// stroke form, reading uniform slot `uniform_slot`) unless a session is
+// live, and still drawn where it has no tile. Folder, layer and clip-base
+// draws use `dirty_cache`, adjustment draws `scratch_cache`.
+Status draw_layer_stack_tiles_dirty(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder,
+                                    BindCache& scratch_cache, BindCache& dirty_cache, std::uint64_t tile,
+                                    std::span<const document::CompositeOrderEntry> entries,
+                                    std::uint32_t uniform_slot, LayerStackDrawState& state);
 
 // Draws an adjustment's result at the walk's depth as layer `layer_index`'s
 // contribution: with `raw`, `source` holds the adjusted tile at
