@@ -160,17 +160,21 @@ struct RendererFixture {
     return fixture.get();
   }
 
+  render::CanvasRenderInputs inputs(const document::Document& doc) {
+    render::CanvasRenderInputs in;
+    in.device = gpu.device;
+    in.queue = queue;
+    in.tiles = tiles.get();
+    in.resources = &*resources;
+    in.document = &doc;
+    in.width = kCanvasSide;
+    in.height = kCanvasSide;
+    return in;
+  }
+
   Status render(const document::Document& doc) {
-    render::CanvasRenderInputs inputs;
-    inputs.device = gpu.device;
-    inputs.queue = queue;
-    inputs.tiles = tiles.get();
-    inputs.resources = &*resources;
-    inputs.document = &doc;
-    inputs.width = kCanvasSide;
-    inputs.height = kCanvasSide;
     render::mark_all_canvas_tiles(marks, kCanvasSide, kCanvasSide);
-    return renderer.render_canvas_full(inputs, render_state, {marks, levels});
+    return renderer.render_canvas_full(inputs(doc), render_state, {marks, levels});
   }
 };
 
@@ -268,14 +272,7 @@ void BM_DirtyFrame4096x20(benchmark::State& state) {
     stroke[i + 3] = static_cast<std::uint8_t>((i / 4) % 251);
   }
   f->queue.write_texture({overlay, 0, {}}, stroke, {0, kCanvasSide * 4, kCanvasSide}, {kCanvasSide, kCanvasSide, 1});
-  render::CanvasRenderInputs inputs;
-  inputs.device = f->gpu.device;
-  inputs.queue = f->queue;
-  inputs.tiles = f->tiles.get();
-  inputs.resources = &*f->resources;
-  inputs.document = &d.doc;
-  inputs.width = kCanvasSide;
-  inputs.height = kCanvasSide;
+  const render::CanvasRenderInputs inputs = f->inputs(d.doc);
   render::DirtyRenderInputs dirty;
   const document::Layer& active = d.doc.layers[d.doc.active_layer];
   dirty.active.layer_blend_mode = static_cast<std::uint8_t>(active.blend_mode);
