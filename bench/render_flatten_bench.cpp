@@ -280,10 +280,9 @@ void BM_DirtyFrame4096x20(benchmark::State& state) {
   dirty.active.canvas_width = kCanvasSide;
   dirty.active.canvas_height = kCanvasSide;
   dirty.stroke_view = overlay.create_view();
-  constexpr std::uint64_t kMiddle = 2048;
+  // Columns and rows 7 to 9 of the 16 x 16 tiles.
   const std::vector<std::uint64_t> tiles =
-      render::tile_indices_for_canvas_rect(kCanvasSide, kCanvasSide, kMiddle - 300, kMiddle - 300, kMiddle + 300,
-                                           kMiddle + 300);
+      render::tile_indices_for_canvas_rect(kCanvasSide, kCanvasSide, 1800, 1800, 2500, 2500);
   if (tiles.size() != 9) return state.SkipWithError("the stroke's bounds do not cover 3 x 3 tiles");
   for (auto _ : state) {
     if (!f->renderer.render_canvas_dirty_tiles(inputs, dirty, f->render_state, f->levels, tiles)) {
