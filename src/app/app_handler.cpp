@@ -9,6 +9,7 @@
 
 #include "app/app_pen_host.h"
 #include "app/frame.h"
+#include "app/memory_release.h"
 #include "app/reference_popout.h"
 #include "common/clock.h"
 
@@ -121,9 +122,9 @@ void AppHandler::hand_over(std::shared_ptr<HandlerWindow> window, AppState state
 }
 
 void AppHandler::memory_warning(platform::EventLoop&) {
-  // The tile store gives back the slots of released tiles; the GPU memory
-  // trimming of the renderer comes with it.
-  if (state_ && state_->canvas.tile_store.device) state_->canvas.tile_store.device->release_dead_tiles();
+  release_graphics_memory(state_ ? &*state_ : nullptr, kOsMemoryWarning);
+  // The released pages come back on demand when the canvas is drawn again.
+  redraw_main();
 }
 
 // ---- user events
@@ -200,7 +201,8 @@ void AppHandler::run_idle_opens() {
 
 void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
   if (check_graphics_failures()) {
-    loop.set_wait();
+    if (quit_after_graphics_stop_) loop.exit();  // chosen in the stopped dialog
+    else loop.set_wait();
     return;
   }
   bool quitting = quit_in_progress();
@@ -370,6 +372,7 @@ void AppHandler::handle_window_event(platform::LoopControl& loop, const platform
     if (stopped_before && event.kind == WindowEventKind::close_requested) {
       failure_host().show_graphics_stopped_dialog();
     }
+    if (quit_after_graphics_stop_) loop.exit();
     return;
   }
   const bool quitting = quit_in_progress();

@@ -4,20 +4,60 @@
 
 #include <string>
 
+#include "app/process_values.h"
+#include "document/edit_history.h"
+#include "document/recovery_files.h"
 #include "platform/message_box.h"
 
 namespace tamsel::app {
 
-std::string graphics_stopped_dialog_text(gpu::GraphicsFailureKind kind) {
-  std::string text = "Tamsel stopped drawing after ";
-  text += gpu::graphics_failure_kind_name(kind);
-  text +=
-      ". The app parked both graphics surfaces to protect the open session.\n\nSave Recovery Copies and Quit "
-      "writes every modified document and Book to Tamsel's crash-recovery folder without replacing your files. "
-      "Tamsel will offer those copies on the next launch. Recent GPU-only pixels or an unfinished gesture may be "
-      "incomplete.\n\nQuit Without New Copies keeps any periodic recovery snapshots already on disk. Keep Open "
-      "leaves this session in memory, but it cannot draw or preview.";
-  return text;
+namespace {
+
+class NativeMessageBoxes final : public render::MessageBoxes {
+ public:
+  explicit NativeMessageBoxes(SDL_Window* parent) : parent_(parent) {}
+  render::MessageBoxAnswer ask(render::MessageBoxLevel level, std::string_view title, std::string_view text,
+                               std::span<const std::string_view> buttons) override {
+    const auto chosen = platform::show_choice_message_box(
+        level == render::MessageBoxLevel::error ? platform::MessageBoxLevel::error
+                                                : platform::MessageBoxLevel::information,
+        title, text, buttons, parent_);
+    if (!chosen) return {std::nullopt, render::MessageBoxAnswer::Plain::closed};
+    return {*chosen, render::MessageBoxAnswer::Plain::none};
+  }
+
+ private:
+  SDL_Window* parent_;
+};
+
+}  // namespace
+
+void AppRecoverySources::end_pending_edits() {
+  // No Transform, Mesh Warp, text, preview or vector session is kept in the
+  // state yet: there is nothing half-finished to roll back.
+}
+
+void AppRecoverySources::mark_recovery_copies_written() { state_.quit.recovery_copies_written = true; }
+
+std::vector<render::RecoveryDocumentSource> AppRecoverySources::modified_documents() {
+  std::vector<render::RecoveryDocumentSource> out;
+  const document::DocumentSet& docs = state_.documents;
+  if (!docs.document_open || !docs.document || !docs.modified) return out;
+  render::RecoveryDocumentSource live;
+  live.tab_id = 0;  // the live document has no tab record yet
+  const document::Document* doc = &*docs.document;
+  format::ModelEncodeInput input;
+  input.width = docs.canvas_width;
+  input.height = docs.canvas_height;
+  input.dpi = docs.canvas_dpi;
+  input.skip_device_check = true;  // the abandoned store serves its CPU copies
+  live.build = [doc, input](const render::TileStoreHandle& tiles,
+                            std::vector<animation::StoredTimelapseSegment>) -> Result<format::NativeSaveBytes> {
+    return format::write_native_container(*tiles.device, *doc, document::EditHistory{}, input, std::nullopt,
+                                          classic_save_requested());
+  };
+  out.push_back(std::move(live));
+  return out;
 }
 
 gpu::GpuDeviceHealth* AppGraphicsFailureHost::tile_device_health() {
@@ -45,11 +85,28 @@ void AppGraphicsFailureHost::stop_graphics(const gpu::GraphicsFailure&) {
 }
 
 void AppGraphicsFailureHost::show_graphics_stopped_dialog() {
-  if (t_.quit_after_graphics_stop && *t_.quit_after_graphics_stop) return;
-  if (!t_.checker || !t_.checker->graphics_stopped()) return;
-  platform::show_error_message_box(kGraphicsStoppedDialogTitle,
-                                   graphics_stopped_dialog_text(t_.checker->graphics_stopped()->kind),
-                                   t_.main_window);
+  if (!t_.checker) return;
+  bool quit_here = false;
+  bool& quit = t_.quit_after_graphics_stop ? *t_.quit_after_graphics_stop : quit_here;
+  NativeMessageBoxes native(t_.main_window);
+  render::MessageBoxes& boxes = t_.boxes ? *t_.boxes : native;
+  std::optional<AppRecoverySources> sources;
+  render::GraphicsRecoveryInputs recovery;
+  if (t_.state) {
+    sources.emplace(*t_.state);
+    recovery.tile_store = &t_.state->canvas.tile_store;
+    recovery.sources = &*sources;
+  }
+  if (t_.recovery_folder) {
+    recovery.recovery_folder = *t_.recovery_folder;
+  } else if (auto folder = document::autosave_dir()) {
+    // Taking this run's session lock makes the folder (mode 0700) when the
+    // start-up did not, and marks the copies as this session's.
+    (void)autosave_session_lock(*folder);
+    recovery.recovery_folder = std::move(folder);
+  }
+  recovery.recovery_namespace = session_id();
+  (void)render::show_graphics_stopped_dialog(t_.checker->graphics_stopped(), quit, boxes, recovery);
 }
 
 }  // namespace tamsel::app

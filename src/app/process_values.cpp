@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/once_cell.h"
 #include "common/utf.h"
 #include "document/recovery_files.h"
+#include "document/recovery_snapshots.h"
 
 namespace tamsel::app {
 
@@ -42,28 +42,11 @@ bool classic_save_requested() {
 }
 
 std::string format_session_id(std::uint64_t pid, std::uint64_t unix_nanos, std::uint64_t sequence) {
-  std::string out;
-  auto append = [&out](std::uint64_t value, int base) {
-    char digits[24];  // a u64 has at most 20 decimal digits
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value, base).ptr);
-  };
-  append(pid, 10);
-  out += '-';
-  append(unix_nanos, 16);
-  out += '-';
-  append(sequence, 16);
-  return out;
+  return document::format_recovery_namespace(pid, unix_nanos, sequence);
 }
 
-const std::string& session_id() {
-  static OnceCell<std::string> cell;
-  return cell.get_or_init([] {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    return format_session_id(static_cast<std::uint64_t>(::getpid()), ns < 0 ? 0 : static_cast<std::uint64_t>(ns), 0);
-  });
-}
+// The recovery namespace that snapshot names carry is the session id.
+const std::string& session_id() { return document::recovery_session_namespace(); }
 
 const Result<std::shared_ptr<settings::ConfigLock>>& autosave_session_lock(
     const std::filesystem::path& recovery_folder) {

@@ -198,6 +198,14 @@ void Tile::complete_read_back(PackedBytes current) const {
   gpu_newer_ = false;
 }
 
+bool Tile::detach_from_device() const {
+  std::lock_guard lock(mu_);
+  const bool lost = residency_.has_value() && gpu_newer_;
+  residency_.reset();
+  gpu_newer_ = false;
+  return lost;
+}
+
 // ---------------------------------------------------------------- TileDevice
 
 WritableTile TileDevice::new_blank_tile() { return std::make_shared<Tile>(packed_blank_tile()); }

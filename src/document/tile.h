@@ -82,6 +82,10 @@ class Tile {
   // between the GPU and CPU copies), so they are allowed on shared tiles.
   void set_residency(std::optional<GpuResidency> residency) const;
   void complete_read_back(PackedBytes current) const;  // CPU copy := GPU pixels; not newer
+  // The device lets the tile go: no slot, no GPU-newer mark, the CPU copy is
+  // its only pixels. True when it was resident with newer GPU pixels, which
+  // are then lost.
+  bool detach_from_device() const;
 
  private:
   mutable std::mutex mu_;

@@ -23,6 +23,9 @@ struct QuitState {
   // A quit or close waits for background work to finish; meanwhile the
   // executor refuses every command but the one that cancels the wait.
   bool pending_close = false;
+  // Recovery copies were written after graphics stopped: the clean exit then
+  // keeps this session's periodic recovery files.
+  bool recovery_copies_written = false;
 };
 
 // A save or export queued by a command; the frame runs it one frame later.

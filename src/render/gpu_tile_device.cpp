@@ -1,6 +1,7 @@
 #include "render/gpu_tile_device.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/panic.h"
 #include "gpu/startup_choices.h"
@@ -38,10 +39,15 @@ GpuTileDevice::GpuTileDevice(gpu::Device device, std::uint64_t page_budget)
 
 GpuTileDevice::~GpuTileDevice() {
   // Tiles outlive the device's pages: they must not keep pointing at slots
-  // that no longer exist. Their CPU copies stay.
-  for (std::size_t i = 1; i < registry_.size(); ++i) {
-    if (!registry_[i].linked) continue;
-    if (auto tile = registry_[i].tile.lock()) tile->set_residency(std::nullopt);
+  // that no longer exist, nor keep a GPU-newer mark that no device can read
+  // back (a later reader would meet "dirty tile has no resident slot"). GPU
+  // pixels that cannot be read back in time are lost, and that is said.
+  if (health_.is_abandoned()) return;  // abandonment detached every tile already
+  const TileDetachReport report = detach_every_tile(kAbandonReadbackBudget);
+  if (report.gpu_newer_lost > 0) {
+    std::fprintf(stderr,
+                 "GPU tile device released: %llu tile(s) kept their last CPU copy; newer GPU-only pixels were lost\n",
+                 static_cast<unsigned long long>(report.gpu_newer_lost));
   }
 }
 
@@ -227,12 +233,6 @@ void GpuTileDevice::mark_tile_gpu_dirty(Tile& tile) {
 }
 
 std::uint64_t tile_packed_size(const Tile& tile) { return tile.packed()->size(); }
-
-void GpuTileDevice::abandon() {
-  health_.abandon();
-  std::lock_guard lock(state_);
-  ++page_generation_;
-}
 
 // ---------------------------------------------------------------- residency
 

@@ -41,6 +41,7 @@
 // record and each readback pool have their own short-held locks.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,15 @@ class TilePins {
   std::vector<document::TileRef> tiles_;
 };
 
+// How long giving the device up may spend reading GPU-only pixels back.
+inline constexpr std::chrono::milliseconds kAbandonReadbackBudget{3'000};
+
+// What happened to GPU-newer tiles when the device let its tiles go.
+struct TileDetachReport {
+  std::uint64_t read_back = 0;       // GPU-newer tiles whose pixels reached the CPU copy
+  std::uint64_t gpu_newer_lost = 0;  // GPU-newer tiles left with their older CPU copy
+};
+
 // What the application state keeps of the tile store. With `cpu_copies_only`
 // (recovery after the device was abandoned) readers take every CPU copy as
 // current and touch no GPU.
@@ -189,9 +199,19 @@ class GpuTileDevice final : public document::TileDevice {
   gpu::GpuTileError record_failure(gpu::GpuTileError error) { return gpu::record_gpu_device_failure(health_, std::move(error)); }
   gpu::GpuDeviceHealth& health_record() { return health_; }
   const gpu::GpuDeviceHealth& health_record() const { return health_; }
-  // Gives the device up for good (recovery): no GPU work afterwards, every tile
-  // keeps only its CPU copy, the pages are dropped.
-  void abandon();
+  // Gives the device up for good (recovery). A device that has neither failed
+  // nor been lost first gets `readback_budget` to read its GPU-newer tiles
+  // back (a wait that runs out records "device poll failed"); then no GPU work
+  // is done with it again, every tile keeps only its CPU copy, the pages are
+  // dropped and the registry is emptied.
+  TileDetachReport abandon(std::chrono::milliseconds readback_budget = kAbandonReadbackBudget);
+  // Memory warning: when the device is healthy and every GPU-newer tile was
+  // read back, every tile leaves its slot and every page is released (the
+  // pages come back on demand). Answers the number of pages released, 0 when
+  // the device failed or a read-back failed (then nothing is released).
+  std::uint64_t release_all_pages();
+  // Empties both readback pools (first the single-tile one, then the batch one).
+  void release_readback_pools();
 
   // ---- document::TileDevice
   Status health() const override;
@@ -250,6 +270,14 @@ class GpuTileDevice final : public document::TileDevice {
   Error health_error() const;
 
   Result<Slot> evict(std::unique_lock<std::mutex>& state);
+  // The live tiles the registry refers to (taken under the state lock).
+  std::vector<document::TileRef> live_registered_tiles() const;
+  // Reads back the GPU-newer tiles within `budget` (nothing on a failed or
+  // lost device), then detaches every live tile; counts what was lost.
+  TileDetachReport detach_every_tile(std::chrono::milliseconds budget);
+  // Under the state lock: drops every page and empties the registry; the
+  // number of pages that were live.
+  std::uint64_t drop_every_page_locked();
   // The readback protocol for 1..64 tiles; the bytes of each tile in order.
   Result<std::vector<std::vector<std::uint8_t>>> read_back(std::span<const ReadSource> sources,
                                                                               ReadbackPool& pool,
@@ -272,6 +300,8 @@ class GpuTileDevice final : public document::TileDevice {
   std::uint64_t residency_generation_ = 0;
   std::uint64_t page_generation_ = 0;
   std::uint64_t uploads_ = 0;
+  // While set, readback waits end here (a wait past it is a failed poll).
+  std::optional<std::chrono::steady_clock::time_point> readback_deadline_;
 
   ReadbackPool single_pool_;
   ReadbackPool batch_pool_;

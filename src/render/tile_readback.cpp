@@ -1,6 +1,8 @@
 // Readback of GPU-newer tiles into their packed CPU copies: batches of at
 // most 64 tiles share one buffer, one submission, one wait and one mapping.
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "common/panic.h"
@@ -74,7 +76,14 @@ Result<std::vector<std::vector<std::uint8_t>>> GpuTileDevice::read_back(std::spa
   const std::uint64_t map_size = &pool == &single_pool_ ? buffer.size() : needed;
   auto outcome = std::make_shared<std::optional<gpu::MapStatus>>();
   buffer.map_async(gpu::MapMode::read, 0, map_size, [outcome](gpu::MapStatus status) { *outcome = status; });
-  if (Status polled = gpu_.poll(gpu::PollType::wait); !polled) {
+  // A wait that cannot finish records a failed poll instead of freezing the
+  // UI: the device's own timeout, or the shorter deadline of giving it up.
+  std::chrono::nanoseconds timeout = gpu::kDefaultPollTimeout;
+  if (readback_deadline_) {
+    timeout = std::max(std::chrono::nanoseconds(0),
+                       std::min(timeout, std::chrono::nanoseconds(*readback_deadline_ - std::chrono::steady_clock::now())));
+  }
+  if (Status polled = gpu_.poll(gpu::PollType::wait, timeout); !polled) {
     buffer.unmap();
     return fail(gpu::kDevicePollFailed);
   }
@@ -168,14 +177,7 @@ Result<std::vector<PackedBytes>> GpuTileDevice::read_tiles_packed_checked(bool c
 
 Status GpuTileDevice::read_back_all_resident_tiles(bool cpu_copies_only) {
   if (device_health()) return health_error();
-  std::vector<TileRef> live;
-  {
-    std::lock_guard lock(state_);
-    for (std::size_t i = 1; i < registry_.size(); ++i) {
-      if (!registry_[i].linked) continue;
-      if (auto t = registry_[i].tile.lock()) live.push_back(std::move(t));
-    }
-  }
+  const std::vector<TileRef> live = live_registered_tiles();
   for (std::size_t begin = 0; begin < live.size(); begin += kReadbackBatchTiles) {
     const std::size_t n = std::min(kReadbackBatchTiles, live.size() - begin);
     if (Status s = read_back_dirty_tiles(cpu_copies_only, std::span<const TileRef>(live).subspan(begin, n)); !s) {
@@ -251,7 +253,9 @@ Result<TileCopies> copy_tiles_at_indices(const TileStoreHandle& handle, const do
 // ---------------------------------------------------------------- document::TileDevice
 
 Result<std::vector<PackedBytes>> GpuTileDevice::read_tiles_packed(std::span<const TileRef> tiles) {
-  return read_tiles_packed_checked(false, tiles);
+  // An abandoned device serves its CPU copies: they are all that is left, and
+  // the recovery copies are written from them.
+  return read_tiles_packed_checked(health_.is_abandoned(), tiles);
 }
 
 Status GpuTileDevice::read_back_gpu_newer_tiles() { return read_back_all_resident_tiles(false); }

@@ -16,6 +16,12 @@
 #include "app/window_redraw.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/graphics_init_failure.h"
+#include "app/crash_log.h"
+#include "app/memory_release.h"
+#include "app/process_values.h"
+#include "document/format/native_reader_model.h"
+#include "support/scripted_message_boxes.h"
+#include "support/temp_dir.h"
 
 namespace tamsel::app {
 namespace {
@@ -83,6 +89,7 @@ class GraphicsFailureTest : public ::testing::Test {
     t.main_redraw = redraw_.get();
     t.checker = &checker_;
     t.quit_after_graphics_stop = &quit_after_;
+    t.recovery_folder = &recovery_dir_.path();
     return AppGraphicsFailureHost(t);
   }
 
@@ -117,6 +124,7 @@ class GraphicsFailureTest : public ::testing::Test {
   AppState state_;
   render::GraphicsFailureChecker checker_{errors_};
   bool quit_after_ = false;
+  testing::TempDir recovery_dir_;
 };
 
 // The first window's renderer state: an empty tile store on the device, every
@@ -162,8 +170,8 @@ TEST_F(GraphicsFailureTest, OneControlledRetryThenStopOnTheSecondValidationFailu
   ASSERT_TRUE(checker_.graphics_stopped());
   EXPECT_EQ(checker_.graphics_stopped()->kind, gpu::GraphicsFailureKind::validation);
   EXPECT_EQ(take_boxes(), std::vector<std::string>{box(
-                              kGraphicsStoppedDialogTitle,
-                              graphics_stopped_dialog_text(gpu::GraphicsFailureKind::validation))});
+                              render::kGraphicsStoppedDialogTitle,
+                              render::graphics_stopped_dialog_text(gpu::GraphicsFailureKind::validation))});
   device_.inject_fault(gpu::InjectedFault::validation);
   EXPECT_TRUE(check());
   EXPECT_TRUE(take_boxes().empty());
@@ -217,8 +225,8 @@ TEST_F(GraphicsFailureTest, TileStoreFailureWinsOverValidationAndIsReportedOnce)
   EXPECT_EQ(*checker_.graphics_stopped(), (gpu::GraphicsFailure{"GPU tile readback failed: device poll failed",
                                                                 gpu::GraphicsFailureKind::backend_failure}));
   EXPECT_EQ(take_boxes(), std::vector<std::string>{box(
-                              kGraphicsStoppedDialogTitle,
-                              graphics_stopped_dialog_text(gpu::GraphicsFailureKind::backend_failure))});
+                              render::kGraphicsStoppedDialogTitle,
+                              render::graphics_stopped_dialog_text(gpu::GraphicsFailureKind::backend_failure))});
 
   render::GraphicsFailureChecker fresh(errors_);
   GraphicsFailureTargets t;
@@ -247,6 +255,122 @@ TEST_F(GraphicsFailureTest, StoppedDialogRespectsQuitAndNoStateMeansNoCheck) {
   quit_after_ = true;
   host().show_graphics_stopped_dialog();
   EXPECT_TRUE(take_boxes().empty());
+}
+
+// Two tiles of an open, modified 300x200 document: slot 0 only on the CPU,
+// slot 1 drawn on the GPU after its upload (its CPU copy is older).
+std::vector<std::uint8_t> uniform_tile_bytes(std::uint8_t value) { return std::vector<std::uint8_t>(document::kTileBytes, value); }
+
+void open_document_with_gpu_drawn_tile(AppState& state, gpu::Queue queue) {
+  render::GpuTileDevice& store = *state.canvas.tile_store.device;
+  auto doc = document::create_document_with_paper(store, 300, 200, std::nullopt);
+  ASSERT_TRUE(doc.ok());
+  document::put_grid_tile(doc->layers[0].pixels, 0, store.new_tile_from_raw(uniform_tile_bytes(0x11)));
+  document::WritableTile drawn = store.new_tile_from_raw(uniform_tile_bytes(0x22));
+  document::put_grid_tile(doc->layers[0].pixels, 1, drawn);
+  auto where = store.ensure_tile_resident(drawn);
+  ASSERT_TRUE(where.ok()) << where.error().message;
+  queue.write_texture({where->page.texture, 0, {where->column * 256, where->row * 256, 0}}, uniform_tile_bytes(0x33),
+                      {0, 1024, 256}, {256, 256, 1});
+  render::GpuTileDevice::mark_tile_gpu_dirty(*drawn);
+  state.documents.document = std::move(doc).value();
+  state.documents.document_open = true;
+  state.documents.modified = true;
+  state.documents.canvas_width = 300;
+  state.documents.canvas_height = 200;
+}
+
+// A failure mid-session stops graphics and shows the dialog with its texts;
+// "Save Recovery Copies and Quit" writes the open document, and the copy
+// reopens with every pixel that was on the CPU or could still be read back.
+TEST_F(GraphicsFailureTest, StoppedDialogWritesRecoveryCopiesThatReopen) {
+  const struct {
+    const char* name;
+    bool device_lost;  // else a backend failure: the device still reads back
+    std::uint8_t reopened_slot1;
+    std::string tile_note;
+  } cases[] = {
+      {"backend failure", false, 0x33, "All retained layer tiles already had current CPU copies."},
+      {"device loss", true, 0x22,
+       "1 layer tile(s) had newer GPU-only pixels. Their last CPU-held versions were saved, so the most recent "
+       "pixels may be incomplete."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts on a tile store of its own: the one before was given up.
+    state_.canvas.tile_store.device = render::GpuTileDevice::create(device_);
+    open_document_with_gpu_drawn_tile(state_, device_.queue());
+    if (c.device_lost) {
+      device_.inject_fault(gpu::InjectedFault::device_lost);
+    } else {
+      gpu::record_graphics_error({errors_, redraw_}, {"internal", gpu::GraphicsFailureKind::backend_failure});
+    }
+    testing::ScriptedBoxes boxes({testing::pick_button(0), testing::pick_button(0)});
+    render::GraphicsFailureChecker checker(errors_);
+    GraphicsFailureTargets t;
+    t.state = &state_;
+    t.checker = &checker;
+    t.quit_after_graphics_stop = &quit_after_;
+    t.boxes = &boxes;
+    t.recovery_folder = &recovery_dir_.path();
+    quit_after_ = false;
+    AppGraphicsFailureHost h(t);
+    EXPECT_TRUE(checker.check_graphics_failures(h));
+    EXPECT_TRUE(quit_after_);
+    EXPECT_TRUE(state_.quit.recovery_copies_written);
+
+    ASSERT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(boxes.asked[0].title, "Tamsel graphics stopped");
+    EXPECT_EQ(boxes.asked[0].text, render::graphics_stopped_dialog_text(checker.graphics_stopped()->kind));
+    EXPECT_EQ(boxes.asked[0].buttons,
+              (std::vector<std::string>{"Save Recovery Copies and Quit", "Quit Without New Copies", "Keep Open"}));
+    EXPECT_EQ(boxes.asked[1].title, "Tamsel recovery result");
+    EXPECT_EQ(boxes.asked[1].text,
+              "Tamsel saved 1 recovery snapshot(s). They will be offered on the next launch.\n\n" + c.tile_note);
+
+    std::vector<std::filesystem::path> copies;
+    for (const auto& e : std::filesystem::directory_iterator(recovery_dir_.path())) {
+      if (e.path().extension() == ".kelvarin") copies.push_back(e.path());
+      EXPECT_NE(e.path().extension(), ".reserve");
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().starts_with("gpu-failure-" + session_id() + "--"));
+    EXPECT_TRUE(copies[0].filename().string().ends_with("-tab0.kelvarin"));
+    document::CpuTileDevice cpu;
+    auto loaded = format::load_native_document_at_path(cpu, copies[0]);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ(loaded->document.layers[0].pixels.slots[0]->rgba(), uniform_tile_bytes(0x11));
+    EXPECT_EQ(loaded->document.layers[0].pixels.slots[1]->rgba(), uniform_tile_bytes(c.reopened_slot1));
+    for (const auto& e : std::filesystem::directory_iterator(recovery_dir_.path())) std::filesystem::remove(e.path());
+  }
+}
+
+// A memory warning reads GPU-only pixels back, releases every page and logs
+// the count; the redraw uploads the same pixels. Without a state, or with a
+// failed tile device, it releases no page and logs 0.
+TEST_F(GraphicsFailureTest, MemoryWarningReleasesPagesWithoutLosingPixels) {
+  testing::TempDir log_dir;
+  set_crash_log_folder_for_tests(log_dir.path());
+  open_document_with_gpu_drawn_tile(state_, device_.queue());
+  EXPECT_EQ(release_graphics_memory(&state_, kOsMemoryWarning), 1u);
+  const document::TileRef drawn = state_.documents.document->layers[0].pixels.slots[1];
+  EXPECT_FALSE(drawn->residency());
+  EXPECT_EQ(drawn->rgba(), uniform_tile_bytes(0x33));
+  EXPECT_EQ(state_.canvas.tile_store.device->stats().live_pages, 0u);
+
+  EXPECT_EQ(release_graphics_memory(nullptr, kOsMemoryWarning), 0u);
+  ASSERT_TRUE(state_.canvas.tile_store.device->ensure_tile_resident(drawn).ok());
+  state_.canvas.tile_store.device->record_failure(gpu::GpuTileError::readback(gpu::kDevicePollFailed));
+  EXPECT_EQ(release_graphics_memory(&state_, kOsMemoryWarning), 0u);
+  EXPECT_EQ(state_.canvas.tile_store.device->stats().live_pages, 1u);
+
+  std::ifstream log(log_dir.path() / "crash.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line.substr(line.find("| ") + 2));
+  EXPECT_EQ(lines, (std::vector<std::string>{"memory warning (os-memory-warning): released 1 atlas page(s)",
+                                             "memory warning (os-memory-warning): released 0 atlas page(s)",
+                                             "memory warning (os-memory-warning): released 0 atlas page(s)"}));
+  set_crash_log_folder_for_tests(std::nullopt);
 }
 
 // A recorded failure asks the main window for a redraw through the event
