@@ -13,6 +13,11 @@
 // - BM_FullRender4096/<layers>: the canvas renderer composing 1, 8 or 32
 //   painted layers into the canvas texture, waited for; the CPU reference
 //   beside it.
+// - BM_DirtyFrame4096x20: the frame's dirty-tile render during a stroke: the
+//   3 x 3 tiles under the stroke's damage bounds composed from the 20 layers
+//   with the live stroke (a 4096 x 4096 overlay) mixed into the active layer,
+//   waited for. Its time against the 16.7 ms of a 60 Hz frame is the figure
+//   that counts; the full-render rows beside it show what it saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
 //
 // Rates are bytes of non-empty layer tiles composed per second of wall clock
@@ -37,10 +42,11 @@
 #include "bench_gpu_device.h"
 #include "common/parallel.h"
 #include "document/document.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_invalidation.h"
+#include "render/canvas_render.h"
 #include "render/blend.h"
 #include "render/flattened_image.h"
-#include "render/reference_flatten.h"
+#include "render/reference_composite.h"
 #include "render/startup_resources.h"
 
 namespace {
@@ -127,7 +133,10 @@ struct RendererFixture {
   gpu::Queue queue;
   std::optional<render::StartupResources> resources;
   std::shared_ptr<render::GpuTileDevice> tiles;
-  render::CanvasComposer composer;
+  render::CanvasRenderer renderer;
+  render::CanvasRenderState render_state;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::vector<std::uint8_t>> levels;
 
   static RendererFixture* get() {
     static std::unique_ptr<RendererFixture> fixture = []() -> std::unique_ptr<RendererFixture> {
@@ -151,8 +160,21 @@ struct RendererFixture {
     return fixture.get();
   }
 
+  render::CanvasRenderInputs inputs(const document::Document& doc) {
+    render::CanvasRenderInputs in;
+    in.device = gpu.device;
+    in.queue = queue;
+    in.tiles = tiles.get();
+    in.resources = &*resources;
+    in.document = &doc;
+    in.width = kCanvasSide;
+    in.height = kCanvasSide;
+    return in;
+  }
+
   Status render(const document::Document& doc) {
-    return composer.render_canvas(gpu.device, queue, *tiles, *resources, doc, kCanvasSide, kCanvasSide);
+    render::mark_all_canvas_tiles(marks, kCanvasSide, kCanvasSide);
+    return renderer.render_canvas_full(inputs(doc), render_state, {marks, levels});
   }
 };
 
@@ -210,7 +232,7 @@ void run_cpu_reference(benchmark::State& state, std::uint32_t layers, std::int64
                                                  : std::max(1u, std::thread::hardware_concurrency());
   run_with_pool_threads(threads, [&] {
     for (auto _ : state) {
-      auto image = render::reference_flatten_visible_layers(d.doc, kCanvasSide, kCanvasSide);
+      auto image = render::reference_compose_canvas(d.doc, kCanvasSide, kCanvasSide, {});
       benchmark::DoNotOptimize(image.data());
     }
   });
@@ -235,6 +257,43 @@ void BM_FullRender4096CpuReference(benchmark::State& state) {
   run_cpu_reference(state, static_cast<std::uint32_t>(state.range(0)), 0);
 }
 
+// One frame of a stroke: 3 x 3 tiles in the middle of the canvas.
+void BM_DirtyFrame4096x20(benchmark::State& state) {
+  RendererFixture* f = RendererFixture::get();
+  if (!f) return state.SkipWithError("no Vulkan adapter");
+  BenchDocument& d = bench_document(*f, 20);
+  d.doc.active_layer = 10;
+  gpu::Texture overlay = f->gpu.device.create_texture(
+      {"live stroke", {kCanvasSide, kCanvasSide, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::rgba8_unorm,
+       gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
+  std::vector<std::uint8_t> stroke(std::size_t{kCanvasSide} * kCanvasSide * 4, 0);
+  for (std::size_t i = 0; i < stroke.size(); i += 4) {
+    stroke[i] = 200;
+    stroke[i + 3] = static_cast<std::uint8_t>((i / 4) % 251);
+  }
+  f->queue.write_texture({overlay, 0, {}}, stroke, {0, kCanvasSide * 4, kCanvasSide}, {kCanvasSide, kCanvasSide, 1});
+  const render::CanvasRenderInputs inputs = f->inputs(d.doc);
+  render::DirtyRenderInputs dirty;
+  const document::Layer& active = d.doc.layers[d.doc.active_layer];
+  dirty.active.layer_blend_mode = static_cast<std::uint8_t>(active.blend_mode);
+  dirty.active.layer_opacity = active.opacity;
+  dirty.active.canvas_width = kCanvasSide;
+  dirty.active.canvas_height = kCanvasSide;
+  dirty.stroke_view = overlay.create_view();
+  // Columns and rows 7 to 9 of the 16 x 16 tiles.
+  const std::vector<std::uint64_t> tiles =
+      render::tile_indices_for_canvas_rect(kCanvasSide, kCanvasSide, 1800, 1800, 2500, 2500);
+  if (tiles.size() != 9) return state.SkipWithError("the stroke's bounds do not cover 3 x 3 tiles");
+  for (auto _ : state) {
+    if (!f->renderer.render_canvas_dirty_tiles(inputs, dirty, f->render_state, f->levels, tiles)) {
+      return state.SkipWithError("render failed");
+    }
+    if (!f->gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5))) return state.SkipWithError("wait failed");
+  }
+  state.counters["tiles"] = double(tiles.size());
+  state.counters["layers"] = double(d.doc.layers.size());
+}
+
 // The bytes the 20-layer flatten composes, moved by memcpy between fresh
 // buffers of a tile's size at a time (from and to memory, as the tiles are).
 void BM_MemcpyComposedBytes(benchmark::State& state) {
@@ -254,6 +313,7 @@ void BM_MemcpyComposedBytes(benchmark::State& state) {
 
 BENCHMARK(BM_Flatten4096x20Gpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flatten4096x20CpuReference)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirtyFrame4096x20)->UseRealTime()->Unit(benchmark::kMillisecond);
 // 20 layers: 256 paper tiles + 19 x 192 painted tiles.
 BENCHMARK(BM_MemcpyComposedBytes)->ArgName("tiles")->Arg(256 + 19 * 192)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Each layer count's rows side by side, so its document is built once.

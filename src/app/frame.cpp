@@ -178,6 +178,15 @@ FrameOutcome update_frame(AppState& app) {
   }
   if (document_shown(app) && backend) {
     if (!backend->render_canvas_full(app).ok()) return failed(FrameCode::graphics_failure);
+    // While live previews track their damage, the tiles under it are composed
+    // again with the live state; the bounds are taken so they cannot pile up.
+    render::DamageBounds& damage = app.canvas.invalidation.damage_bounds;
+    if (damage.tracking && damage.rect) {
+      const paint::DirtyRect rect = *std::exchange(damage.rect, std::nullopt);
+      const std::vector<std::uint64_t> tiles = render::tile_indices_for_canvas_rect(
+          app.documents.canvas_width, app.documents.canvas_height, rect.x0, rect.y0, rect.x1, rect.y1);
+      if (!backend->render_canvas_dirty_tiles(app, tiles).ok()) return failed(FrameCode::graphics_failure);
+    }
     // The playback frame cache comes with the animation renderer.
   }
   // Timelapse capture, the background save and export polls and autosave

@@ -182,13 +182,64 @@ Status GpuFrameBackend::render_canvas_full(AppState& app) {
   render::CanvasState& canvas = app.canvas;
   const auto& doc = app.documents.document;
   if (!doc || !canvas.resources || !app.gpu || !tiles_) return {};
-  if (!canvas.render_needed && canvas.rendered_revision == doc->revision) return {};
-  Status done = composer_.render_canvas(app.gpu->device, app.gpu->queue, *tiles_, *canvas.resources, *doc,
-                                        app.documents.canvas_width, app.documents.canvas_height);
+  const std::uint32_t width = app.documents.canvas_width, height = app.documents.canvas_height;
+  if (canvas.render_needed || canvas.rendered_revision != doc->revision) {
+    render::mark_all_canvas_tiles(canvas.invalidation.canvas_dirty_tiles, width, height);
+  }
+  const render::CanvasRenderInputs inputs = canvas_render_inputs(app);
+  std::vector<std::uint8_t>& marks = canvas.invalidation.canvas_dirty_tiles;
+  const bool rendering = std::any_of(marks.begin(), marks.end(), [](std::uint8_t v) { return v != 0; });
+  Status done = renderer_.render_canvas_full(inputs, canvas.render, {marks, canvas.resources->canvas_level_dirty});
   if (!done.ok()) return done;
+  if (rendering && !canvas.resources->canvas_level_views.empty()) {
+    // The reduced levels follow the new image.
+    render::MipmapViews mips;
+    mips.levels = canvas.resources->canvas_level_views;
+    mips.groups = canvas.resources->canvas_mip_groups;
+    gpu::CommandEncoder encoder = app.gpu->device.create_command_encoder("canvas levels");
+    render::encode_mip_chain(encoder, canvas.resources->pipelines.mipmap, mips);
+    app.gpu->queue.submit({encoder.finish()});
+  }
   canvas.render_needed = false;
   canvas.rendered_revision = doc->revision;
   return {};
+}
+
+render::CanvasRenderInputs GpuFrameBackend::canvas_render_inputs(AppState& app) {
+  render::CanvasRenderInputs inputs;
+  inputs.device = app.gpu->device;
+  inputs.queue = app.gpu->queue;
+  inputs.tiles = tiles_.get();
+  inputs.resources = &*app.canvas.resources;
+  inputs.document = &*app.documents.document;
+  inputs.width = app.documents.canvas_width;
+  inputs.height = app.documents.canvas_height;
+  return inputs;
+}
+
+Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) {
+  if (auto failure = device_health()) return make_error(ErrorCode::io, failure->display());
+  render::CanvasState& canvas = app.canvas;
+  const auto& doc = app.documents.document;
+  if (!doc || !canvas.resources || !app.gpu || !tiles_ || doc->active_layer >= doc->layers.size()) return {};
+  const render::CanvasRenderInputs inputs = canvas_render_inputs(app);
+  const document::Layer& active = doc->layers[doc->active_layer];
+  render::DirtyRenderInputs dirty;
+  dirty.active.layer_blend_mode = static_cast<std::uint8_t>(active.blend_mode);
+  dirty.active.layer_opacity = active.opacity;
+  dirty.active.transparency_locked = active.alpha_locked;
+  dirty.active.mask_enabled = active.mask && active.mask->enabled;
+  dirty.active.canvas_width = inputs.width;
+  dirty.active.canvas_height = inputs.height;
+  // The live stroke shows only while its overlay matches the canvas; its
+  // blend mode, opacity and targets come with the painting tools.
+  const auto& overlay = app.hub.stroke_overlay;
+  if (app.hub.live_stroke.stroke_in_progress && overlay && overlay->width == inputs.width &&
+      overlay->height == inputs.height) {
+    dirty.stroke_view = overlay->texture.create_view();
+  }
+  return renderer_.render_canvas_dirty_tiles(inputs, dirty, canvas.render, canvas.resources->canvas_level_dirty,
+                                             tiles);
 }
 
 void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canvas_only) {

@@ -11,7 +11,7 @@
 #include "app/frame_services.h"
 #include "gpu/graphics_errors.h"
 #include "gpu/surface.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_render.h"
 
 struct SDL_Window;
 
@@ -60,6 +60,7 @@ class GpuFrameBackend final : public FrameBackend {
   std::optional<gpu::GpuTileError> device_health() override;
   std::optional<FrameCode> ensure_surface(AppState& app) override;
   Status render_canvas_full(AppState& app) override;
+  Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) override;
   FrameCode present(AppState& app, bool canvas_only) override;
 
   // Binds the backend to the state's tile device (read on every check).
@@ -71,12 +72,14 @@ class GpuFrameBackend final : public FrameBackend {
   std::optional<FrameCode> recreate_surface(AppState& app);
   void reconfigure(AppState& app);
   void draw(AppState& app, const gpu::Texture& texture, bool canvas_only);
+  // What both canvas renders read of the application.
+  render::CanvasRenderInputs canvas_render_inputs(AppState& app);
 
   SDL_Window* window_;
   gpu::GraphicsErrorReporter reporter_;
   gpu::SurfaceFactory create_surface_;
   std::shared_ptr<render::GpuTileDevice> tiles_;
-  render::CanvasComposer composer_;
+  render::CanvasRenderer renderer_;
 };
 
 }  // namespace tamsel::app

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "app/ui_input_services.h"
 #include "commands/app_command.h"
@@ -45,6 +46,12 @@ class FrameBackend {
   virtual std::optional<FrameCode> ensure_surface(AppState& app) = 0;
   // Composes the open document into the canvas image when it changed.
   virtual Status render_canvas_full(AppState& app) = 0;
+  // Composes the listed canvas tiles with the live stroke and previews mixed in.
+  virtual Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) {
+    (void)app;
+    (void)tiles;
+    return {};
+  }
   // Acquires, draws (backdrop, canvas, GUI) and presents.
   virtual FrameCode present(AppState& app, bool canvas_only) = 0;
 };

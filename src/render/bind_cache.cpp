@@ -156,6 +156,48 @@ DestinationPair create_tile_target_pair(gpu::Device& device, std::uint32_t side)
   return out;
 }
 
+namespace {
+
+const BindCacheEntry& cached_tile_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                        const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                        const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                        const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                        const gpu::Buffer& uniform, const StrokeComposeExtension* stroke) {
+  const BindCacheEntry* entry = cache.find(key, backdrop, source, clip, mask, uniform);
+  if (entry == nullptr) {
+    gpu::BindGroupDescriptor d;
+    d.label = stroke ? "layer tile with stroke" : "layer tile";
+    d.layout = stroke ? stroke->stroke_compose_layout : layout;
+    d.entries.resize(stroke ? 9 : 6);
+    for (std::uint32_t i = 0; i < d.entries.size(); ++i) d.entries[i].binding = i;
+    d.entries[0].texture_view = backdrop;
+    d.entries[1].texture_view = source;
+    d.entries[2].sampler = sampler;
+    d.entries[3].buffer = uniform;
+    d.entries[4].texture_view = clip;
+    d.entries[5].texture_view = mask;
+    if (stroke) {
+      d.entries[3].size = 256;  // one tile's slot, placed by the dynamic offset
+      for (std::size_t i = 0; i < 3; ++i) d.entries[6 + i].texture_view = stroke->stroke_views[i];
+    }
+    cache.insert({key, source, clip, mask, uniform, backdrop, device.create_bind_group(d)});
+    cache.count_created();
+    entry = cache.find_key(key);
+    if (entry == nullptr) panic("a bind cache entry is inserted on every miss");
+  }
+  return *entry;
+}
+
+}  // namespace
+
+const BindCacheEntry& cached_compose_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                           const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                           const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                           const gpu::Buffer& uniform) {
+  return cached_tile_group(device, layout, sampler, cache, key, backdrop, source, clip, mask, uniform, nullptr);
+}
+
 std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu::Device& device,
                                               const gpu::RenderPipeline& pipeline,
                                               const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
@@ -164,31 +206,32 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
                                               const gpu::TextureView& source, const gpu::TextureView& clip,
                                               const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                               const TileDrawImmediates& immediates) {
+  return draw_layer_tile_with_stroke(encoder, device, pipeline, layout, sampler, cache, key, targets, source_slot,
+                                     source, clip, mask, uniform, immediates, nullptr, 0);
+}
+
+std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Device& device,
+                                          const gpu::RenderPipeline& pipeline, const gpu::BindGroupLayout& layout,
+                                          const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                          const DestinationPair& targets, std::uint32_t source_slot,
+                                          const gpu::TextureView& source, const gpu::TextureView& clip,
+                                          const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                          const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
+                                          std::uint32_t uniform_slot) {
   if (source_slot > 1) panic("a compose draw reads destination slot 0 or 1");
   const gpu::TextureView& backdrop = targets.view[source_slot];
-  const BindCacheEntry* entry = cache.find(key, backdrop, source, clip, mask, uniform);
-  if (entry == nullptr) {
-    gpu::BindGroupDescriptor d;
-    d.label = "layer tile";
-    d.layout = layout;
-    d.entries.resize(6);
-    for (std::uint32_t i = 0; i < 6; ++i) d.entries[i].binding = i;
-    d.entries[0].texture_view = backdrop;
-    d.entries[1].texture_view = source;
-    d.entries[2].sampler = sampler;
-    d.entries[3].buffer = uniform;
-    d.entries[4].texture_view = clip;
-    d.entries[5].texture_view = mask;
-    cache.insert({key, source, clip, mask, uniform, backdrop, device.create_bind_group(d)});
-    cache.count_created();
-    entry = cache.find_key(key);
-    if (entry == nullptr) panic("a bind cache entry is inserted on every miss");
-  }
+  const BindCacheEntry& entry = cached_tile_group(device, layout, sampler, cache, key, backdrop, source, clip, mask,
+                                                  stroke ? stroke->tile_uniform_buffer : uniform, stroke);
   const std::uint32_t new_slot = 1 - source_slot;
   gpu::RenderPassEncoder pass = encoder.begin_render_pass(
       {"layer tile", {{targets.view[new_slot], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
-  pass.set_pipeline(pipeline);
-  pass.set_bind_group(0, entry->group);
+  pass.set_pipeline(stroke ? stroke->stroke_compose_pipeline : pipeline);
+  if (stroke) {
+    const std::array<std::uint32_t, 1> offset{(uniform_slot % 64) * 256};
+    pass.set_bind_group(0, entry.group, offset);
+  } else {
+    pass.set_bind_group(0, entry.group);
+  }
   pass.set_immediates(0, bytes_of(immediates));
   pass.draw(3, 1);
   pass.end();

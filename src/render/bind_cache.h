@@ -129,7 +129,8 @@ struct TileDrawImmediates {
   std::int32_t mode = 0;                   // blend mode code
   std::uint32_t flags = 0;                 // kTileDraw* below
   float opacity = 1.0f;
-  float reserved[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t reserved = 0;
+  std::int32_t canvas_origin[2] = {0, 0};  // canvas pixel of the tile's corner (Dissolve)
   float tint[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 static_assert(sizeof(TileDrawImmediates) == 64);
@@ -139,6 +140,18 @@ inline constexpr std::uint32_t kTileDrawMask = 2u;
 inline constexpr std::uint32_t kTileDrawTint = 4u;
 inline constexpr std::uint32_t kTileDrawStroke = 8u;
 inline constexpr std::uint32_t kTileDrawSelection = 16u;
+inline constexpr std::uint32_t kTileDrawRawSource = 32u;  // source is a composite, not stored bytes
+inline constexpr std::uint32_t kTileDrawFade = 64u;       // cross-fade (pass-through folder over a copy)
+
+// The cached bind group of a compose draw (six-entry compose layout: 0
+// backdrop, 1 source, 2 sampler, 3 uniform, 4 clip, 5 mask): the entry of
+// `key` when it was built for exactly these resources, else a new group that
+// replaces it.
+const BindCacheEntry& cached_compose_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                           const gpu::TextureView& backdrop, const gpu::TextureView& source,
+                                           const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                           const gpu::Buffer& uniform);
 
 // Records one compose draw from target[source_slot] into target[1 − source_slot]
 // with the six-entry compose layout (0 backdrop, 1 source, 2 sampler,
@@ -152,5 +165,30 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
                                               const gpu::TextureView& source, const gpu::TextureView& clip,
                                               const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                               const TileDrawImmediates& immediates);
+
+// The resources of the active layer's draw while a stroke is live (the
+// stroke form): the stroke compose pipeline on its nine-entry layout (0
+// backdrop, 1 source, 2 sampler, 3 the per-tile uniforms with a dynamic
+// offset, 4 clip, 5 mask, 6 the live stroke, 7 and 8 the other stroke views).
+struct StrokeComposeExtension {
+  gpu::RenderPipeline stroke_compose_pipeline;
+  gpu::BindGroupLayout stroke_compose_layout;
+  gpu::Buffer tile_uniform_buffer;  // 64 slots of 256 bytes (ActiveLayerTileUniform)
+  std::array<gpu::TextureView, 3> stroke_views;
+};
+
+// draw_layer_tile_with_bind_cache, or with `stroke` the stroke form: its
+// pipeline and a nine-entry group with the dynamic offset uniform_slot x 256
+// (the caller's pipeline, layout and uniform are then not used). The key and
+// the identity check are the same in both forms; the stroke views and the
+// slot are not part of them.
+std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Device& device,
+                                          const gpu::RenderPipeline& pipeline, const gpu::BindGroupLayout& layout,
+                                          const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
+                                          const DestinationPair& targets, std::uint32_t source_slot,
+                                          const gpu::TextureView& source, const gpu::TextureView& clip,
+                                          const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                          const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
+                                          std::uint32_t uniform_slot);
 
 }  // namespace tamsel::render

@@ -133,6 +133,12 @@ Rgba compose_pixel(Rgba backdrop, Rgba source, float coverage, float opacity, Bl
   return {out.r, out.g, out.b, ao};
 }
 
+Rgba fade_pixel(Rgba backdrop, Rgba folder, float coverage, float opacity) {
+  const float t = clamp01(opacity) * clamp01(coverage);
+  return {backdrop.r + (folder.r - backdrop.r) * t, backdrop.g + (folder.g - backdrop.g) * t,
+          backdrop.b + (folder.b - backdrop.b) * t, backdrop.a + (folder.a - backdrop.a) * t};
+}
+
 float srgb_to_linear(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }

@@ -83,6 +83,11 @@ float dissolve_threshold(std::uint32_t canvas_x, std::uint32_t canvas_y);
 Rgba compose_pixel(Rgba backdrop, Rgba source, float coverage, float opacity, BlendMode mode,
                    std::uint32_t canvas_x, std::uint32_t canvas_y);
 
+// A pass-through folder composed over a copy of its backdrop: `folder` holds
+// the backdrop with the children on it; opacity times coverage (each clamped
+// to 0..1) fades from the backdrop to it.
+Rgba fade_pixel(Rgba backdrop, Rgba folder, float coverage, float opacity);
+
 float srgb_to_linear(float encoded);
 float linear_to_srgb(float linear);
 // An sRGB-encoded byte as linear light, from the table the compose shaders use.

@@ -13,6 +13,7 @@
 
 #include "document/geometry_ops.h"
 #include "render/canvas_invalidation.h"
+#include "render/canvas_render.h"
 #include "render/gpu_tile_device.h"
 #include "render/startup_resources.h"
 
@@ -32,8 +33,10 @@ struct CanvasState {
   document::CanvasView view;
   // The canvas rectangle last written to the view uniform (x, y, width, height).
   std::array<float, 4> canvas_view_rect{};
-  // The canvas image must be composed again before it is shown.
+  // The canvas image must be composed again before it is shown (every tile).
   bool render_needed = true;
+  // The render marks per canvas tile and the renders' bind caches.
+  CanvasRenderState render;
   // The document revision the canvas image shows.
   std::optional<std::uint64_t> rendered_revision;
   // Which canvas tiles edits left stale, the damage of live previews and the

@@ -96,6 +96,9 @@ const std::uint32_t kTileCommitWriteFrag[] = {
 const std::uint32_t kTileCommitMaskWriteFrag[] = {
 #include "shaders/tile_commit_mask_write.frag.spv.inc"
 };
+const std::uint32_t kComposeAdjustmentFrag[] = {
+#include "shaders/compose_adjustment.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -133,6 +136,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"tile_commit_blend.frag", kTileCommitBlendFrag},
     {"tile_commit_write.frag", kTileCommitWriteFrag},
     {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
+    {"compose_adjustment.frag", kComposeAdjustmentFrag},
 }};
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "render/bind_cache.h"
+#include "render/live_filter.h"
 
 #include <cstring>
 
@@ -134,9 +135,9 @@ TEST_F(BindCacheTest, FilterPassLeavesEverythingOutsideTheRectangleTransparent) 
                                             gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst);
   queue_.write_texture({neighbourhood, 0, {}}, testing::to_half_texels(image), {0, kSide * 8, 0},
                        {kSide, kSide, 1});
-  gpu::Buffer params = device_.create_buffer({"blur", 32, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
-  const float radius_zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  queue_.write_buffer(params, 0, bytes_of(radius_zero));
+  gpu::Buffer params = device_.create_buffer({"blur", 48, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
+  // No taps beyond the pixel itself: the blur keeps the image.
+  queue_.write_buffer(params, 0, blur_uniform_bytes(1, 0, 1.0f, 0, {0, 0, kSide - 1.0f, kSide - 1.0f}));
   gpu::BindGroupDescriptor d;
   d.label = "blur";
   d.layout = pipelines_.layouts.filter;

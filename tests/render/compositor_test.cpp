@@ -2,6 +2,7 @@
 // come from one blend table, and every stored value must agree within one
 // 8-bit step.
 
+#include <array>
 #include <cstring>
 
 #include "render/bind_cache.h"
@@ -143,9 +144,12 @@ TEST_F(CompositorTest, EveryBlendModeMatchesTheCpuReferenceOnASmallCanvas) {
   const auto backdrop_texels = testing::to_half_texels(backdrop);
   gpu::Texture blank = make_texture("blank", kSide, kSide, gpu::TextureFormat::rgba8_unorm,
                                     gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst);
-  gpu::Buffer uniform = device_.create_buffer({"tile", 64, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
-  const std::int32_t origin[4] = {96, 32, 0, 0};
-  queue_.write_buffer(uniform, 0, bytes_of(origin));
+  // Binding 3: the sRGB decoding table of the stored bytes.
+  std::array<float, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = srgb_byte_to_linear(static_cast<std::uint8_t>(i));
+  gpu::Buffer uniform =
+      device_.create_buffer({"srgb table", sizeof(table), gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
+  queue_.write_buffer(uniform, 0, bytes_of(table));
   DestinationPair targets = create_tile_target_pair(device_, kSide);
   BindCache cache;
 
@@ -156,6 +160,8 @@ TEST_F(CompositorTest, EveryBlendModeMatchesTheCpuReferenceOnASmallCanvas) {
     TileDrawImmediates immediates;
     immediates.mode = code;
     immediates.opacity = code % 2 == 0 ? 1.0f : 0.7f;
+    immediates.canvas_origin[0] = 96;
+    immediates.canvas_origin[1] = 32;
     gpu::CommandEncoder encoder = device_.create_command_encoder("mode");
     const std::uint32_t slot = draw_layer_tile_with_bind_cache(
         encoder, device_, pipelines.pipeline(1), pipelines.layouts.compose, samplers_.nearest, cache,

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
-#include "render/canvas_compose.h"
+#include "render/canvas_render.h"
 #include "render/pipeline_test_support.h"
-#include "render/reference_flatten.h"
+#include "render/reference_composite.h"
 
 namespace tamsel::render {
 namespace {
@@ -223,7 +223,18 @@ class FlattenTest : public RenderGpuTest {
       ++renders_;
       return prepare_canvas_readback(
           pending,
-          [this] { return composer_.render_canvas(device_, queue_, *tiles_, *resources_, doc_, kWidth, kHeight); },
+          [this] {
+            CanvasRenderInputs inputs;
+            inputs.device = device_;
+            inputs.queue = queue_;
+            inputs.tiles = tiles_.get();
+            inputs.resources = &*resources_;
+            inputs.document = &doc_;
+            inputs.width = kWidth;
+            inputs.height = kHeight;
+            mark_all_canvas_tiles(marks_, kWidth, kHeight);
+            return renderer_.render_canvas_full(inputs, render_state_, {marks_, levels_});
+          },
           device_, queue_, resources_->canvas, {kWidth, kHeight});
     };
     return s;
@@ -232,7 +243,10 @@ class FlattenTest : public RenderGpuTest {
   std::optional<StartupResources> resources_;
   std::shared_ptr<GpuTileDevice> tiles_;
   document::Document doc_;
-  CanvasComposer composer_;
+  CanvasRenderer renderer_;
+  CanvasRenderState render_state_;
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::vector<std::uint8_t>> levels_;
   int renders_ = 0;
 };
 
@@ -242,7 +256,7 @@ TEST_F(FlattenTest, TwentyLayersFlattenToTheCpuReferenceWithinOneStep) {
   SharedRgbaImage cache;
   const SharedRgbaImage image = flattened_canvas_image(cache, sources());
   ASSERT_TRUE(image);
-  const auto reference = reference_flatten_visible_layers(doc_, kWidth, kHeight);
+  const auto reference = reference_compose_canvas(doc_, kWidth, kHeight, {});
   std::size_t where = 0;
   const int worst = flat_worst_byte_difference(*image, reference, &where);
   EXPECT_LE(worst, 1) << "pixel " << where / 4 << " channel " << where % 4 << ": " << int{(*image)[where]}

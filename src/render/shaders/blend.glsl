@@ -84,3 +84,11 @@ vec4 compose_pixel(vec4 backdrop, vec4 source, float coverage, float opacity, in
   }
   return vec4(premultiplied, ao);
 }
+
+// A pass-through folder composed over a copy of its backdrop: `folder` already
+// holds the backdrop with the children on it; opacity and coverage fade
+// between the two.
+vec4 fade_pixel(vec4 backdrop, vec4 folder, float coverage, float opacity) {
+  const float t = clamp(opacity, 0.0, 1.0) * clamp(coverage, 0.0, 1.0);
+  return backdrop + (folder - backdrop) * t;
+}

@@ -15,9 +15,8 @@ layout(push_constant) uniform TileDrawImmediates {
   int mode;             // blend mode code
   uint flags;           // kFlag* below
   float opacity;
-  float reserved0;
-  float reserved1;
-  float reserved2;
+  uint reserved0;
+  ivec2 canvas_origin;  // canvas pixel of the tile's top-left corner (Dissolve)
   vec4 tint;            // rgb tint and its strength, for kFlagTint
 } imm;
 
@@ -26,6 +25,10 @@ const uint kFlagMask = 2u;      // multiply coverage by the mask's red channel
 const uint kFlagTint = 4u;      // pull the source colour towards tint.rgb by tint.a
 const uint kFlagStroke = 8u;    // lay the live stroke over the source first
 const uint kFlagSelection = 16u;  // limit the live stroke to the selection
+const uint kFlagRawSource = 32u;  // the source is a composite (linear colour), not stored bytes;
+                                  // for adjustment draws: the adjusted tile, not a lookup
+const uint kFlagFade = 64u;       // cross-fade from the backdrop to the source (a pass-through
+                                  // folder composed over a copy of its backdrop)
 
 layout(set = 0, binding = 0) uniform texture2D backdrop_texture;
 layout(set = 0, binding = 1) uniform texture2D source_texture;
@@ -49,4 +52,11 @@ float tile_coverage(ivec2 p) {
 vec4 tinted(vec4 source) {
   if ((imm.flags & kFlagTint) == 0u) return source;
   return vec4(mix(source.rgb, imm.tint.rgb * source.a, clamp(imm.tint.a, 0.0, 1.0)), source.a);
+}
+
+// A colour rounded to half precision to nearest, so that storing it into the
+// RGBA16F tile targets is exact whatever rounding the device's conversion
+// uses: a device that truncates would otherwise darken deep stacks step by step.
+vec4 round_to_half(vec4 c) {
+  return vec4(unpackHalf2x16(packHalf2x16(c.rg)), unpackHalf2x16(packHalf2x16(c.ba)));
 }

@@ -1,32 +1,93 @@
 #version 450
-// Dirty-tile compose of the layer being painted: the live stroke (binding 6)
-// is laid over the layer tile first, limited by the stroke coverage (7) and,
-// with kFlagSelection, the selection (8); the result is blended as usual.
-// The tile uniform sits at a dynamic offset, one 256-byte slot per tile.
+// Dirty-tile compose of the layer being painted: the live stroke (binding 6,
+// the canvas-sized overlay: RGBA8 through a plain view, sRGB-encoded colour,
+// straight alpha) is laid over the layer's tile the way the stroke commit
+// will write it (stroke blend code, Smudge, Lock Transparency, or into the
+// layer's mask), the result is rounded to the tile's stored bytes, and then
+// blended as usual. Bindings 7 and 8 hold the other stroke views and are not
+// read here. The tile uniform (ActiveLayerTileUniform) sits at a dynamic
+// offset, one 256-byte slot per tile.
 #include "compose_common.glsl"
+#include "color.glsl"
 
-layout(set = 0, binding = 3) uniform TileUniform {
-  ivec4 canvas_origin;
-  ivec4 stroke_origin;  // texel of the tile's corner in the stroke textures
-  vec4 stroke_params;   // x: stroke opacity
-  vec4 reserved;
+layout(set = 0, binding = 3) uniform ActiveLayerTileUniform {
+  uint layer_blend_code;
+  float layer_opacity;
+  float erasing;
+  float selection_present;
+  vec2 tile_origin;
+  vec2 tile_size;
+  float stroke_opacity;
+  float transparency_locked;
+  float clips_with_base;
+  float mask_enabled;
+  float stroke_into_mask;
+  uint stroke_blend_code;
+  float smudge_results;
+  uint reserved;
 } tile;
 layout(set = 0, binding = 6) uniform texture2D stroke_texture;
-layout(set = 0, binding = 7) uniform texture2D stroke_coverage_texture;
-layout(set = 0, binding = 8) uniform texture2D selection_texture;
+
+// Blend codes skip Pass Through (stored mode 26): codes 26..29 are modes 27..30.
+int stroke_stored_mode(uint code) { return code < 26u ? int(code) : int(code) + 1; }
+
+// Stored bytes (read as unorm) decoded by the formula rather than the shared
+// table: a constant table indexed per fragment is slow on CPU drivers, and
+// the two agree to well within a step.
+vec4 decode_stroke_texel(vec4 stored) {
+  const vec4 b = round(clamp(stored, 0.0, 1.0) * 255.0) / 255.0;
+  return vec4(srgb_to_linear(b.rgb), b.a);
+}
+
+// A premultiplied linear colour as a tile stores it (8-bit sRGB-encoded) and read back.
+vec4 as_stored(vec4 c) {
+  const vec4 encoded = vec4(linear_to_srgb(clamp(c.rgb, 0.0, 1.0)), clamp(c.a, 0.0, 1.0));
+  return decode_stroke_texel(encoded);
+}
+
+// The live stroke at canvas pixel q, premultiplied; nothing past the canvas.
+vec4 live_stroke(ivec2 q) {
+  if (any(lessThan(q, ivec2(0))) || any(greaterThanEqual(q, textureSize(stroke_texture, 0)))) return vec4(0.0);
+  const vec4 s = decode_stroke_texel(texelFetch(stroke_texture, q, 0));
+  return vec4(s.rgb * s.a, s.a);
+}
+
+// What the stroke commit makes of `destination` under `stroke`.
+vec4 stroke_over(vec4 destination, vec4 stroke, ivec2 q) {
+  const float opacity = clamp(tile.stroke_opacity, 0.0, 1.0);
+  vec4 result;
+  if (tile.erasing > 0.5) {
+    result = destination * (1.0 - stroke.a * opacity);
+  } else if (tile.smudge_results > 0.5) {
+    result = mix(destination, stroke, opacity);
+  } else {
+    result = compose_pixel(destination, stroke, 1.0, opacity, stroke_stored_mode(tile.stroke_blend_code),
+                           uvec2(max(q, ivec2(0))));
+  }
+  if (tile.transparency_locked > 0.5 && tile.stroke_into_mask < 0.5) {
+    const vec3 straight = result.a > 0.0 ? clamp(result.rgb / result.a, 0.0, 1.0) : vec3(0.0);
+    result = vec4(straight * destination.a, destination.a);
+  }
+  return result;
+}
 
 void main() {
   const ivec2 p = ivec2(gl_FragCoord.xy);
+  const ivec2 q = imm.canvas_origin + p;
   const vec4 backdrop = texelFetch(backdrop_texture, p, 0);
-  vec4 source = read_page_texel(p + imm.source_origin);
+  vec4 source = decode_stroke_texel(texelFetch(source_texture, p + imm.source_origin, 0));
+  float coverage = 1.0;
+  if ((imm.flags & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
+  float mask = (imm.flags & kFlagMask) != 0u ? texelFetch(mask_texture, p + imm.mask_origin, 0).r : 1.0;
   if ((imm.flags & kFlagStroke) != 0u) {
-    const ivec2 q = p + tile.stroke_origin.xy;
-    float amount = clamp(tile.stroke_params.x, 0.0, 1.0) * texelFetch(stroke_coverage_texture, q, 0).r;
-    if ((imm.flags & kFlagSelection) != 0u) amount *= texelFetch(selection_texture, q, 0).r;
-    const vec4 stroke = texelFetch(stroke_texture, q, 0) * amount;
-    source = stroke + source * (1.0 - stroke.a);
+    const vec4 stroke = live_stroke(q);
+    if (tile.stroke_into_mask > 0.5) {
+      // A mask is grey and opaque: the stroke's lightness becomes its value.
+      mask = round(clamp(lum(stroke_over(vec4(vec3(mask), 1.0), stroke, q).rgb), 0.0, 1.0) * 255.0) / 255.0;
+    } else {
+      source = as_stored(stroke_over(source, stroke, q));
+    }
   }
   source = tinted(source);
-  out_color = compose_pixel(backdrop, source, tile_coverage(p), imm.opacity, imm.mode,
-                            uvec2(tile.canvas_origin.xy + p));
+  out_color = round_to_half(compose_pixel(backdrop, source, coverage * mask, imm.opacity, imm.mode, uvec2(q)));
 }

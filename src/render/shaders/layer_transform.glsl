@@ -1,16 +1,22 @@
-// Animated layer transforms, one text with three fragment programs chosen by
-// the file that includes it: materialise (bake the layer's mask into it),
-// resample (draw the layer through the inverse key transform) and merge (lay
-// the first texture over the second).
+// Layer textures, one text with three fragment programs chosen by the file
+// that includes it: materialise (one layer tile from its page slot into a
+// canvas-sized texture, through its mask), resample (a canvas-sized layer
+// through the inverse animation transform) and merge (lay the first texture
+// over the second). Textures hold stored bytes: sRGB-encoded premultiplied
+// colour and linear alpha, as tile pages do.
 //   0 the layer, 1 a second texture (mask or the lower image), 2 sampler, 3 uniform
+#include "color.glsl"
+
 layout(set = 0, binding = 0) uniform texture2D layer_texture;
 layout(set = 0, binding = 1) uniform texture2D second_texture;
 layout(set = 0, binding = 2) uniform sampler layer_sampler;
-layout(set = 0, binding = 3) uniform LayerTransformUniform {
-  vec4 row0;         // inverse transform: source x = row0.x x + row0.y y + row0.z
-  vec4 row1;         // source y = row1.x x + row1.y y + row1.z
-  vec4 source_size;  // width, height, 1/width, 1/height
-  vec4 params;       // x: opacity; y: 1 when the mask applies
+layout(set = 0, binding = 3) uniform LayerTileUniform {
+  vec2 source_origin;  // texture coordinates of the region read
+  vec2 source_size;
+  vec2 mask_origin;
+  vec2 mask_size;
+  float a, b, c, d, e, f;  // target pixel -> source pixel: x' = a x + c y + e, y' = b x + d y + f
+  vec2 canvas_size;
 } lt;
 
 layout(location = 0) in vec2 in_uv;
@@ -20,24 +26,30 @@ vec4 layer_at(vec2 uv) { return texture(sampler2D(layer_texture, layer_sampler),
 
 #if defined(LAYER_MATERIALIZE)
 void main() {
-  vec4 c = layer_at(in_uv);
-  if (lt.params.y > 0.5) c *= texture(sampler2D(second_texture, layer_sampler), in_uv).r;
-  out_color = c;
+  const vec4 stored = layer_at(lt.source_origin + in_uv * lt.source_size);
+  const float mask = texture(sampler2D(second_texture, layer_sampler), lt.mask_origin + in_uv * lt.mask_size).r;
+  if (mask >= 1.0) {
+    out_color = stored;
+  } else {
+    // Coverage scales linear light, so the stored colour is decoded first.
+    const vec3 linear_rgb = srgb_to_linear(clamp(stored.rgb, 0.0, 1.0)) * mask;
+    out_color = vec4(linear_to_srgb(linear_rgb), stored.a * mask);
+  }
 }
 #elif defined(LAYER_RESAMPLE)
 void main() {
   const vec2 p = gl_FragCoord.xy;
-  const vec2 q = vec2(dot(lt.row0.xyz, vec3(p, 1.0)), dot(lt.row1.xyz, vec3(p, 1.0)));
-  const vec2 uv = q * lt.source_size.zw;
+  const vec2 q = vec2(lt.a * p.x + lt.c * p.y + lt.e, lt.b * p.x + lt.d * p.y + lt.f);
+  const vec2 uv = q / lt.canvas_size;
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) {
     out_color = vec4(0.0);
   } else {
-    out_color = layer_at(uv) * clamp(lt.params.x, 0.0, 1.0);
+    out_color = layer_at(uv);
   }
 }
 #elif defined(LAYER_MERGE)
 void main() {
-  const vec4 top = layer_at(in_uv) * clamp(lt.params.x, 0.0, 1.0);
+  const vec4 top = layer_at(in_uv);
   const vec4 bottom = texture(sampler2D(second_texture, layer_sampler), in_uv);
   out_color = top + bottom * (1.0 - top.a);
 }

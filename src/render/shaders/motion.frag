@@ -1,15 +1,22 @@
 #version 450
-// Motion blur: the mean of samples along a line through the pixel;
-// params.x the length in pixels (0..128), params.y the angle in radians.
+// Motion blur: the mean of `distance` samples along the direction
+// (cos angle, -sin angle), centred on the pixel.
 #include "filter_common.glsl"
 
+layout(set = 0, binding = 1) uniform MotionUniform {
+  vec2 direction;
+  uint distance;
+  uint unused;
+  vec4 box;
+} motion;
+
 void main() {
-  const ivec2 p = filter_position();
-  const int half_length = clamp(int(filter_params.params.x * 0.5), 0, 64);
-  const vec2 dir = vec2(cos(filter_params.params.y), sin(filter_params.params.y));
+  const vec2 p = gl_FragCoord.xy;
+  const int n = int(clamp(motion.distance, 1u, 512u));
   vec4 sum = vec4(0.0);
-  for (int i = -half_length; i <= half_length; ++i) {
-    sum += fetch_clamped(p + ivec2(round(dir * float(i))));
+  for (int i = 0; i < n; ++i) {
+    const float t = float(i) - float(n - 1) * 0.5;
+    sum += fetch_in_box(ivec2(floor(p + motion.direction * t)), motion.box);
   }
-  out_color = sum / float(2 * half_length + 1);
+  out_color = sum / float(n);
 }
