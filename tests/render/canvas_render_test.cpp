@@ -254,25 +254,36 @@ TEST_F(CanvasRenderTest, SplittingTheOrderInsideAFolderGivesTheSamePixels) {
 // the canvas, tile 1 is not, and both marks stay set for the next frame.
 TEST_F(CanvasRenderTest, AFailureAtALaterTileLeavesEveryMarkSet) {
   tiles_ = GpuTileDevice::create(device_, 1);  // one page: 64 slots
-  document::Document doc;
-  doc.grid_tile_count = kSlots;
-  doc.grid_columns = kColumns;
-  for (std::uint64_t i = 0; i < 8; ++i) {
-    document::Layer layer = document::new_raster_layer(i, "layer", kSlots, kColumns);
-    for (std::uint64_t s = 0; s < kSlots; ++s) {
-      document::put_grid_tile(layer.pixels, s, tiles_->solid_color_tile({0.1 * double(i), 0.5, 0.2, 0.9}));
+  const auto eight_layers = [&](double green) {
+    document::Document doc;
+    doc.grid_tile_count = kSlots;
+    doc.grid_columns = kColumns;
+    for (std::uint64_t i = 0; i < 8; ++i) {
+      document::Layer layer = document::new_raster_layer(i, "layer", kSlots, kColumns);
+      for (std::uint64_t s = 0; s < kSlots; ++s) {
+        document::put_grid_tile(layer.pixels, s, tiles_->solid_color_tile({0.1 * double(i), green, 0.2, 0.9}));
+      }
+      doc.layers.push_back(std::move(layer));
     }
-    doc.layers.push_back(std::move(layer));
-  }
-  // Every slot holds an older tile; tile 0's draws evict the first eight,
-  // and the ninth has lost its slot record, so evicting it fails.
-  std::vector<document::TileRef> older;
+    return doc;
+  };
+  // A first render of the same shape makes the renderer's own targets and
+  // buffers, so the second one creates nothing until an eviction reads back.
+  const document::Document first = eight_layers(0.8);
+  mark_all_canvas_tiles(marks_, kWidth, kHeight);
+  ASSERT_TRUE(renderer_->render_canvas_full(inputs(first), state_, {marks_, levels_}).ok());
+  const document::Document doc = eight_layers(0.5);
+  // Every slot then holds an older tile; tile 0's eight draws evict the first
+  // eight, which are clean; the ninth is GPU-newer, and reading it back fails.
+  std::vector<document::WritableTile> older;
   for (int i = 0; i < 64; ++i) {
-    older.push_back(tiles_->solid_color_tile({0, 0, 1, 1}));
+    const auto pixels = testing::premultiplied_pattern(document::kTilePixels, static_cast<std::uint32_t>(100 + i));
+    older.push_back(tiles_->new_tile_from_raw(testing::page_bytes(pixels)));
     ASSERT_TRUE(tiles_->ensure_tile_resident(older.back()).ok());
   }
-  older[8]->set_residency(std::nullopt);
+  for (int i = 8; i < 64; ++i) GpuTileDevice::mark_tile_gpu_dirty(*older[static_cast<std::size_t>(i)]);
   const auto before = canvas_bytes();
+  device_.inject_fault(gpu::InjectedFault::out_of_memory);
 
   mark_all_canvas_tiles(marks_, kWidth, kHeight);
   ASSERT_FALSE(renderer_->render_canvas_full(inputs(doc), state_, {marks_, levels_}).ok());
@@ -285,6 +296,8 @@ TEST_F(CanvasRenderTest, AFailureAtALaterTileLeavesEveryMarkSet) {
   };
   EXPECT_NE(pixel(after, 10, 10), pixel(before, 10, 10));
   EXPECT_EQ(pixel(after, 280, 10), pixel(before, 280, 10));
+  for (std::size_t i = 9; i < older.size(); ++i) EXPECT_TRUE(older[i]->gpu_newer());  // no victim lost pixels
+  take_errors();  // the injected out-of-memory report
 }
 
 // A document of two patterned layers over both tiles.
