@@ -1,6 +1,7 @@
 #include "gpu/device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "gpu/device_core.h"
@@ -156,6 +157,14 @@ void Device::set_device_lost_callback(DeviceLostCallback callback) {
   std::lock_guard lock(owner_->core->callback_mutex);
   owner_->core->on_lost = std::move(callback);
 }
+
+namespace {
+std::atomic<std::int64_t> tile_wait_limit_ns{std::chrono::nanoseconds(kDefaultPollTimeout).count()};
+}  // namespace
+
+std::chrono::nanoseconds tile_wait_limit() { return std::chrono::nanoseconds(tile_wait_limit_ns.load()); }
+
+void set_tile_wait_limit(std::chrono::nanoseconds limit) { tile_wait_limit_ns.store(limit.count()); }
 
 void Device::inject_fault(InjectedFault fault) {
   DeviceCore& core = *owner_->core;

@@ -50,6 +50,12 @@ using SubmissionIndex = std::uint64_t;
 
 inline constexpr std::chrono::milliseconds kDefaultPollTimeout{10'000};
 
+// How long the tile store's waits for the device may take before they count
+// as a failed poll: kDefaultPollTimeout unless raised (the tests raise it, since
+// a software device on a small loaded machine can take longer). Any thread.
+std::chrono::nanoseconds tile_wait_limit();
+void set_tile_wait_limit(std::chrono::nanoseconds limit);
+
 enum class PollType : std::uint8_t {
   poll,  // handle what has finished, do not wait
   wait,  // wait (up to the timeout) until every submitted piece of work finished

@@ -78,7 +78,7 @@ Result<std::vector<std::vector<std::uint8_t>>> GpuTileDevice::read_back(std::spa
   buffer.map_async(gpu::MapMode::read, 0, map_size, [outcome](gpu::MapStatus status) { *outcome = status; });
   // A wait that cannot finish records a failed poll instead of freezing the
   // UI: the device's own timeout, or the shorter deadline of giving it up.
-  std::chrono::nanoseconds timeout = gpu::kDefaultPollTimeout;
+  std::chrono::nanoseconds timeout = gpu::tile_wait_limit();
   if (readback_deadline_) {
     timeout = std::max(std::chrono::nanoseconds(0),
                        std::min(timeout, std::chrono::nanoseconds(*readback_deadline_ - std::chrono::steady_clock::now())));

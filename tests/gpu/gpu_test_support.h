@@ -54,6 +54,7 @@ struct RecordedError {
 class GpuTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_tile_wait_limit(kTestPollTimeout);
     InstanceDescriptor descriptor;
     descriptor.validation = true;
     descriptor.extensions = instance_extensions();
