@@ -744,17 +744,34 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
 bool Context::window(Id id, std::string_view title, const WindowOptions& o, const std::function<void(Ui&)>& add_contents) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
   if (o.open && !*o.open) return false;
-  if (o.default_pos) ImGui::SetNextWindowPos(to_im(*o.default_pos), ImGuiCond_FirstUseEver);
+  const auto pivot_of = [](Align a) { return a == Align::min ? 0.0f : a == Align::center ? 0.5f : 1.0f; };
+  const ImVec2 pivot{pivot_of(o.pivot.x), pivot_of(o.pivot.y)};
+  if (o.anchor) {
+    const Rect screen = impl_->input.screen_rect();
+    const Pos2 at{screen.min.x + screen.width() * pivot_of(o.anchor->x) + o.anchor_offset.x,
+                  screen.min.y + screen.height() * pivot_of(o.anchor->y) + o.anchor_offset.y};
+    ImGui::SetNextWindowPos(to_im(at), ImGuiCond_Always, pivot);
+  } else if (o.default_pos) {
+    ImGui::SetNextWindowPos(to_im(*o.default_pos), ImGuiCond_FirstUseEver, pivot);
+  }
   if (o.default_size) ImGui::SetNextWindowSize(to_im(*o.default_size), ImGuiCond_FirstUseEver);
+  if (o.default_width && !o.default_size) ImGui::SetNextWindowSize({*o.default_width, 0.0f}, ImGuiCond_FirstUseEver);
+  if (o.max_width) {
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {o.max_width ? *o.max_width : FLT_MAX, FLT_MAX},
+                                        nullptr, nullptr);
+  }
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
   if (!o.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
   if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
+  if (!o.movable || o.anchor) flags |= ImGuiWindowFlags_NoMove;
+
   if (!o.collapsible) flags |= ImGuiWindowFlags_NoCollapse;
   if (o.auto_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
   if (o.menu_bar) flags |= ImGuiWindowFlags_MenuBar;
   if (!o.scroll) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
   impl_->note_missing_glyphs(ImGui::GetFont(), title);
   const bool shown = ImGui::Begin(bridge::labelled_id(title, id).c_str(), o.open, flags);
+  if (o.foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
   impl_->log_building.add({id, "window", std::string(title), rect, true, ImGui::IsWindowHovered(), false,
                            ImGui::IsWindowFocused(), shown ? "open" : "collapsed"});
@@ -790,6 +807,16 @@ void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)
 }
 
 bool Context::any_modal_open() const { return !impl_->open_modals.empty(); }
+
+bool Context::any_popup_open() const {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  const ImGuiContext& g = *impl_->imgui;
+  for (const ImGuiPopupData& p : g.OpenPopupStack) {
+    // Modal dialogs are popups to the toolkit, but not the kind asked about here.
+    if (!p.Window || !(p.Window->Flags & ImGuiWindowFlags_Modal)) return true;
+  }
+  return false;
+}
 
 void Context::open_popup(Id id) {
   const ImGuiContextScope imgui_scope(impl_->imgui);

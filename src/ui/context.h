@@ -87,6 +87,16 @@ struct WindowOptions {
   bool scroll = false;     // a scroll bar when the contents are taller than the window
   // When set, the title bar shows a close button that clears it; a false value hides the window.
   bool* open = nullptr;
+  // Which point of the window lies at `default_pos` (or at the anchor).
+  Align2 pivot = Align2::left_top();
+  // Placed every frame at this point of the screen plus `anchor_offset` (with
+  // `pivot` on it) and not movable; `default_pos` is then ignored.
+  std::optional<Align2> anchor;
+  Vec2 anchor_offset;
+  bool movable = true;
+  std::optional<float> default_width;
+  std::optional<float> max_width;
+  bool foreground = false;  // in front of ordinary windows and areas drawn before it
 };
 
 enum class Order : std::uint8_t { background, middle, foreground };
@@ -120,6 +130,8 @@ class Context {
   // frame in which this is called; closed by no longer calling it.
   void modal(Id id, std::string_view title, const std::function<void(Ui&)>& add_contents);
   bool any_modal_open() const;
+  // A popup (a menu, a combo box's list, a context menu) is open.
+  bool any_popup_open() const;
   // Popups opened with open_popup are shown by Ui::popup until closed.
   void open_popup(Id id);
   void close_popup(Id id);

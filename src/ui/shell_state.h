@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "ui/hosted_dialogs.h"
 #include "ui/texture_store.h"
 
 namespace tamsel::ui {
@@ -87,6 +88,10 @@ struct ShellState {
   // The command palette, and the query typed into its search field.
   bool command_palette_open = false;
   std::string command_palette_query;
+  // The hosted dialogs, tool windows and prompts (the filter dialog's kind,
+  // the Layer Effects flag, the pen-input notice and the command palette's
+  // flag and query are the fields above).
+  HostedDialogs dialogs;
   // One-shot requests raised by commands 539 and 541; the frame hands each
   // to exactly one UI pass and clears it.
   bool ui_request_539 = false;
