@@ -689,6 +689,12 @@ std::vector<HostedDialog> open_modal_dialogs(const ShellState& shell, const Dial
   return open;
 }
 
+bool hosted_dialogs_hold_input(const ShellState& shell, const DialogFrameValues& values) {
+  const HostedDialogs& d = shell.dialogs;
+  return d.replace_prompt.kind == 0 || d.replace_prompt.kind == 1 || d.export_fidelity_prompt ||
+         d.pressure_calibration || !open_modal_dialogs(shell, values).empty();
+}
+
 HostedDialogsResult show_hosted_dialogs(Context& ctx, ShellState& shell, const DialogFrameValues& values,
                                         DialogBodies& bodies, CommandList& commands) {
   HostPass pass(ctx, shell, values, bodies, commands);

@@ -174,6 +174,13 @@ class DialogBodies {
 // The modal dialogs open now, in visiting order (the last one is topmost).
 std::vector<HostedDialog> open_modal_dialogs(const ShellState& shell, const DialogFrameValues& values);
 
+// Whether the hosted pieces will hold the window this frame (a modal dialog,
+// an export prompt or the pen pressure calibration is open). The root asks it
+// before drawing the panels and disables them when it is true: a layer that
+// appears in a frame takes the pointer only from the next one, so a click in
+// the frame a dialog opens must not reach what lies under it.
+bool hosted_dialogs_hold_input(const ShellState& shell, const DialogFrameValues& values);
+
 struct HostedDialogsResult {
   // A modal dialog or an export prompt blocks the rest of the window.
   bool holds_input = false;
