@@ -67,7 +67,8 @@ struct ShellState {
   bool home_visible = false;
   // The home screen or a Book view takes the whole window; keys do not reach the canvas.
   bool overview = false;
-  // A modal dialog holds the window (its kind, as the dialog host numbers them).
+  // A modal dialog holds the window (its kind, as the dialog host numbers them:
+  // `shell::HostedDialog`).
   std::optional<std::uint32_t> modal_dialog;
   std::uint8_t open_filter_dialog = kNoFilterDialog;
   bool layer_effects_editor_open = false;

@@ -220,6 +220,7 @@ void HostPass::replace_prompt() {
   const ReplacePrompt& p = d_.replace_prompt;
   if (p.kind != 0 && p.kind != 1) return;
   result_.holds_input = true;
+  result_.topmost_modal = HostedDialog::replace_prompt;
   const std::string name = path_display_name(p.path);
   show_export_prompt_window(ctx_, Id::from_name("replace_prompt_backdrop"), HostedDialog::replace_prompt,
                             replace_prompt_title(p),
@@ -229,6 +230,7 @@ void HostPass::replace_prompt() {
 void HostPass::export_fidelity_prompt() {
   if (!d_.export_fidelity_prompt) return;
   result_.holds_input = true;
+  result_.topmost_modal = HostedDialog::export_fidelity_prompt;
   const ExportFidelityPrompt& p = *d_.export_fidelity_prompt;
   show_export_prompt_window(ctx_, Id::from_name("export_prompt_backdrop"), HostedDialog::export_fidelity_prompt,
                             export_fidelity_title(p), [&](Ui& ui) { show_export_fidelity_body(ui, p, commands_); });
@@ -700,14 +702,19 @@ HostedDialogsResult show_hosted_dialogs(Context& ctx, ShellState& shell, const D
   HostPass pass(ctx, shell, values, bodies, commands);
   pass.export_prompts();
   pass.modal_dialogs_up_to_timelapse();
-  return pass.result();
+  HostedDialogsResult result = pass.result();
+  shell.modal_dialog.reset();
+  if (result.topmost_modal) shell.modal_dialog = static_cast<std::uint32_t>(*result.topmost_modal);
+  return result;
 }
 
 HostedDialogsResult show_last_hosted_windows(Context& ctx, ShellState& shell, const DialogFrameValues& values,
                                              DialogBodies& bodies, CommandList& commands) {
   HostPass pass(ctx, shell, values, bodies, commands);
   pass.last_windows();
-  return pass.result();
+  HostedDialogsResult result = pass.result();
+  if (result.topmost_modal) shell.modal_dialog = static_cast<std::uint32_t>(*result.topmost_modal);
+  return result;
 }
 
 Id hosted_dialog_id(HostedDialog dialog) {

@@ -184,7 +184,8 @@ bool hosted_dialogs_hold_input(const ShellState& shell, const DialogFrameValues&
 struct HostedDialogsResult {
   // A modal dialog or an export prompt blocks the rest of the window.
   bool holds_input = false;
-  // The topmost modal dialog drawn this frame.
+  // The topmost modal dialog (or export prompt) drawn this frame; the host
+  // also keeps it in `ShellState::modal_dialog` for the event handler.
   std::optional<HostedDialog> topmost_modal;
   // A link to open in the browser (only https links are handed on).
   std::optional<std::string> link_to_open;

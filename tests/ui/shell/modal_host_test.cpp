@@ -93,11 +93,13 @@ TEST_F(ModalHostTest, AModalBlocksClicksUnderItAndABackdropClickDismissesIt) {
   EXPECT_TRUE(hosted_dialogs_hold_input(shell_, values_));
   settle();
   EXPECT_TRUE(held_);
+  EXPECT_EQ(shell_.modal_dialog, static_cast<std::uint32_t>(HostedDialog::message));
   click_under();  // lands on the backdrop: a dismiss, not a click under it
   EXPECT_EQ(under_clicks_, 1);
   EXPECT_FALSE(d_.message_dialog);
   drive_->step();
   EXPECT_FALSE(held_);
+  EXPECT_FALSE(shell_.modal_dialog);
   click_under();
   EXPECT_EQ(under_clicks_, 2);
 }
