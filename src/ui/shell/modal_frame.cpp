@@ -31,18 +31,24 @@ bool show_backdrop(Context& ctx, Id id, std::uint8_t alpha) {
   return clicked;
 }
 
-bool show_modal_frame(Context& ctx, const ModalFrame& frame, const std::function<void(Ui&)>& body) {
-  const bool backdrop_clicked = show_backdrop(ctx, frame.id.with("backdrop"), kModalBackdropAlpha);
-  const float min_width = dialog_min_width(frame.nominal_width, ctx.input().screen_rect().width());
-  ctx.memory().insert(kModalCloseRequestId, false);
+WindowOptions fixed_centred_window_options() {
   WindowOptions options;
-  options.title_bar = false;
   options.resizable = false;
+  options.collapsible = false;
   options.auto_size = true;
   options.anchor = Align2::center_center();
   options.pivot = Align2::center_center();
   options.movable = false;
   options.foreground = true;
+  return options;
+}
+
+bool show_modal_frame(Context& ctx, const ModalFrame& frame, const std::function<void(Ui&)>& body) {
+  const bool backdrop_clicked = show_backdrop(ctx, frame.id.with("backdrop"), kModalBackdropAlpha);
+  const float min_width = dialog_min_width(frame.nominal_width, ctx.input().screen_rect().width());
+  ctx.memory().insert(kModalCloseRequestId, false);
+  WindowOptions options = fixed_centred_window_options();
+  options.title_bar = false;
   ctx.window(frame.id, "", options, [&](Ui& ui) {
     ui.set_min_width(min_width);
     body(ui);

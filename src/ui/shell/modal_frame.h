@@ -39,6 +39,10 @@ float dialog_min_width(float nominal_width, float screen_width);
 // it was clicked this frame.
 bool show_backdrop(Context& ctx, Id id, std::uint8_t alpha);
 
+// A window centred on the screen, fitted to its contents, fixed in place and
+// in front of what was drawn before it.
+WindowOptions fixed_centred_window_options();
+
 struct ModalFrame {
   Id id;                      // fixed per dialog
   float nominal_width = 0.0f;  // see dialog_min_width

@@ -147,6 +147,16 @@ class HostPass {
     const bool dismissed = modal(b);
     if (b.close || dismissed) close_it();
   }
+  // A prompt that answers with a Decision: Cancel, or a dismiss without an
+  // answer, queues `give_up` (when there is one); returns whether it closes.
+  template <class Body>
+  bool decision_prompt(HostedDialog dialog, std::uint16_t give_up, Body body) {
+    Decision decision = Decision::none;
+    const bool dismissed = modal_with(dialog, [&](Ui& ui) { decision = body(ui); });
+    const bool gave_up = decision == Decision::cancelled || (decision == Decision::none && dismissed);
+    if (gave_up && give_up != kNoCommand) commands_.push_back({give_up, {}});
+    return decision != Decision::none || dismissed;
+  }
   // A tool window with the dispatched body.
   bool tool_window(DialogBodyIo& io, const ToolWindowSettings& settings, bool* open) {
     return show_tool_window(ctx_, settings, open, [&](Ui& ui) { bodies_.show_body(ui, io); });
@@ -205,15 +215,7 @@ void HostPass::export_prompts() {
 void show_export_prompt_window(Context& ctx, Id backdrop_id, HostedDialog dialog, std::string_view title,
                                const std::function<void(Ui&)>& body) {
   show_backdrop(ctx, backdrop_id, kPromptBackdropAlpha);
-  WindowOptions options;
-  options.resizable = false;
-  options.collapsible = false;
-  options.auto_size = true;
-  options.anchor = Align2::center_center();
-  options.pivot = Align2::center_center();
-  options.movable = false;
-  options.foreground = true;
-  ctx.window(hosted_dialog_id(dialog), title, options, body);
+  ctx.window(hosted_dialog_id(dialog), title, fixed_centred_window_options(), body);
 }
 
 void HostPass::replace_prompt() {
@@ -480,15 +482,12 @@ void HostPass::export_notice() {
   // A clock that runs backwards counts as not expired.
   const bool expired = values_.now >= notice.posted_at && values_.now - notice.posted_at >= std::chrono::seconds(12);
   bool close = expired;
-  WindowOptions options;
-  options.resizable = false;
-  options.collapsible = false;
-  options.auto_size = true;
+  WindowOptions options = fixed_centred_window_options();
+  options.foreground = false;
   options.anchor = Align2::right_top();
   options.pivot = Align2::right_top();
   options.anchor_offset = {-20.0f, 135.0f};
   options.default_width = 300.0f;
-  options.movable = false;
   ctx_.window(hosted_dialog_id(HostedDialog::export_complete), "Export complete", options, [&](Ui& ui) {
     ui.set_min_width(300.0f - 2.0f * ui.style().spacing.window_margin.left);
     show_export_complete_body(ui, notice, commands_, close);
@@ -503,40 +502,34 @@ void HostPass::export_notice() {
 void HostPass::close_document() {
   if (!d_.close_document_prompt) return;
   const CloseDocumentPrompt prompt = *d_.close_document_prompt;
-  Decision decision = Decision::none;
-  const bool dismissed = modal_with(HostedDialog::close_document, [&](Ui& ui) {
-    decision = show_close_document_body(ui, prompt.document_name, prompt.tab_id, commands_);
-  });
-  if (decision == Decision::cancelled || (decision == Decision::none && dismissed)) {
-    commands_.push_back({kCodeGiveUpClose, {}});
+  if (decision_prompt(HostedDialog::close_document, kCodeGiveUpClose, [&](Ui& ui) {
+        return show_close_document_body(ui, prompt.document_name, prompt.tab_id, commands_);
+      })) {
+    d_.close_document_prompt.reset();
   }
-  if (decision != Decision::none || dismissed) d_.close_document_prompt.reset();
 }
 
 void HostPass::book_prompt() {
   if (!d_.book_prompt) return;
   const BookPrompt prompt = *d_.book_prompt;
   const std::string heading = book_prompt_heading(prompt);
-  Decision decision = Decision::none;
-  const bool dismissed = modal_with(HostedDialog::book_prompt, [&](Ui& ui) {
-    decision = show_unsaved_book_body(ui, heading, prompt, commands_);
-  });
-  if (decision == Decision::cancelled || (decision == Decision::none && dismissed)) {
-    commands_.push_back({kCodeGiveUpBookAction, {}});
+  if (decision_prompt(HostedDialog::book_prompt, kCodeGiveUpBookAction,
+                      [&](Ui& ui) { return show_unsaved_book_body(ui, heading, prompt, commands_); })) {
+    d_.book_prompt.reset();
   }
-  if (decision != Decision::none || dismissed) d_.book_prompt.reset();
 }
 
 void HostPass::mode_switch() {
   if (!d_.mode_switch_prompt) return;
   const ModeSwitchPrompt prompt = *d_.mode_switch_prompt;
   const std::string label(i18n::translate(mode_label_key(prompt.target_mode)));
-  Decision decision = Decision::none;
-  const bool dismissed = modal_with(HostedDialog::mode_switch, [&](Ui& ui) {
-    decision = show_mode_switch_body(ui, prompt.target_mode, label, prompt.document_name, d_.skip_mode_switch_prompt,
-                                     commands_);
-  });
-  if (decision != Decision::none || dismissed) d_.mode_switch_prompt.reset();
+  // A cancelled switch leaves the document where it is: nothing to queue.
+  if (decision_prompt(HostedDialog::mode_switch, kNoCommand, [&](Ui& ui) {
+        return show_mode_switch_body(ui, prompt.target_mode, label, prompt.document_name,
+                                     d_.skip_mode_switch_prompt, commands_);
+      })) {
+    d_.mode_switch_prompt.reset();
+  }
 }
 
 void HostPass::recovery() {

@@ -45,6 +45,19 @@ DialogButtonChoice prompt_heading_text_buttons(Ui& ui, float nominal, std::strin
   return show_dialog_buttons(ui, buttons);
 }
 
+// A three-button prompt's answer: the primary or the further button queues its
+// command and decides; Cancel cancels.
+Decision prompt_answer(const DialogButtonChoice& choice, CommandList& commands, AppCommand primary,
+                       AppCommand further) {
+  switch (choice.kind) {
+    case DialogButtonChoice::Kind::primary: commands.push_back(std::move(primary)); return Decision::decided;
+    case DialogButtonChoice::Kind::extra: commands.push_back(std::move(further)); return Decision::decided;
+    case DialogButtonChoice::Kind::cancel: return Decision::cancelled;
+    case DialogButtonChoice::Kind::nothing: break;
+  }
+  return Decision::none;
+}
+
 }  // namespace
 
 std::string valid_utf8_text(std::string_view bytes) {
@@ -221,15 +234,7 @@ Decision show_close_document_body(Ui& ui, std::string_view name, std::uint64_t t
   const DialogButtonChoice choice = prompt_heading_text_buttons(
       ui, 320.0f, prompt_fill("Close \"{}\"?", {name}), "This document has unsaved changes.", buttons);
   const auto tab = static_cast<std::int64_t>(tab_id);
-  switch (choice.kind) {
-    case DialogButtonChoice::Kind::primary: commands.push_back({kCodeSaveAndCloseTab, tab}); return Decision::decided;
-    case DialogButtonChoice::Kind::extra:
-      commands.push_back({kCodeCloseTabWithoutSaving, tab});
-      return Decision::decided;
-    case DialogButtonChoice::Kind::cancel: return Decision::cancelled;
-    case DialogButtonChoice::Kind::nothing: break;
-  }
-  return Decision::none;
+  return prompt_answer(choice, commands, {kCodeSaveAndCloseTab, tab}, {kCodeCloseTabWithoutSaving, tab});
 }
 
 std::string book_prompt_heading(const BookPrompt& prompt) {
@@ -248,17 +253,8 @@ Decision show_unsaved_book_body(Ui& ui, std::string_view heading, const BookProm
   buttons.cancel_label = "Cancel";
   const DialogButtonChoice choice =
       prompt_heading_text_buttons(ui, 360.0f, heading, "This Book has unsaved page or project changes.", buttons);
-  switch (choice.kind) {
-    case DialogButtonChoice::Kind::primary:
-      commands.push_back({kCodeSaveBookAndGoOn, prompt.action});
-      return Decision::decided;
-    case DialogButtonChoice::Kind::extra:
-      commands.push_back({kCodeDiscardBookAndGoOn, prompt.action});
-      return Decision::decided;
-    case DialogButtonChoice::Kind::cancel: return Decision::cancelled;
-    case DialogButtonChoice::Kind::nothing: break;
-  }
-  return Decision::none;
+  return prompt_answer(choice, commands, {kCodeSaveBookAndGoOn, prompt.action},
+                       {kCodeDiscardBookAndGoOn, prompt.action});
 }
 
 std::string_view mode_label_key(std::uint8_t target_mode) {
@@ -297,17 +293,7 @@ Decision show_mode_switch_body(Ui& ui, std::uint8_t target_mode, std::string_vie
   buttons.cancel_label = "Cancel";
   const DialogButtonChoice choice = show_dialog_buttons(ui, buttons);
   const commands::ModeSwitchChoice payload{target_mode, static_cast<std::uint8_t>(skip_prompt ? 1 : 0)};
-  switch (choice.kind) {
-    case DialogButtonChoice::Kind::primary:
-      commands.push_back({kCodeNewDocumentForMode, payload});
-      return Decision::decided;
-    case DialogButtonChoice::Kind::extra:
-      commands.push_back({kCodeSwitchDocumentMode, payload});
-      return Decision::decided;
-    case DialogButtonChoice::Kind::cancel: return Decision::cancelled;
-    case DialogButtonChoice::Kind::nothing: break;
-  }
-  return Decision::none;
+  return prompt_answer(choice, commands, {kCodeNewDocumentForMode, payload}, {kCodeSwitchDocumentMode, payload});
 }
 
 // ---- Export notice.
