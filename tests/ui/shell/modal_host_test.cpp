@@ -500,6 +500,25 @@ TEST_F(ModalHostTest, PressureCalibrationCatchesThePointerAndEndsAsCancel) {
   EXPECT_EQ(take_codes(), std::vector<std::uint16_t>{kCodeCancelPressureCalibration});
 }
 
+TEST(ModalFrame, KeyboardShortcutsWindowWidthFollowsTheScreen) {
+  for (const auto& [screen, width] : {std::pair{200.0f, 168.0f}, std::pair{1000.0f, 440.0f}}) {
+    Context ctx;
+    ShellState shell;
+    shell.dialogs.keyboard_shortcuts_editor = OpenDialog{};
+    DialogFrameValues values;
+    DialogBodies bodies;
+    CommandList commands;
+    HeadlessDriver drive(
+        ctx, [&](Context& c) { show_hosted_dialogs(c, shell, values, bodies, commands); }, {screen, 600.0f});
+    drive.steps(2);
+    ToolWindowSettings named;
+    named.title = "Keyboard Shortcuts";
+    const WidgetRecord* window = drive.find(tool_window_id(named));
+    ASSERT_TRUE(window);
+    EXPECT_FLOAT_EQ(window->rect.width(), width) << screen;
+  }
+}
+
 TEST(ModalFrame, DialogMinimumWidth) {
   EXPECT_EQ(dialog_min_width(320.0f, 1000.0f), 320.0f);
   EXPECT_EQ(dialog_min_width(320.0f, 200.0f), 168.0f);
