@@ -161,11 +161,14 @@ class HostPass {
   bool tool_window(DialogBodyIo& io, const ToolWindowSettings& settings, bool* open) {
     return show_tool_window(ctx_, settings, open, [&](Ui& ui) { bodies_.show_body(ui, io); });
   }
-  // Step 1 of the filter dialog and Layer Effects: the close button, or Escape
-  // while no message dialog waits, turns no choice into Cancel.
+  // Escape for a tool window: not while a modal dialog lies over it (the
+  // press then belongs to the topmost modal dialog).
+  bool tool_window_escape() { return !predicted_topmost_ && !d_.message_dialog && consume_escape(ctx_); }
+  // Step 1 of the filter dialog and Layer Effects: the close button, or Escape,
+  // turns no choice into Cancel.
   void cancel_choice_on_close_or_escape(DialogBodyIo& b, bool closed) {
     if (b.choice != 2) return;
-    if (closed || (!d_.message_dialog && consume_escape(ctx_))) b.choice = 0;
+    if (closed || tool_window_escape()) b.choice = 0;
   }
 
   void replace_prompt();
@@ -296,7 +299,7 @@ void HostPass::vectorize_layer() {
     d_.vectorize_dialog.reset();
   } else if (b.done) {
     d_.vectorize_dialog.reset();
-  } else if (consume_escape(ctx_)) {
+  } else if (tool_window_escape()) {
     commands_.push_back({kCodeCancelVectorize, {}});
     d_.vectorize_dialog.reset();
   }
@@ -310,7 +313,7 @@ void HostPass::proof_setup() {
   if (!d_.proof_setup_dialog) return;  // the body closed it through its own buttons
   const ProofSetupDialog& p = *d_.proof_setup_dialog;
   const bool cancelled =
-      !open || (!b.done && !values_.proof_escape_suppressed && consume_escape(ctx_));
+      !open || (!b.done && !values_.proof_escape_suppressed && tool_window_escape());
   if (cancelled) {
     commands_.push_back({kCodeCloseProofSetup, commands::ProofSetupValues{p.profile_path, p.first, p.second}});
     d_.proof_setup_dialog.reset();

@@ -465,7 +465,13 @@ TEST_F(ModalHostTest, ToolWindowsCloseAndCancelByTheirRules) {
   };
   d_.vectorize_dialog = OpenDialog{};
   d_.proof_setup_dialog = ProofSetupDialog{std::string("/p.icc"), 1, 2};
-  drive_->step();
+  // Under a modal dialog, Escape is the dialog's.
+  d_.rename_channel_dialog = RenameChannelDialog{"Alpha 1"};
+  settle();
+  drive_->press_key(Key::escape);
+  EXPECT_FALSE(d_.rename_channel_dialog);
+  EXPECT_TRUE(d_.vectorize_dialog);
+  EXPECT_TRUE(commands_.empty());
   drive_->press_key(Key::escape);  // Vectorize Layer comes first in the order and takes it
   EXPECT_FALSE(d_.vectorize_dialog);
   EXPECT_TRUE(d_.proof_setup_dialog);
