@@ -108,7 +108,7 @@ float modal_nominal_width(HostedDialog d) {
   }
 }
 
-// One frame's visit of the hosted pieces.
+// One frame's visit of the hosted dialogs and windows.
 class HostPass {
  public:
   HostPass(Context& ctx, ShellState& shell, const DialogFrameValues& values, DialogBodies& bodies,

@@ -35,7 +35,7 @@ namespace tamsel::ui::shell {
 
 using CommandList = std::vector<commands::AppCommand>;
 
-// Every hosted piece, numbered in visiting order.
+// Every hosted dialog, window and prompt, numbered in visiting order.
 enum class HostedDialog : std::uint32_t {
   replace_prompt = 1,
   export_fidelity_prompt,
@@ -174,7 +174,7 @@ class DialogBodies {
 // The modal dialogs open now, in visiting order (the last one is topmost).
 std::vector<HostedDialog> open_modal_dialogs(const ShellState& shell, const DialogFrameValues& values);
 
-// Whether the hosted pieces will hold the window this frame (a modal dialog,
+// Whether the hosted dialogs and windows will hold the window this frame (a modal dialog,
 // an export prompt or the pen pressure calibration is open). The root asks it
 // before drawing the panels and disables them when it is true: a layer that
 // appears in a frame takes the pointer only from the next one, so a click in
@@ -199,7 +199,7 @@ HostedDialogsResult show_hosted_dialogs(Context& ctx, ShellState& shell, const D
 HostedDialogsResult show_last_hosted_windows(Context& ctx, ShellState& shell, const DialogFrameValues& values,
                                              DialogBodies& bodies, CommandList& commands);
 
-// The fixed id of a hosted piece's frame.
+// The fixed id of a hosted dialog's frame.
 Id hosted_dialog_id(HostedDialog dialog);
 // The heading of a dialog (modal dialogs) or its window title (tool windows).
 std::string hosted_dialog_title(HostedDialog dialog, const ShellState& shell);

@@ -30,7 +30,7 @@ class ScriptedBodies : public DialogBodies {
   }
 };
 
-// The window: one button under everything, then the hosted pieces, every frame.
+// The window: one button under everything, then the hosted dialogs and windows, every frame.
 class ModalHostTest : public ::testing::Test {
  protected:
   ModalHostTest() {
