@@ -243,6 +243,7 @@ void arrange_tool_options_bar(Ui& ui, const ToolOptionsBarContext& c) {
   static std::vector<commands::AppCommand> no_commands;
   std::vector<commands::AppCommand>& out = c.commands ? *c.commands : no_commands;
   const Rect content = ui.max_rect();
+  const Id bar_id = ui.id();
   // 1. The bottom rule.
   ui.painter().line_segment({content.min.x, content.max.y - 0.5f}, {content.max.x, content.max.y - 0.5f},
                             Stroke{1.0f, c.palette.separator});
@@ -300,7 +301,7 @@ void arrange_tool_options_bar(Ui& ui, const ToolOptionsBarContext& c) {
   }
   if (brush || more) {
     options_draw(ui, "tool_options_end", place.end_group, place.end_group, Layout::right_to_left(Align::center), h,
-                 [&](Ui& r) { options_show_end_group(r, ui.id(), c, out); });
+                 [&](Ui& r) { options_show_end_group(r, bar_id, c, out); });
   }
   // 9. `scratch` goes out of scope here with whatever the measuring runs queued.
 }
