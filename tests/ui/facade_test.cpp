@@ -503,11 +503,11 @@ TEST_F(FacadeTest, MeasuringChildrenOnlyMeasureAndClippedPartsTakeNoClicks) {
   EXPECT_EQ(measured, drawn);
   const Id measured_id = kRoot.with("measure").with("b");
   EXPECT_EQ(drive_->find(measured_id), nullptr);
-  const WidgetRecord* shown = drive_->find(kRoot.with("b"));
-  ASSERT_NE(shown, nullptr);
-  drive_->click_at({10, shown->rect.center().y});  // inside the clip
+  ASSERT_NE(drive_->find(kRoot.with("b")), nullptr);
+  const Rect shown = drive_->find(kRoot.with("b"))->rect;
+  drive_->click_at({10, shown.center().y});  // inside the clip
   EXPECT_EQ(clicks, 1);
-  drive_->click_at({shown->rect.max.x - 3.0f, shown->rect.center().y});  // clipped away
+  drive_->click_at({shown.max.x - 3.0f, shown.center().y});  // clipped away
   EXPECT_EQ(clicks, 1);
 
   build([&](Ui& ui) {
