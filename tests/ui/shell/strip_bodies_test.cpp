@@ -172,3 +172,33 @@ TEST_F(ShellBodiesTest, FittedRowsNarrowTheirSliderWithoutTouchingTheStyle) {
 
 }  // namespace
 }  // namespace tamsel::ui::shell
+
+namespace tamsel::ui::shell {
+namespace {
+
+// The Selective Color rows keep 16-bit amounts: a stored value outside the
+// row's range shows at its nearer end, and a typed value beyond what 16 bits
+// hold is stored saturated.
+TEST_F(ShellBodiesTest, SixteenBitRowsClampWhatTheyShowAndStore) {
+  std::int16_t amount = 500;
+  double max = 100.0;
+  bool changed = false;
+  build([&](Ui& ui) {
+    ParamWidget<std::int16_t> w{.range = {-100, max}, .value = amount, .param = i18n::ParamId::SelectiveCyan};
+    changed |= show_param_row_i16(ui, w).changed();
+  });
+  const Id field = param_field_id(kWidgetTestRoot, i18n::ParamId::SelectiveCyan);
+  EXPECT_EQ(record(field).value, "100%");
+  EXPECT_EQ(amount, 500) << "showing a value never writes it";
+  EXPECT_FALSE(changed);
+
+  max = 40000.0;
+  drive_->step();
+  ASSERT_TRUE(drive_->double_click(field));
+  replace_text("40000");
+  EXPECT_EQ(amount, 32767);
+  EXPECT_TRUE(changed);
+}
+
+}  // namespace
+}  // namespace tamsel::ui::shell
