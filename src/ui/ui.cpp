@@ -839,6 +839,11 @@ Response Ui::collapsing(std::string_view salt, std::string_view title, const std
 }
 
 void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn) {
+  scroll_area(salt, max_height, fn, false);
+}
+
+void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn,
+                     bool drag_to_scroll) {
   const Id id = make_id(salt);
   const Vec2 avail = available_size();
   const float h = max_height > 0.0f ? std::min(max_height, std::max(avail.y, 1.0f)) : std::max(avail.y, 1.0f);
@@ -852,6 +857,13 @@ void Ui::scroll_area(std::string_view salt, float max_height, const std::functio
     child.style_ = style_;
     child.enabled_ = enabled_;
     fn(child);
+    const InputState& in = ctx_->input();
+    const auto origin = in.press_origin();
+    // Not in the frame of the press: its pointer movement happened before it.
+    if (drag_to_scroll && origin && rect.contains(*origin) && in.button_down(PointerButton::primary) &&
+        !in.button_pressed(PointerButton::primary)) {
+      ImGui::SetScrollY(w, std::clamp(w->Scroll.y - in.pointer_delta().y, 0.0f, w->ScrollMax.y));
+    }
   }
   ImGui::EndChild();
 }

@@ -193,6 +193,11 @@ class Ui {
                       bool default_open = false);
   // A region of at most `max_height` points (0: what is available) that scrolls vertically.
   void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn);
+  // The same; with `drag_to_scroll` a primary drag that started inside the area
+  // also scrolls it (the caller decides per frame, e.g. not while a press may
+  // still become a long press).
+  void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn,
+                   bool drag_to_scroll);
 
   // ---- menus and popups
   // Inside a window opened with WindowOptions::menu_bar.

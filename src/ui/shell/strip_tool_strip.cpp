@@ -145,12 +145,13 @@ void show_tool_strip(Ui& ui, const ToolStripInputs& in) {
   rows.palette = in.palette;
   rows.commands = in.commands;
   rows.outside_vector_mode = !vector_mode;
-  // Drag-to-scroll follows tool_strip_drag_scrolls once the facade's scroll
-  // areas scroll by dragging; the wheel and the scroll bar always scroll.
-  strip.scroll_area("tool_strip_scroll", 0.0f, [&](Ui& area) {
-    area.spacing_mut().item_spacing = {kToolKeyGap, 6.0f};
-    show_tool_strip_rows(area, rows);
-  });
+  strip.scroll_area(
+      "tool_strip_scroll", 0.0f,
+      [&](Ui& area) {
+        area.spacing_mut().item_spacing = {kToolKeyGap, 6.0f};
+        show_tool_strip_rows(area, rows);
+      },
+      tool_strip_drag_scrolls(memory));
 
   if (!any_down) memory.press.reset();
   memory.last_tool = in.active_tool;

@@ -89,10 +89,10 @@ TEST(ToolStripPress, HoldAndMoveFollowTheirLimits) {
 
 class ToolStripTest : public WidgetTest {
  protected:
-  void show(WorkspaceMode mode, const ToolLayout& layout, float width = 40.0f) {
+  void show(WorkspaceMode mode, const ToolLayout& layout, float width = 40.0f, float height = 560.0f) {
     layout_ = layout;
-    build([this, mode, width](Ui& root) {
-      Ui panel = root.child_ui(Rect::from_min_size({6, 8}, {width, 560}), Layout::top_down());
+    build([this, mode, width, height](Ui& root) {
+      Ui panel = root.child_ui(Rect::from_min_size({6, 8}, {width, height}), Layout::top_down());
       ToolStripInputs in;
       in.palette = default_theme_palette();
       in.content_rect = &content_;
@@ -165,6 +165,25 @@ TEST_F(ToolStripTest, VectorStripHasItsFootPanelAndCaptionsWhileOneColumnWide) {
   show(WorkspaceMode::vector, commands::default_vector_tool_layout(), 84.0f);
   EXPECT_EQ(drive_->log().find_by_label("label", "Select"), nullptr);
   EXPECT_FLOAT_EQ(record(key(0)).rect.min.y, record(key(1)).rect.min.y);  // two columns
+}
+
+TEST_F(ToolStripTest, ADragScrollsTheStripWithoutPickingATool) {
+  show(WorkspaceMode::illustration, commands::default_raster_tool_layout(), 40.0f, 200.0f);
+  const float top = record(key(0)).rect.min.y;
+  ASSERT_TRUE(drive_->drag(key(2), {0.0f, -80.0f}, 8));
+  drive_->steps(2);
+  EXPECT_LT(record(key(0)).rect.min.y, top - 40.0f);
+  EXPECT_TRUE(queued_.empty());
+  // A press held still never scrolls, however long it lasts.
+  const float held_top = record(key(0)).rect.min.y;
+  drive_->move_to(record(key(4)).rect.center());
+  drive_->press();
+  drive_->step();
+  drive_->move_to({record(key(4)).rect.center().x, record(key(4)).rect.center().y - 5.0f});
+  drive_->steps(3);
+  drive_->release();
+  drive_->steps(2);
+  EXPECT_FLOAT_EQ(record(key(0)).rect.min.y, held_top);
 }
 
 TEST_F(ToolStripTest, EmptySlotsAreSkippedAndAnEmptyLayoutShowsNothing) {
