@@ -933,6 +933,7 @@ Response Ui::menu_item(std::string_view salt, std::string_view text, std::string
 void Ui::close_menu() { ImGui::CloseCurrentPopup(); }
 
 bool Ui::popup(Id id, const std::function<void(Ui&)>& fn) {
+  if (measuring_) return false;  // an open popup is shown by the drawing run only
   const ImGuiWindowFlags flags =
       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings;
   if (!ImGui::BeginPopupEx(fold_id(id), flags)) return false;
