@@ -10,7 +10,7 @@ namespace {
 using commands::AppCommand;
 
 // A measuring function over fixed results per mode, counting its calls.
-struct FakeRow {
+struct OptionsFakeRow {
   std::vector<ToolOptionsMode> asked;
   std::function<ToolOptionsMeasure(ToolOptionsMode)> fn() {
     return [this](ToolOptionsMode m) {
@@ -23,7 +23,7 @@ struct FakeRow {
 };
 
 TEST(ToolOptionsFit, SplitsAtTheLastMarkWithinTheLeftRegionOnly) {
-  FakeRow row;
+  OptionsFakeRow row;
   ToolOptionsFit fit = fit_tool_options_row(300.0f, 140.0f, row.fn());
   EXPECT_EQ(row.asked.size(), 1u);
   EXPECT_EQ(fit.mode, (ToolOptionsMode{ToolOptionsTag::bar, 0}));
@@ -32,14 +32,14 @@ TEST(ToolOptionsFit, SplitsAtTheLastMarkWithinTheLeftRegionOnly) {
 
   // 420 - 290 = 130 does not fit 100, and the mark at 120 is never tried:
   // level 1 (390 wide) splits at 280 into 100 points.
-  FakeRow narrower;
+  OptionsFakeRow narrower;
   fit = fit_tool_options_row(300.0f, 100.0f, narrower.fn());
   EXPECT_EQ(narrower.asked.size(), 2u);
   EXPECT_EQ(fit.mode, (ToolOptionsMode{ToolOptionsTag::bar, 1}));
   ASSERT_TRUE(fit.split.has_value());
   EXPECT_EQ(fit.split->start_x, 280.0f);
 
-  fit = fit_tool_options_row(500.0f, 0.0f, FakeRow().fn());
+  fit = fit_tool_options_row(500.0f, 0.0f, OptionsFakeRow().fn());
   EXPECT_EQ(fit.mode, (ToolOptionsMode{ToolOptionsTag::bar, 0}));
   EXPECT_FALSE(fit.split.has_value());
 }

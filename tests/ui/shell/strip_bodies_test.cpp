@@ -39,9 +39,9 @@ TEST(ParamRows, FittedSliderWidth) {
   EXPECT_FLOAT_EQ(fitted_param_slider_width(100.0f, std::nanf(""), 50.0f), 24.0f);
 }
 
-class ShellBodiesTest : public WidgetTest {};
+class StripBodiesTest : public WidgetTest {};
 
-TEST_F(ShellBodiesTest, StatsGridShowsFourRowsWithValuesInOneColumn) {
+TEST_F(StripBodiesTest, StatsGridShowsFourRowsWithValuesInOneColumn) {
   build([](Ui& ui) {
     show_document_stats_grid(ui, {61'000, 1'234'567, 2480, 3508, 300.0f, 999});
   });
@@ -57,7 +57,7 @@ TEST_F(ShellBodiesTest, StatsGridShowsFourRowsWithValuesInOneColumn) {
   }
 }
 
-TEST_F(ShellBodiesTest, BrushRowPartsEachRaiseOnlyTheirRowsRequest) {
+TEST_F(StripBodiesTest, BrushRowPartsEachRaiseOnlyTheirRowsRequest) {
   bool delete_a = false;
   bool delete_b = false;
   int name_clicks = 0;
@@ -99,7 +99,7 @@ TEST_F(ShellBodiesTest, BrushRowPartsEachRaiseOnlyTheirRowsRequest) {
   EXPECT_TRUE(delete_b) << "the button never clears the host's flag";
 }
 
-TEST_F(ShellBodiesTest, ObjectsAppearUnderOneHeaderPerLayerInFirstObjectOrder) {
+TEST_F(StripBodiesTest, ObjectsAppearUnderOneHeaderPerLayerInFirstObjectOrder) {
   const std::vector<std::uint64_t> keys{10, 20, 10, 30};
   const std::vector<GraphicLayerEntry> layers{{"Inks", 10, 4, true}, {"Colours", 20, 7, false}};
   std::vector<std::pair<std::uint64_t, std::string>> row_calls;
@@ -131,7 +131,7 @@ TEST_F(ShellBodiesTest, ObjectsAppearUnderOneHeaderPerLayerInFirstObjectOrder) {
   EXPECT_EQ(drive_->log().find_by_label("button", "Inks"), nullptr);
 }
 
-TEST_F(ShellBodiesTest, ThemedCheckboxTintsOnlyWhileChecked) {
+TEST_F(StripBodiesTest, ThemedCheckboxTintsOnlyWhileChecked) {
   EXPECT_EQ(accent_hover_tint(Color32::from_rgb(250, 100, 20)), Color32::from_rgb(255, 116, 36));
   EXPECT_EQ(accent_hover_tint(Color32::from_rgba_premultiplied(239, 240, 0, 128)), Color32::from_rgb(255, 255, 16));
   bool on = false;
@@ -141,7 +141,7 @@ TEST_F(ShellBodiesTest, ThemedCheckboxTintsOnlyWhileChecked) {
   EXPECT_EQ(record(kWidgetTestRoot.with("tinted")).value, "true");
 }
 
-TEST_F(ShellBodiesTest, IndexedRowsKeepTheirMemoryPerIndex) {
+TEST_F(StripBodiesTest, IndexedRowsKeepTheirMemoryPerIndex) {
   std::vector<Id> ids;
   build([&](Ui& ui) {
     ids.clear();
@@ -153,7 +153,7 @@ TEST_F(ShellBodiesTest, IndexedRowsKeepTheirMemoryPerIndex) {
   EXPECT_EQ(ids[2], kWidgetTestRoot.with(std::uint64_t{2}).with("node"));
 }
 
-TEST_F(ShellBodiesTest, FittedRowsNarrowTheirSliderWithoutTouchingTheStyle) {
+TEST_F(StripBodiesTest, FittedRowsNarrowTheirSliderWithoutTouchingTheStyle) {
   float value = 0.5f;
   float full_width = 0.0f;
   float fitted_width = 0.0f;
@@ -179,7 +179,7 @@ namespace {
 // The Selective Color rows keep 16-bit amounts: a stored value outside the
 // row's range shows at its nearer end, and a typed value beyond what 16 bits
 // hold is stored saturated.
-TEST_F(ShellBodiesTest, SixteenBitRowsClampWhatTheyShowAndStore) {
+TEST_F(StripBodiesTest, SixteenBitRowsClampWhatTheyShowAndStore) {
   std::int16_t amount = 500;
   double max = 100.0;
   bool changed = false;
