@@ -477,3 +477,46 @@ TEST(SdlTranslationTest, EventsBecomeToolkitInputInPoints) {
 
 }  // namespace
 }  // namespace tamsel::ui
+
+namespace tamsel::ui {
+namespace {
+
+// A bar measures its contents before drawing them: the measuring copy must lay
+// out like the real one but take no click, leave no log record and draw nothing.
+// A part clipped away must not catch clicks meant for what is drawn over it.
+TEST_F(FacadeTest, MeasuringChildrenOnlyMeasureAndClippedPartsTakeNoClicks) {
+  int clicks = 0;
+  float measured = 0.0f;
+  float drawn = 0.0f;
+  std::size_t vertices_with_measure = 0;
+  build([&](Ui& ui) {
+    ui.push_id("measure", [&](Ui& scoped) {
+      Ui m = scoped.measuring_child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+      if (m.button("b", "Measured").clicked()) ++clicks;
+      measured = m.min_rect().width();
+    });
+    Ui d = ui.child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+    d.shrink_clip_rect(Rect::from_min_size({0, 0}, {20, 30}));
+    if (d.button("b", "Measured").clicked()) ++clicks;
+    drawn = d.min_rect().width();
+  });
+  EXPECT_EQ(measured, drawn);
+  const Id measured_id = kRoot.with("measure").with("b");
+  EXPECT_EQ(drive_->find(measured_id), nullptr);
+  ASSERT_NE(drive_->find(kRoot.with("b")), nullptr);
+  const Rect shown = drive_->find(kRoot.with("b"))->rect;
+  drive_->click_at({10, shown.center().y});  // inside the clip
+  EXPECT_EQ(clicks, 1);
+  drive_->click_at({shown.max.x - 3.0f, shown.center().y});  // clipped away
+  EXPECT_EQ(clicks, 1);
+
+  build([&](Ui& ui) {
+    Ui m = ui.measuring_child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+    m.button("b", "Measured");
+  });
+  vertices_with_measure = drive_->last_output().draw.total_vertices;
+  EXPECT_EQ(vertices_with_measure, 0u);
+}
+
+}  // namespace
+}  // namespace tamsel::ui
