@@ -1,7 +1,7 @@
 #pragma once
 // The window shell's state that the event handler and the frame read: which
-// full-window views and dialogs are open. The shell's panels, docks and tabs
-// join this record when the shell lands.
+// full-window views and dialogs are open, and the two dock areas with their
+// arrangement per workspace mode.
 //
 // UI thread only.
 
