@@ -2,6 +2,8 @@
 
 #include "ui/shell/dock_commands.h"
 #include "ui/shell/dock_drag.h"
+#include "ui/ui.h"
+#include "ui/widgets/theme.h"
 
 namespace tamsel::ui {
 namespace {
@@ -161,6 +163,25 @@ TEST(DockDropZones, ZonesFallBackToStripsBesideTheToolStripAndTheWindowEdge) {
   z = dock_drop_zones(Rect::nothing(), Rect::nothing(), Rect::nothing(), false, canvas, screen);
   EXPECT_FALSE(dock_rect_is_valid(z.left));
   EXPECT_EQ(z.right, (Rect{{1104, 70}, {1200, 800}}));
+
+  // Painted on their own foreground layer, which takes no pointer input.
+  Context ctx;
+  bool hovered = true;
+  RawInput first;
+  first.screen_size = screen.size();
+  ctx.run(first, [&](Context& c) {
+    c.background([&](Ui& ui) { hovered = ui.interact(screen, ui.make_id("canvas"), Sense::click_only()).hovered(); });
+    paint_dock_drop_zones(c, z, Pos2{1150, 400}, default_theme_palette().accent);
+  });
+  RawInput moved = first;
+  moved.time = 0.1;
+  moved.events.push_back(PointerMoved{{1150, 400}});
+  const FrameOutput out = ctx.run(moved, [&](Context& c) {
+    c.background([&](Ui& ui) { hovered = ui.interact(screen, ui.make_id("canvas"), Sense::click_only()).hovered(); });
+    paint_dock_drop_zones(c, z, Pos2{1150, 400}, default_theme_palette().accent);
+  });
+  EXPECT_TRUE(hovered);
+  EXPECT_GT(out.draw.total_vertices, 0u);
 }
 
 }  // namespace
