@@ -266,6 +266,17 @@ Id dock_tab_close_id(Id area, std::size_t surface, std::size_t node) {
   return area.with("close").with(surface).with(node);
 }
 
+void show_panel_tab_body(Ui& ui, PanelTab kind, PanelTabViewer& viewer, const PanelTabBodies& bodies) {
+  const PanelTabBody& body = bodies[static_cast<std::size_t>(kind)];
+  if (kind == PanelTab::Layers || kind == PanelTab::Brush || kind == PanelTab::Reference) {
+    if (body) body(ui, kind, viewer);
+    return;
+  }
+  ui.scroll_area("panel_tab_scroll", 0.0f, [&](Ui& inner) {
+    if (body) body(inner, kind, viewer);
+  });
+}
+
 std::optional<DraggedDockTab> reported_dock_tab_drag(Context& ctx) {
   const DockTabHold* hold = ctx.memory().get<DockTabHold>(kDockTabDragMemoryId);
   if (!hold || !hold->decisive) return std::nullopt;

@@ -12,6 +12,7 @@
 //
 // UI thread, inside a UI pass.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,12 @@ struct PanelTabViewer {
 
 // Draws the body of one tab into `ui` (the area below the tab bar).
 using PanelTabBody = std::function<void(Ui& ui, PanelTab kind, PanelTabViewer& viewer)>;
+
+// One body per panel kind; an empty entry draws nothing (the panel is not built yet).
+using PanelTabBodies = std::array<PanelTabBody, settings::kPanelTabCount>;
+// The dispatch of every tab body: Layers, Brush and Reference draw themselves;
+// every other kind draws inside a vertical scroll area.
+void show_panel_tab_body(Ui& ui, PanelTab kind, PanelTabViewer& viewer, const PanelTabBodies& bodies);
 
 // The tab held by the pointer and moved past a click, if any.
 std::optional<DraggedDockTab> reported_dock_tab_drag(Context& ctx);
@@ -64,7 +71,7 @@ struct DockHostInputs {
   WorkspaceMode mode = WorkspaceMode::illustration;
   std::vector<commands::AppCommand>* commands = nullptr;
   ThemePalette palette;
-  const PanelTabBody* body = nullptr;
+  const PanelTabBody* body = nullptr;  // e.g. show_panel_tab_body over the panels' bodies
 };
 
 // The hosts the root runs as the bodies of the two dock panels: the edge

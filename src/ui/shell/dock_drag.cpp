@@ -166,6 +166,8 @@ bool finish_dock_drag(DockAreas& docks, const DockDropFrame& frame, std::vector<
   } else if (!frame.pointer.any_down) {
     drag.dragged_dock = kDockNone;
   }
+  // After every pass: a window torn off the left dock and drawn once joins the main dock.
+  move_floating_windows_to_main_dock(docks.main_dock, docks.left_dock);
   drag.previous_windows = dock_floating_windows_of(docks);
   return changed;
 }

@@ -49,7 +49,8 @@ struct DockDropFrame {
 };
 
 // D2, after the root UI: finishes drops across areas, queues 506 and 604
-// into `commands`, and remembers the floating windows for the next pass.
+// into `commands`, moves the left dock's shown floating windows to the main
+// dock and remembers the floating windows for the next pass.
 // True when the layout changed (the pass then asks for a repaint at once).
 bool finish_dock_drag(DockAreas& docks, const DockDropFrame& frame, std::vector<commands::AppCommand>& commands);
 

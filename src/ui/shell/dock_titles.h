@@ -36,7 +36,6 @@ struct DockTabStyle {
   float tab_bar_height = 24.0f;
   float tab_spacing = 0.0f;                          // between tabs
   float tab_margin_left = 0.0f, tab_margin_right = 0.0f;  // inside a tab, beside its title
-  float drop_distance = 36.0f;                       // how far outside an area a dragged tab still targets it
 };
 DockTabStyle dock_tab_style(const Style& style, const ThemePalette& palette);
 

@@ -66,7 +66,21 @@ class DockShellTest : public ::testing::Test {
   DockAreas docks_;
   std::vector<commands::AppCommand> commands_;
   std::vector<PanelTab> bodies_drawn_;
-  PanelTabBody body_ = [this](Ui&, PanelTab kind, PanelTabViewer&) { bodies_drawn_.push_back(kind); };
+  PanelTabBodies bodies_ = [this] {
+    PanelTabBodies b;
+    for (PanelTab kind : {BrushSettings, Layers}) {
+      b[static_cast<std::size_t>(kind)] = [this](Ui& ui, PanelTab k, PanelTabViewer& viewer) {
+        EXPECT_EQ(viewer.left, dock_holds_tab(docks_.left_dock, k));
+        EXPECT_EQ(viewer.commands, &commands_);
+        ui.label(panel_tab_name_key(k));
+        bodies_drawn_.push_back(k);
+      };
+    }
+    return b;
+  }();
+  PanelTabBody body_ = [this](Ui& ui, PanelTab kind, PanelTabViewer& viewer) {
+    show_panel_tab_body(ui, kind, viewer, bodies_);
+  };
   Rect left_slot_ = Rect::nothing(), main_slot_ = Rect::nothing();
   std::unique_ptr<HeadlessDriver> drive_;
 };
@@ -76,7 +90,10 @@ TEST_F(DockShellTest, ATabDraggedToTheOtherAreaGivesTheLayoutOfTheMoveAndItsText
   const WidgetRecord* navigator = drive_->find(dock_tab_id(kMainDockAreaId, 0, 1, 1));
   ASSERT_NE(navigator, nullptr);
   EXPECT_EQ(navigator->label, panel_tab_full_title(Navigator));
+  // Each leaf draws its active tab's body through the dispatch.
   EXPECT_NE(std::find(bodies_drawn_.begin(), bodies_drawn_.end(), BrushSettings), bodies_drawn_.end());
+  EXPECT_NE(std::find(bodies_drawn_.begin(), bodies_drawn_.end(), Layers), bodies_drawn_.end());
+  EXPECT_NE(drive_->log().find_by_label("label", "panel.layers"), nullptr);
 
   hold_and_move(dock_tab_id(kMainDockAreaId, 0, 1, 1), Vec2{150, 250} - navigator->rect.center());
   DockAreas expected = docks_;
