@@ -138,6 +138,17 @@ TEST_F(DockShellTest, ATabDroppedOverTheCanvasFloatsAndAWindowMovedOnlyAFewPoint
   EXPECT_EQ(docks_.main_dock.surfaces.size(), 1u);
 }
 
+TEST_F(DockShellTest, ATabDraggedOntoAnotherPaneOfItsDockMovesThereOnce) {
+  const WidgetRecord* navigator = drive_->find(dock_tab_id(kMainDockAreaId, 0, 1, 1));
+  ASSERT_NE(navigator, nullptr);
+  hold_and_move(dock_tab_id(kMainDockAreaId, 0, 1, 1), Vec2{750, 500} - navigator->rect.center());
+  release();
+  EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[1].leaf.tabs, std::vector<PanelTab>{Layers});
+  EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[2].leaf.tabs,
+            (std::vector<PanelTab>{Color, Timelapse, Reference, Navigator}));
+  EXPECT_EQ(docks_.main_dock.surfaces.size(), 1u);
+}
+
 TEST_F(DockShellTest, TabsSwitchAndCloseByClickAndModesComeBackAsLeft) {
   ASSERT_TRUE(drive_->click(dock_tab_id(kMainDockAreaId, 0, 2, 2)));
   EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[2].leaf.active, 2u);
