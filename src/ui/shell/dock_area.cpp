@@ -32,10 +32,15 @@ struct DockTabHold {
 
 // Changes found while drawing, applied afterwards so that node indices hold.
 struct DockAction {
-  enum class Kind : std::uint8_t { activate, close, move } kind;
+  enum class Kind : std::uint8_t { activate, close, move, reorder, split } kind;
   std::size_t surface, node, index;
   std::size_t to_surface = 0, to_node = 0;
+  std::size_t to_index = 0;  // move and reorder: the place among the target's tabs
+  SplitSide side = SplitSide::left;
 };
+
+// The edge band of a pane's body that splits it, as a share of its size.
+constexpr float kDockSplitBand = 0.25f;
 
 settings::DockRect dock_rect_of(const Rect& r) { return settings::DockRect{{r.min.x, r.min.y}, {r.max.x, r.max.y}}; }
 
@@ -46,7 +51,8 @@ struct DockDrawing {
   std::vector<DockAction> actions;
   struct LeafArea {
     std::size_t surface, node;
-    Rect rect;
+    Rect rect, bar;
+    std::vector<float> tab_centres;
   };
   std::vector<LeafArea> leaves;
 
@@ -65,8 +71,8 @@ struct DockDrawing {
     const DockTabStyle& style = *view.style;
     settings::DockLeaf& leaf = state.surfaces[s].tree.nodes[n].leaf;
     leaf.rect = dock_rect_of(r);
-    leaves.push_back({s, n, r});
     const Rect bar{r.min, {r.max.x, std::min(r.max.y, r.min.y + style.tab_bar_height)}};
+    leaves.push_back({s, n, r, bar, {}});
     const Painter& painter = in.painter();
     painter.rect_filled(bar, {}, style.tab_bar_bg);
     painter.line_segment({bar.min.x, bar.max.y - 0.5f}, {bar.max.x, bar.max.y - 0.5f}, Stroke{1.0f, style.tab_bar_line});
@@ -79,6 +85,7 @@ struct DockDrawing {
       const float w = in.ctx().text_width(title, style.font) + 16.0f + style.tab_margin_left + style.tab_margin_right;
       const Rect tab{{x, bar.min.y}, {x + w, bar.max.y}};
       x += w + style.tab_spacing;
+      leaves.back().tab_centres.push_back(tab.center().x);
       const Response resp = in.interact(tab, dock_tab_id(view.id, s, n, i), Sense::click_and_drag());
       in.record_widget(resp, "dock_tab", title, i == active ? "active" : "");
       if (i == active) {
@@ -212,16 +219,46 @@ struct DockDrawing {
       hold->decisive = true;
     }
     if (input.button_down(PointerButton::primary)) return;
-    if (hold->decisive && pointer && input.button_released(PointerButton::primary)) {
-      for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
-        if (!dock_rect_holds(it->rect, *pointer)) continue;
-        if (it->surface != hold->surface || it->node != hold->node) {
-          actions.push_back({DockAction::Kind::move, hold->surface, hold->node, hold->index, it->surface, it->node});
-        }
-        break;
-      }
-    }
+    if (hold->decisive && pointer && input.button_released(PointerButton::primary)) drop_held_tab(*hold, *pointer);
     ctx.memory().remove(kDockTabDragMemoryId);
+  }
+
+  // On a tab bar: the tab goes between the tabs there. On a pane's edge band:
+  // the pane splits. Elsewhere on another pane: the tab joins it.
+  void drop_held_tab(const DockTabHold& hold, Pos2 p) {
+    for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
+      if (!dock_rect_holds(it->rect, p)) continue;
+      const bool same = it->surface == hold.surface && it->node == hold.node;
+      DockAction a{DockAction::Kind::move, hold.surface, hold.node, hold.index, it->surface, it->node};
+      if (dock_rect_holds(it->bar, p)) {
+        a.to_index = static_cast<std::size_t>(
+            std::count_if(it->tab_centres.begin(), it->tab_centres.end(), [&](float c) { return c < p.x; }));
+        if (same) {
+          a.kind = DockAction::Kind::reorder;
+          if (a.to_index > hold.index) --a.to_index;
+          if (a.to_index == hold.index) return;
+        }
+        actions.push_back(a);
+        return;
+      }
+      const Rect body{{it->rect.min.x, it->bar.max.y}, it->rect.max};
+      if (!body.is_positive()) return;
+      const float fx = (p.x - body.min.x) / body.width(), fy = (p.y - body.min.y) / body.height();
+      const std::pair<float, SplitSide> edges[] = {
+          {fx, SplitSide::left}, {1.0f - fx, SplitSide::right}, {fy, SplitSide::above}, {1.0f - fy, SplitSide::below}};
+      const auto nearest = std::min_element(std::begin(edges), std::end(edges),
+                                            [](const auto& x, const auto& y) { return x.first < y.first; });
+      if (nearest->first < kDockSplitBand) {
+        if (same && it->tab_centres.size() < 2) return;  // the only tab is not split off
+        a.kind = DockAction::Kind::split;
+        a.side = nearest->second;
+        actions.push_back(a);
+      } else if (!same) {
+        a.to_index = it->tab_centres.size();
+        actions.push_back(a);
+      }
+      return;
+    }
   }
 
   void apply() {
@@ -242,11 +279,29 @@ struct DockDrawing {
         case DockAction::Kind::move: {
           DockNode& to = surfaces[a.to_surface].tree.nodes[a.to_node];
           if (to.kind != DockNode::Kind::Leaf) break;
-          // Append first: removing may collapse the source's branch and renumber nodes.
-          to.leaf.tabs.push_back(from.leaf.tabs[a.index]);
-          to.leaf.active = to.leaf.tabs.size() - 1;
+          // Insert first: removing may collapse the source's branch and renumber nodes.
+          const std::size_t at = std::min(a.to_index, to.leaf.tabs.size());
+          to.leaf.tabs.insert(to.leaf.tabs.begin() + static_cast<std::ptrdiff_t>(at), from.leaf.tabs[a.index]);
+          to.leaf.active = at;
           surfaces[a.to_surface].tree.focused_node = a.to_node;
           remove_tab_at(state, a.surface, a.node, a.index);
+          break;
+        }
+        case DockAction::Kind::reorder: {
+          auto& tabs = from.leaf.tabs;
+          const PanelTab kind = tabs[a.index];
+          tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(a.index));
+          const std::size_t at = std::min(a.to_index, tabs.size());
+          tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), kind);
+          from.leaf.active = at;
+          break;
+        }
+        case DockAction::Kind::split: {
+          const PanelTab kind = from.leaf.tabs[a.index];
+          std::size_t moved = 0;
+          if (!split_leaf(state, a.to_surface, a.to_node, a.side, kind, &moved)) break;
+          const bool same = a.surface == a.to_surface && a.node == a.to_node;
+          remove_tab_at(state, a.surface, same ? moved : a.node, a.index);
           break;
         }
       }

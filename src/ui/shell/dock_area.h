@@ -3,10 +3,11 @@
 // state: its main surface laid out in the rectangle it is given (splits with
 // draggable separators, leaves with a tab bar over the active tab's body) and
 // its floating windows as movable, resizable layers. Clicking a tab makes it
-// active; its close button closes it; dragging a tab onto another leaf of the
-// same dock moves it there. Drops elsewhere are left to the cross-area drag
-// step (dock_drag.h), which learns of the dragged tab through
-// `reported_dock_tab_drag`.
+// active; its close button closes it. A tab dragged within its own dock goes
+// between the tabs of the bar it is dropped on, splits a pane when dropped on
+// the pane's edge band, and joins a pane dropped on its middle. Drops outside
+// the dock are left to the cross-area drag step (dock_drag.h), which learns of
+// the dragged tab through `reported_dock_tab_drag`.
 //
 // Each tab's body runs through one dispatch, `PanelTabBody`.
 //

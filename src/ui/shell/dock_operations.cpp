@@ -380,6 +380,40 @@ void undock_panel_tab_at(DockAreas& docks, PanelTab kind, float x, float y) {
   move_floating_windows_to_main_dock(docks.main_dock, docks.left_dock);
 }
 
+namespace {
+
+DockNode dock_split_node(SplitSide side) {
+  DockNode split;
+  split.kind = side == SplitSide::left || side == SplitSide::right ? DockNode::Kind::Horizontal
+                                                                   : DockNode::Kind::Vertical;
+  split.split.fraction = 0.5f;
+  return split;
+}
+
+bool dock_new_first(SplitSide side) { return side == SplitSide::left || side == SplitSide::above; }
+
+}  // namespace
+
+bool split_leaf(DockState& state, std::size_t surface, std::size_t node, SplitSide side, PanelTab kind,
+                std::size_t* moved_leaf) {
+  if (surface >= state.surfaces.size() || state.surfaces[surface].kind == DockSurface::Kind::Empty) return false;
+  DockTree& t = state.surfaces[surface].tree;
+  if (node >= t.nodes.size() || t.nodes[node].kind != DockNode::Kind::Leaf) return false;
+  if (2 * node + 2 >= kMaxDockTreeNodes) return false;
+  // A leaf has nothing below it, so only its own slot and its two children change.
+  DockNode old = std::move(t.nodes[node]);
+  old.leaf.rect = DockRect::empty();
+  t.nodes[node] = dock_split_node(side);
+  if (t.nodes.size() <= 2 * node + 2) t.nodes.resize(2 * node + 3);
+  const std::size_t new_at = dock_new_first(side) ? 2 * node + 1 : 2 * node + 2;
+  const std::size_t old_at = dock_new_first(side) ? 2 * node + 2 : 2 * node + 1;
+  t.nodes[old_at] = std::move(old);
+  t.nodes[new_at] = dock_leaf_node({kind});
+  t.focused_node = new_at;
+  if (moved_leaf) *moved_leaf = old_at;
+  return true;
+}
+
 void split_panel_tab(DockAreas& docks, PanelTab kind, SplitSide side, bool in_left) {
   DockState& state = in_left ? docks.left_dock : docks.main_dock;
   const auto at = find_panel_tab(state, kind);
@@ -391,7 +425,7 @@ void split_panel_tab(DockAreas& docks, PanelTab kind, SplitSide side, bool in_le
   DockTree& t = state.surfaces[0].tree;
   std::vector<DockNode> old_tree;
   dock_collect_subtree(t, 0, old_tree, 0);
-  const bool new_first = side == SplitSide::left || side == SplitSide::above;
+  const bool new_first = dock_new_first(side);
   const std::size_t old_at = new_first ? 2 : 1;
   // The tab leaves first; the tree it left may collapse by a level.
   if (at->surface == 0) {
@@ -403,12 +437,8 @@ void split_panel_tab(DockAreas& docks, PanelTab kind, SplitSide side, bool in_le
   if (dock_deepest_index(old_tree, 0, old_at) >= kMaxDockTreeNodes) return;
 
   remove_tab_at(state, at->surface, at->node, at->index);
-  DockNode split;
-  split.kind = side == SplitSide::left || side == SplitSide::right ? DockNode::Kind::Horizontal
-                                                                   : DockNode::Kind::Vertical;
-  split.split.fraction = 0.5f;
   t.nodes.clear();
-  t.nodes.push_back(std::move(split));
+  t.nodes.push_back(dock_split_node(side));
   dock_place_subtree(t, old_at, old_tree, 0);
   const std::size_t new_at = new_first ? 1 : 2;
   if (t.nodes.size() <= new_at) t.nodes.resize(new_at + 1);

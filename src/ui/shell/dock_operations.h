@@ -83,6 +83,12 @@ void undock_panel_tab_at(DockAreas& docks, PanelTab kind, float x, float y);
 
 enum class SplitSide : std::uint8_t { left = 0, right = 1, above = 2, below = 3 };
 void split_panel_tab(DockAreas& docks, PanelTab kind, SplitSide side, bool in_left);
+// Splits the leaf at (surface, node): it keeps half, a new leaf holding
+// `kind` takes the other half on `side`. False (nothing changes) when the
+// node is no leaf or the tree would grow too deep. Returns the old leaf's
+// new node through `moved_leaf`.
+bool split_leaf(DockState& state, std::size_t surface, std::size_t node, SplitSide side, PanelTab kind,
+                std::size_t* moved_leaf = nullptr);
 
 // Makes `mode` the dock mode and loads its saved arrangement (defaults where
 // it has none; a stored text that does not read also gives the default).

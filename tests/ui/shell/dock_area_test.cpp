@@ -138,7 +138,7 @@ TEST_F(DockShellTest, ATabDroppedOverTheCanvasFloatsAndAWindowMovedOnlyAFewPoint
   EXPECT_EQ(docks_.main_dock.surfaces.size(), 1u);
 }
 
-TEST_F(DockShellTest, ATabDraggedOntoAnotherPaneOfItsDockMovesThereOnce) {
+TEST_F(DockShellTest, TabsDraggedWithinTheirDockJoinAPaneReorderOrSplitOne) {
   const WidgetRecord* navigator = drive_->find(dock_tab_id(kMainDockAreaId, 0, 1, 1));
   ASSERT_NE(navigator, nullptr);
   hold_and_move(dock_tab_id(kMainDockAreaId, 0, 1, 1), Vec2{750, 500} - navigator->rect.center());
@@ -147,6 +147,28 @@ TEST_F(DockShellTest, ATabDraggedOntoAnotherPaneOfItsDockMovesThereOnce) {
   EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[2].leaf.tabs,
             (std::vector<PanelTab>{Color, Timelapse, Reference, Navigator}));
   EXPECT_EQ(docks_.main_dock.surfaces.size(), 1u);
+
+  // Onto the first tab of its own bar: it goes first.
+  const Id moved = dock_tab_id(kMainDockAreaId, 0, 2, 3);
+  const Pos2 color = drive_->find(dock_tab_id(kMainDockAreaId, 0, 2, 0))->rect.left_top() + Vec2{2, 4};
+  hold_and_move(moved, color - drive_->find(moved)->rect.center());
+  release();
+  EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[2].leaf.tabs,
+            (std::vector<PanelTab>{Navigator, Color, Timelapse, Reference}));
+  EXPECT_EQ(docks_.main_dock.surfaces[0].tree.nodes[2].leaf.active, 0u);
+
+  // Onto the right edge of the Layers pane: the pane splits, the tab on the right.
+  const Id first = dock_tab_id(kMainDockAreaId, 0, 2, 0);
+  const settings::DockRect layers = docks_.main_dock.surfaces[0].tree.nodes[1].leaf.rect;
+  hold_and_move(first, Pos2{layers.max.x - 10, (layers.min.y + layers.max.y) / 2} - drive_->find(first)->rect.center());
+  release();
+  const auto& nodes = docks_.main_dock.surfaces[0].tree.nodes;
+  ASSERT_GE(nodes.size(), 5u);
+  EXPECT_EQ(nodes[1].kind, settings::DockNode::Kind::Horizontal);
+  EXPECT_EQ(nodes[3].leaf.tabs, std::vector<PanelTab>{Layers});
+  EXPECT_EQ(nodes[4].leaf.tabs, std::vector<PanelTab>{Navigator});
+  EXPECT_EQ(nodes[2].leaf.tabs, (std::vector<PanelTab>{Color, Timelapse, Reference}));
+  EXPECT_TRUE(read_dock_layout(settings::write_dock_layout_text(docks_.main_dock)).has_value());
 }
 
 TEST_F(DockShellTest, TabsSwitchAndCloseByClickAndModesComeBackAsLeft) {
