@@ -1,17 +1,19 @@
 #pragma once
 // The window shell's state that the event handler and the frame read: which
-// full-window views and dialogs are open. The shell's panels, docks and tabs
-// join this record when the shell lands.
+// full-window views and dialogs are open, and the two dock areas with their
+// arrangement per workspace mode.
 //
 // UI thread only.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "settings/dock_layout.h"
 #include "settings/settings.h"
 #include "ui/hosted_dialogs.h"
 #include "ui/texture_store.h"
@@ -63,6 +65,50 @@ struct ReferenceBoardState {
   bool pick_requested = false;
 };
 
+// Whether the left dock area is shown: never, always, or while the window is
+// wider than 1180 points.
+enum class LeftPanelsMode : std::uint8_t { hidden = 0, shown = 1, responsive = 2 };
+
+// A floating window of a dock area: its tabs in leaf and tab order and its
+// last screen rectangle (empty before it was first shown).
+struct FloatingPanelWindow {
+  std::vector<settings::PanelTab> tabs;
+  settings::DockRect rect = settings::DockRect::empty();
+  friend bool operator==(const FloatingPanelWindow&, const FloatingPanelWindow&) = default;
+};
+
+inline constexpr std::uint8_t kDockMain = 0;
+inline constexpr std::uint8_t kDockLeft = 1;
+inline constexpr std::uint8_t kDockNone = 2;
+inline constexpr std::uint8_t kNoTrackedWindow = 255;
+
+// Panel drags that cross the two dock areas, followed from pass to pass.
+struct DockDragTracking {
+  settings::PanelTab dragged_tab = settings::PanelTab::Layers;
+  std::uint8_t dragged_dock = kDockNone;             // kDockMain, kDockLeft or kDockNone
+  std::uint8_t tracked_window_tab = kNoTrackedWindow;  // first tab of the window being moved
+  float tracked_distance = 0.0f;                     // points moved during this drag
+  std::array<float, 2> tracked_pointer{};            // pointer when the window last moved
+  std::vector<FloatingPanelWindow> previous_windows;  // main dock's, then the left dock's
+};
+
+// A workspace mode's saved arrangement: the two docks' layout texts.
+struct ModeDockLayouts {
+  std::optional<std::string> main;
+  std::optional<std::string> left;  // absent while the left dock held no tab
+  friend bool operator==(const ModeDockLayouts&, const ModeDockLayouts&) = default;
+};
+
+// The two dock areas. Both states always keep their main surface (surface 0).
+struct DockAreas {
+  settings::DockState main_dock = settings::DockState::from_tabs({});
+  settings::DockState left_dock = settings::DockState::from_tabs({});
+  WorkspaceMode dock_mode = WorkspaceMode::illustration;  // the mode the two states belong to
+  std::map<WorkspaceMode, ModeDockLayouts> per_mode;
+  DockDragTracking drag;
+  LeftPanelsMode left_panels_mode = LeftPanelsMode::responsive;
+};
+
 struct ShellState {
   bool home_visible = false;
   // The home screen or a Book view takes the whole window; keys do not reach the canvas.
@@ -78,6 +124,7 @@ struct ShellState {
   // The GUI's scale over the system's, 0.6 to 2.0.
   float ui_scale = 1.0f;
   ViewPreferences view;
+  DockAreas docks;
   // Whether the GUI toolkit holds the keyboard focus or has a popup open.
   bool gui_keyboard_focus = false;
   bool gui_popup_open = false;
