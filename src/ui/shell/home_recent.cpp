@@ -31,6 +31,27 @@ const TextureHandle* recent_texture_of(const ThumbnailMap& thumbnails, std::uint
   return it == thumbnails.end() || !it->second.is_valid() ? nullptr : &it->second;
 }
 
+// The remove button's interaction is taken before its card's, so that the
+// card under it does not claim the pointer; it is painted after the card.
+Response recent_remove_interact(Ui& ui, Pos2 centre, std::string_view id_text, std::uint64_t key) {
+  const Rect hit = Rect::from_center_size(centre, {24.0f, 24.0f});
+  const Response r = ui.interact(hit, ui.make_id(id_text).with(key), Sense::click_only());
+  ui.record_widget(r, "button", "Remove from Recent", "");
+  r.on_hover_text("Remove from Recent");
+  if (r.hovered()) ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
+  return r;
+}
+
+void recent_remove_paint(Ui& ui, Pos2 centre, const Response& r, const ThemePalette& p) {
+  if (!r.is_visible()) return;
+  const Painter& painter = ui.painter();
+  const Rect box = Rect::from_center_size(centre, {18.0f, 18.0f});
+  painter.rect_filled(box, CornerRadius::same(4), r.hovered() ? p.widget_hover_bg : p.window_bg);
+  painter.rect_stroke(box, CornerRadius::same(4), {1.0f, p.separator});
+  painter.text(centre, Align2::center_center(), "\uE4F6", ui.style().font(TextStyle::small),
+               r.hovered() ? recent_text_color(ui) : recent_weak_color(ui));
+}
+
 // What every card and row shares: tooltip, pointer, opening and the menu.
 void recent_finish_interaction(Ui& ui, const Response& r, const HomeRecentView& work,
                                std::vector<commands::AppCommand>& commands) {
@@ -44,9 +65,12 @@ void recent_finish_interaction(Ui& ui, const Response& r, const HomeRecentView& 
 void show_home_recent_row(Ui& ui, float width, const HomeRecentView& work, const ThumbnailMap& thumbnails,
                           const ThemePalette& p, std::vector<commands::AppCommand>& commands) {
   const Rect row = ui.allocate_space({width, 52.0f});
+  const float cy = row.center().y;
+  const Pos2 remove_at{row.max.x - 17.0f, cy};
+  std::optional<Response> remove;
+  if (work.missing) remove = recent_remove_interact(ui, remove_at, "home_row_x", work.thumbnail_key);
   const Response r = ui.interact(row, ui.make_id("home_row").with(work.thumbnail_key), Sense::click_only());
   ui.record_widget(r, "button", work.name, work.missing ? "missing" : "");
-  const float cy = row.center().y;
   const float reserve = work.missing ? 30.0f : 0.0f;
   if (r.is_visible()) {
     const Painter& painter = ui.painter();
@@ -78,8 +102,9 @@ void show_home_recent_row(Ui& ui, float width, const HomeRecentView& work, const
                    recent_weak_color(ui));
     }
   }
-  if (work.missing && home_remove_button(ui, {row.max.x - 17.0f, cy}, "home_row_x", work.thumbnail_key, p)) {
-    commands.push_back({kCodeForgetRecentWork, work.path});
+  if (remove) {
+    recent_remove_paint(ui, remove_at, *remove, p);
+    if (remove->clicked()) commands.push_back({kCodeForgetRecentWork, work.path});
   }
   recent_finish_interaction(ui, r, work, commands);
   ui.add_space(6.0f);
@@ -150,6 +175,9 @@ void show_home_screen(Ui& ui, float width, const HomeScreenView& view, const Thu
 
 void show_home_recent_cards(Ui& ui, Rect card, const HomeRecentView& work, const TextureHandle* texture, bool large,
                             const ThemePalette& p, std::vector<commands::AppCommand>& commands) {
+  const Pos2 remove_at{card.max.x - 15.0f, card.min.y + 15.0f};
+  std::optional<Response> remove;
+  if (work.missing) remove = recent_remove_interact(ui, remove_at, "home_card_x", work.thumbnail_key);
   const Response r = ui.interact(card.intersect(ui.painter().clip_rect()),
                                  ui.make_id("home_card").with(work.thumbnail_key), Sense::click_only());
   ui.record_widget(r, "button", work.name, work.missing ? "missing" : "");
@@ -189,27 +217,16 @@ void show_home_recent_cards(Ui& ui, Rect card, const HomeRecentView& work, const
     painter.text({card.min.x + 1.0f, card.max.y - 1.0f}, Align2{Align::min, Align::max},
                  elide_text_to_width(ui, second, small, room).text, small, recent_weak_color(ui));
   }
-  if (work.missing &&
-      home_remove_button(ui, {card.max.x - 15.0f, card.min.y + 15.0f}, "home_card_x", work.thumbnail_key, p)) {
-    commands.push_back({kCodeForgetRecentWork, work.path});
+  if (remove) {
+    recent_remove_paint(ui, remove_at, *remove, p);
+    if (remove->clicked()) commands.push_back({kCodeForgetRecentWork, work.path});
   }
   recent_finish_interaction(ui, r, work, commands);
 }
 
 bool home_remove_button(Ui& ui, Pos2 centre, std::string_view id_text, std::uint64_t key, const ThemePalette& p) {
-  const Rect hit = Rect::from_center_size(centre, {24.0f, 24.0f});
-  const Response r = ui.interact(hit, ui.make_id(id_text).with(key), Sense::click_only());
-  ui.record_widget(r, "button", "Remove from Recent", "");
-  r.on_hover_text("Remove from Recent");
-  if (r.hovered()) ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
-  if (r.is_visible()) {
-    const Painter& painter = ui.painter();
-    const Rect box = Rect::from_center_size(centre, {18.0f, 18.0f});
-    painter.rect_filled(box, CornerRadius::same(4), r.hovered() ? p.widget_hover_bg : p.window_bg);
-    painter.rect_stroke(box, CornerRadius::same(4), {1.0f, p.separator});
-    painter.text(centre, Align2::center_center(), "\uE4F6", ui.style().font(TextStyle::small),
-                 r.hovered() ? recent_text_color(ui) : recent_weak_color(ui));
-  }
+  const Response r = recent_remove_interact(ui, centre, id_text, key);
+  recent_remove_paint(ui, centre, r, p);
   return r.clicked();
 }
 
