@@ -4,6 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "ui/shell/home_view.h"
+
 namespace tamsel::ui {
 
 namespace {
@@ -81,6 +83,12 @@ void load_book_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& s
 void load_home_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& store, std::uint64_t key,
                                  std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
   load_keyed_thumbnail(store, stores.home_thumbnails, "home_thumb", key, rgba, width, height);
+}
+
+void load_home_thumbnail_message(ThumbnailTextureStores& stores, TextureStore& store,
+                                 const HomeThumbnailMessage& message) {
+  load_home_thumbnail_texture(stores, store, home_thumbnail_key(std::filesystem::path(message.key)),
+                              message.image.pixels, message.image.width, message.image.height);
 }
 
 void load_brush_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& store,

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/thumbnail_textures.h"
 #include "ui/texture_store.h"
 
 namespace tamsel::ui {
@@ -68,6 +69,11 @@ void load_book_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& s
                                  std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
 void load_home_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& store, std::uint64_t key,
                                  std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+
+// A thumbnail the home screen's loader decoded: its key is the recent work's
+// path, stored under that work's `home_thumbnail_key`.
+void load_home_thumbnail_message(ThumbnailTextureStores& stores, TextureStore& store,
+                                 const HomeThumbnailMessage& message);
 
 // Replace the whole list: position i holds image i's texture (an empty handle
 // for an invalid image, so positions keep matching the caller's list).

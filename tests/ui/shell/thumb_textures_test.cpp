@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/shell/home_view.h"
+
 namespace tamsel::ui {
 namespace {
 
@@ -97,6 +99,11 @@ TEST(ThumbnailTextures, MalformedImagesNeverReachTheStore) {
   EXPECT_FALSE(stores.home_thumbnails.contains(1));
   load_home_thumbnail_texture(stores, store, 2, {}, 0, 5);
   EXPECT_FALSE(stores.home_thumbnails.contains(2));
+  // A decoded home thumbnail lands under its work's key.
+  load_home_thumbnail_message(stores, store, HomeThumbnailMessage{"/art/a.tamsel", RgbaImage{px, 2, 2}});
+  ASSERT_TRUE(stores.home_thumbnails.contains(home_thumbnail_key("/art/a.tamsel")));
+  EXPECT_EQ(stores.home_thumbnails.at(home_thumbnail_key("/art/a.tamsel")).name(), "home_thumb");
+  stores.home_thumbnails.clear();
   EXPECT_EQ(store.live_count(), 0u);
   // A size whose pixel count would overflow is refused before any multiplication wraps.
   EXPECT_FALSE(preview_color_image(px, 0xFFFFFFFFull, 0xFFFFFFFFull));
