@@ -16,7 +16,7 @@ bool add_reference_image(ReferenceBoardState& board, Context& gui, std::vector<s
                          std::uint32_t width, std::uint32_t height) {
   const std::size_t n = board.images.size();
   if (n >= kMaxReferenceImages) return false;
-  if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return false;
+  if (!rgba_buffer_matches(rgba.size(), width, height)) return false;
 
   std::uint64_t id = board.next_image_id;
   auto taken = [&board](std::uint64_t candidate) {

@@ -22,14 +22,18 @@ void thumb_load_list(TextureStore& store, std::vector<TextureHandle>& list, std:
 
 }  // namespace
 
-std::optional<ColorImage> preview_color_image(std::span<const std::uint8_t> rgba, std::uint64_t width,
-                                              std::uint64_t height) {
-  if (width == 0 || height == 0) return std::nullopt;
+bool rgba_buffer_matches(std::size_t bytes, std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return false;
   // width x height x 4 without overflow: both sides fit in 32 bits first.
   constexpr std::uint64_t kSideCap = std::numeric_limits<std::uint32_t>::max();
-  if (width > kSideCap || height > kSideCap) return std::nullopt;
-  if (width * height > std::numeric_limits<std::uint64_t>::max() / 4) return std::nullopt;
-  if (rgba.size() != width * height * 4) return std::nullopt;
+  if (width > kSideCap || height > kSideCap) return false;
+  if (width * height > std::numeric_limits<std::uint64_t>::max() / 4) return false;
+  return bytes == width * height * 4;
+}
+
+std::optional<ColorImage> preview_color_image(std::span<const std::uint8_t> rgba, std::uint64_t width,
+                                              std::uint64_t height) {
+  if (!rgba_buffer_matches(rgba.size(), width, height)) return std::nullopt;
 
   if (width <= kMaxPreviewSide && height <= kMaxPreviewSide) {
     return ColorImage{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),

@@ -32,6 +32,10 @@ struct OwnedImage {
   std::uint64_t height = 0;
 };
 
+// True when `bytes` is exactly width x height x 4 with both sides above 0;
+// sizes whose product would overflow never match.
+bool rgba_buffer_matches(std::size_t bytes, std::uint64_t width, std::uint64_t height);
+
 // The store image of unmultiplied RGBA pixels: none when a side is 0 or the
 // buffer's length is not width x height x 4; scaled down (nearest pixel) when
 // a side exceeds kMaxPreviewSide.

@@ -65,6 +65,8 @@ TEST(ReferenceBoardImages, FullBoardAndMalformedBuffersAreRefused) {
   ReferenceBoardState other;
   EXPECT_FALSE(add_reference_image(other, gui, refboard_pixels(2, 2), 3, 2));
   EXPECT_FALSE(add_reference_image(other, gui, {}, 0, 0));
+  // A size whose byte count wraps to 0 in 64 bits is no empty image.
+  EXPECT_FALSE(add_reference_image(other, gui, {}, 1u << 31, 1u << 31));
   EXPECT_TRUE(other.images.empty());
 }
 
