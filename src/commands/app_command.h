@@ -3,7 +3,9 @@
 // the command palette and dialog buttons queue commands; the executor is the
 // one place that carries them out. Later codes add payload kinds here.
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -98,12 +100,23 @@ struct LayerEffectsValues {
   friend bool operator==(const LayerEffectsValues&, const LayerEffectsValues&) = default;
 };
 
-// No payload, a flag, a number, a text (a language tag, a version...), or a
-// record of the kinds above.
+// Command 0: a new document of this size in this workspace.
+struct NewDocumentPayload {
+  std::optional<std::array<std::uint8_t, 4>> background;  // RGBA; none: transparent
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float dpi = 72.0f;
+  std::uint8_t flags = 0;
+  std::uint8_t workspace_mode = 0;  // 0 illustration, 1 vector, 2 animation
+  friend bool operator==(const NewDocumentPayload&, const NewDocumentPayload&) = default;
+};
+
+// No payload, a flag, a number, a text (a language tag, a version...), a file
+// path (opening, forgetting or showing a file), or a record of the kinds above.
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
-                 LayerEffectsValues>;
+                 LayerEffectsValues, NewDocumentPayload, std::filesystem::path>;
 
 struct AppCommand {
   std::uint16_t code = 0;

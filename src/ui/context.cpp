@@ -488,6 +488,8 @@ void Context::begin_frame(RawInput raw) {
   m.focus_at_frame_start = m.focus;
   m.focus_claimed_press = false;
   m.copied_text.clear();
+  m.cursor_icon = CursorIcon::default_arrow;
+  m.open_urls.clear();
   {
     std::lock_guard lock(m.repaint_mutex);
     m.repaint_after.reset();
@@ -586,6 +588,9 @@ FrameOutput Context::end_frame() {
   const bool over_window = g.HoveredWindow && !is_background(g.HoveredWindow);
   out.wants_pointer_input = over_window || g.HoveredId != 0 || widget_held;
   out.copied_text = std::move(m.copied_text);
+  out.cursor_icon = m.cursor_icon;
+  out.open_urls = std::move(m.open_urls);
+  m.open_urls.clear();
   m.log_last = std::move(m.log_building);
   m.log_building = WidgetLog();
   return out;
@@ -690,6 +695,9 @@ void Context::copy_text(std::string text) {
   impl_->copied_text = std::move(text);
 }
 void Context::set_clipboard_text(std::string text) { impl_->clipboard = std::move(text); }
+
+void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor_icon = icon; }
+void Context::open_url(std::string url) { impl_->open_urls.push_back(std::move(url)); }
 
 // ---------------------------------------------------------------- containers
 

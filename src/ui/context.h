@@ -64,6 +64,9 @@ struct DrawData {
   std::size_t total_indices = 0;
 };
 
+// The pointer's look that the UI asks the window for.
+enum class CursorIcon : std::uint8_t { default_arrow, pointing_hand };
+
 struct FrameOutput {
   DrawData draw;
   // Uploads and releases for the renderer (the font atlas travels as texture
@@ -74,6 +77,9 @@ struct FrameOutput {
   bool wants_pointer_input = false;   // the pointer is over a UI window or a widget is held
   bool wants_keyboard_input = false;  // a text field has focus
   std::string copied_text;            // text the UI put on the clipboard this frame
+  CursorIcon cursor_icon = CursorIcon::default_arrow;
+  // Web addresses the UI asked to open in the user's browser, in order.
+  std::vector<std::string> open_urls;
 };
 
 struct WindowOptions {
@@ -182,6 +188,12 @@ class Context {
   void copy_text(std::string text);
   // What a paste inserts (set by the window layer from the system clipboard).
   void set_clipboard_text(std::string text);
+
+  // ---- platform requests of this frame (carried out after the pass)
+  // The pointer's look; the last call of a frame wins.
+  void set_cursor_icon(CursorIcon icon);
+  // Asks for `url` to be opened in a new browser tab.
+  void open_url(std::string url);
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -97,6 +97,8 @@ struct Context::Impl {
 
   std::string copied_text;
   std::string clipboard;
+  CursorIcon cursor_icon = CursorIcon::default_arrow;
+  std::vector<std::string> open_urls;
 
   void make_current() const { ImGui::SetCurrentContext(imgui); }
   void refresh_style_snapshot();

@@ -45,17 +45,34 @@ struct ViewPreferences {
 // One image of the reference board.
 struct ReferenceImage {
   std::uint64_t id = 0;
+  // The pixels (straight RGBA) with their size, shared with whoever else holds them.
   std::shared_ptr<const ColorImage> image;
   TextureOptions options;
+  // The image's texture in the main window (empty when the pixels could not be uploaded).
+  TextureHandle texture;
+  std::array<float, 2> position{};  // top-left corner in board units
+  float scale = 1.0f;               // board units per pixel
+  bool flip_h = false;
+  bool flip_v = false;
 };
 
-// The reference board: its images, and where it is shown.
+// The reference board: its images, its view, and where it is shown.
 struct ReferenceBoardState {
-  std::vector<ReferenceImage> images;
+  std::optional<std::uint64_t> selected_image;
+  std::vector<ReferenceImage> images;  // at most 24, in stacking order
+  std::array<float, 2> pan{};          // the board point at the top-left of the panel's view
+  std::uint64_t next_image_id = 0;     // the next id to try for a new image
+  std::array<float, 2> view_size{};    // the panel's view in GUI points; (0, 0) while none is recorded
+  float zoom = 1.0f;                   // screen points per board unit
+  bool changed = false;
+  // Changes not yet saved with the document; the unsaved-changes checks include it.
+  bool unsaved = false;
+  // The pointer is over the docked panel's view (set by the panel, cleared by each UI pass).
+  bool panel_hovered = false;
   // A drag of image files hovers over the board.
   bool drop_highlight = false;
-  // Where the Reference panel accepts dropped images (left, top, right,
-  // bottom in GUI points, inclusive), as the UI pass last drew it.
+  // The panel's view (left, top, right, bottom in GUI points, inclusive), as
+  // the UI pass last drew it; dropped images land there. Cleared by each UI pass.
   std::optional<std::array<float, 4>> drop_rect;
   // The board lives in its own window rather than the Reference panel.
   bool popped_out = false;

@@ -61,6 +61,24 @@ TEST_F(FacadeTest, ButtonClicksOnReleaseAndKeepsItsIdWhenTheLabelIsTranslated) {
   EXPECT_TRUE(double_clicks);
 }
 
+TEST_F(FacadeTest, CursorAndLinkRequestsLastOneFrame) {
+  bool ask = true;
+  build([&](Ui& ui) {
+    if (!ask) return;
+    ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
+    ui.ctx().open_url("https://example.invalid/a");
+    ui.ctx().open_url("https://example.invalid/a");
+  });
+  const FrameOutput& first = drive_->last_output();
+  EXPECT_EQ(first.cursor_icon, CursorIcon::pointing_hand);
+  // The same link asked twice opens twice.
+  EXPECT_EQ(first.open_urls.size(), 2u);
+  ask = false;
+  const FrameOutput second = drive_->step();
+  EXPECT_EQ(second.cursor_icon, CursorIcon::default_arrow);
+  EXPECT_TRUE(second.open_urls.empty());
+}
+
 TEST_F(FacadeTest, APressAndReleaseInOneBatchAreSplitOverTwoFrames) {
   int clicks = 0;
   build([&](Ui& ui) { clicks += ui.button("b", "Button").clicked(); });
