@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/utf.h"
 #include "i18n/builtin_catalogues.h"
@@ -586,6 +587,7 @@ FrameOutput Context::end_frame() {
   const bool over_window = g.HoveredWindow && !is_background(g.HoveredWindow);
   out.wants_pointer_input = over_window || g.HoveredId != 0 || widget_held;
   out.copied_text = std::move(m.copied_text);
+  out.cursor_icon = std::exchange(m.cursor_icon, std::nullopt);
   m.log_last = std::move(m.log_building);
   m.log_building = WidgetLog();
   return out;
@@ -740,6 +742,50 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
   add_contents(ui);
   ImGui::End();
 }
+
+Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents) {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  ImGui::SetNextWindowPos(to_im(pos), ImGuiCond_Always, to_im(pivot));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                           ImGuiWindowFlags_NoBackground;
+  if (order == Order::background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr, flags);
+  ImGui::PopStyleVar(2);
+  if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  Ui ui = ui_for_current_window(*this, id, true);
+  add_contents(ui);
+  const Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
+  ImGui::End();
+  return rect;
+}
+
+Painter Context::layer_painter(Id id, Order order, Rect clip) {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(to_im(impl_->input.screen_size_));
+  ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr,
+               kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGuiWindow* layer = ImGui::GetCurrentWindow();
+  ImGui::End();
+  if (order == Order::foreground) {
+    ImGui::BringWindowToDisplayFront(layer);
+  } else {
+    // Directly above the background window, below every area and window.
+    ImGui::BringWindowToDisplayBack(layer);
+    if (ImGuiWindow* root = ImGui::FindWindowByName("###tamsel_background")) ImGui::BringWindowToDisplayBack(root);
+  }
+  return Painter(*this, layer->DrawList, clip);
+}
+
+bool Context::pointer_over_floating_layer() const {
+  const ImGuiWindow* w = impl_->imgui->HoveredWindow;
+  return w && (w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) == 0;
+}
+
+void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor_icon = icon; }
 
 bool Context::window(Id id, std::string_view title, const WindowOptions& o, const std::function<void(Ui&)>& add_contents) {
   const ImGuiContextScope imgui_scope(impl_->imgui);

@@ -94,6 +94,7 @@ struct Context::Impl {
 
   std::mutex repaint_mutex;
   std::optional<double> repaint_after;
+  std::optional<CursorIcon> cursor_icon;  // asked for during the frame being built
 
   std::string copied_text;
   std::string clipboard;
