@@ -98,6 +98,7 @@ void show_canvas_scrollbars(Ui& root, const CanvasOverlayFrame& frame, const The
     const ScrollThumb t = canvas_scroll_thumb(a.min.x, a.max.x, min_x, max_x, w);
     const Rect thumb{{t.start, a.max.y + 3}, {t.start + t.length, outer.y - 3}};
     const Response r = root.interact(thumb, kHorizontalScrollThumbId, Sense::click_and_drag());
+    root.record_widget(r, "interact", "", "");
     painter.rect_filled(thumb, CornerRadius::same(3), pass_thumb_colour(r, palette));
     if (r.dragged()) {
       const float x = std::clamp(cx + delta.x * t.total / a.width(), 0.0f, w);
@@ -110,6 +111,7 @@ void show_canvas_scrollbars(Ui& root, const CanvasOverlayFrame& frame, const The
     const ScrollThumb t = canvas_scroll_thumb(a.min.y, a.max.y, min_y, max_y, h);
     const Rect thumb{{a.max.x + 3, t.start}, {outer.x - 3, t.start + t.length}};
     const Response r = root.interact(thumb, kVerticalScrollThumbId, Sense::click_and_drag());
+    root.record_widget(r, "interact", "", "");
     painter.rect_filled(thumb, CornerRadius::same(3), pass_thumb_colour(r, palette));
     if (r.dragged()) {
       const float y = std::clamp(cy + delta.y * t.total / a.height(), 0.0f, h);
@@ -145,13 +147,17 @@ void show_busy_message(Context& ctx, const std::string& message) {
     const Rect r = ui.allocate_space(screen.size());
     ui.painter().rect_filled(r, {}, Color32::from_rgba_unmultiplied(0, 0, 0, 96));
   });
-  ctx.area_pivoted(kBusyBoxId, screen.center(), {0.5f, 0.5f}, Order::foreground, [&](Ui& ui) {
+  // The box's size is known before it is shown, so it is placed by its
+  // top-left corner rather than by a pivot that needs last frame's size.
+  const Style& style = ctx.style();
+  const Margin margin = style.spacing.window_margin;
+  const FontId font = FontId::proportional(15.0f);
+  const Vec2 text = ctx.text_size(message, font);
+  const Vec2 inner{std::max(text.x, 1.0f), std::max(text.y, ctx.row_height(font))};
+  const Vec2 size = inner + Vec2{margin.left + margin.right, margin.top + margin.bottom};
+  ctx.area_pivoted(kBusyBoxId, screen.center() - size * 0.5f, {0.0f, 0.0f}, Order::foreground, [&](Ui& ui) {
     const Visuals& v = ui.visuals();
-    const Margin margin = ui.style().spacing.window_margin;
-    const FontId font = FontId::proportional(15.0f);
-    const Vec2 text = ctx.text_size(message, font);
-    const Vec2 inner{std::max(text.x, 1.0f), std::max(text.y, ctx.row_height(font))};
-    const Rect frame = ui.allocate_space(inner + Vec2{margin.left + margin.right, margin.top + margin.bottom});
+    const Rect frame = ui.allocate_space(size);
     ui.painter().rect_filled(frame, v.window_corner_radius, v.window_fill);
     ui.painter().rect_stroke(frame, v.window_corner_radius, v.window_stroke);
     Ui body = ui.child_ui(Rect{frame.min + Vec2{margin.left, margin.top}, frame.max}, Layout::top_down());
@@ -161,13 +167,15 @@ void show_busy_message(Context& ctx, const std::string& message) {
 
 void show_frame_time_readout(Context& ctx, const FrameTiming& timing, bool canvas_focus) {
   const Rect screen = ctx.input().screen_rect();
-  const Pos2 at{screen.max.x - 12.0f, screen.min.y + (canvas_focus ? 12.0f : 56.0f)};
   const std::string frame_ms = pass_millis_text(timing.frame_ms);
   const std::string worst_ms = pass_millis_text(timing.worst_ms);
   const std::array<i18n::TranslationArg, 2> args{{{"frame", frame_ms}, {"worst", worst_ms}}};
   const std::string text = i18n::translate_with_args(i18n::key::common_frame_time, args);
-  ctx.area_pivoted(kFrameTimeReadoutId, at, {1.0f, 0.0f}, Order::middle,
-                   [&](Ui& ui) { ui.label(RichText(text).with_font(FontId::proportional(12.0f))); });
+  const FontId font = FontId::proportional(12.0f);
+  // Anchored by its top-right corner: placed from its measured width.
+  const Pos2 at{screen.max.x - 12.0f - ctx.text_width(text, font), screen.min.y + (canvas_focus ? 12.0f : 56.0f)};
+  ctx.area_pivoted(kFrameTimeReadoutId, at, {0.0f, 0.0f}, Order::middle,
+                   [&](Ui& ui) { ui.label(RichText(text).with_font(font)); });
 }
 
 }  // namespace
