@@ -21,12 +21,10 @@
 
 #include <cmath>
 
-#include "ui/context.h"
-#include "ui/fonts.h"
+#include "bench_ui_context.h"
 #include "ui/shell/overlay_paint.h"
 #include "ui/shell/overlay_pass.h"
 #include "ui/ui.h"
-#include "ui/widgets/theme.h"
 
 namespace {
 
@@ -106,24 +104,6 @@ CanvasOverlayFrame worst_case_frame() {
   return f;
 }
 
-Context& overlay_bench_context() {
-  static Context* ctx = [] {
-    auto* c = new Context();
-    c->set_fonts(install_ui_fonts());
-    apply_theme_palette_to_style(default_theme_palette(), *c);
-    return c;
-  }();
-  return *ctx;
-}
-
-RawInput overlay_bench_input(double time) {
-  RawInput raw;
-  raw.screen_size = {kWidth, kHeight};
-  raw.time = time;
-  raw.events.push_back(PointerMoved{{900.0f, 500.0f}});
-  return raw;
-}
-
 // Paints through the toolkit without dropping hidden shapes.
 class UnculledShapes final : public OverlayShapes {
  public:
@@ -146,14 +126,14 @@ class UnculledShapes final : public OverlayShapes {
 enum class OverlayRow { none, overlays, overlays_unculled };
 
 void run_overlay_frames(benchmark::State& state, OverlayRow row) {
-  Context& ctx = overlay_bench_context();
+  Context& ctx = bench::themed_ui_context();
   const CanvasOverlayFrame frame = worst_case_frame();
   std::vector<commands::AppCommand> commands;
   double time = 0.0;
   std::size_t vertices = 0;
   for (auto _ : state) {
     time += 1.0 / 60.0;
-    ctx.begin_frame(overlay_bench_input(time));
+    ctx.begin_frame(bench::screen_frame_input({kWidth, kHeight}, {900.0f, 500.0f}, time));
     ctx.background([&](Ui& root) {
       switch (row) {
         case OverlayRow::none: break;

@@ -728,19 +728,7 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
 }
 
 void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents) {
-  const ImGuiContextScope imgui_scope(impl_->imgui);
-  ImGui::SetNextWindowPos(to_im(pos));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-                           ImGuiWindowFlags_NoBackground;
-  if (order == Order::background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
-  ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr, flags);
-  ImGui::PopStyleVar(2);
-  if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  Ui ui = ui_for_current_window(*this, id, true);
-  add_contents(ui);
-  ImGui::End();
+  area_pivoted(id, pos, {0.0f, 0.0f}, order, add_contents);
 }
 
 Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents) {

@@ -92,31 +92,31 @@ void show_canvas_scrollbars(Ui& root, const CanvasOverlayFrame& frame, const The
   const Painter& painter = root.painter();
   const Vec2 delta = root.input().pointer_delta();
 
-  // Horizontal bar along the bottom strip.
-  if (a.width() > 0.0f) {
-    painter.rect_filled({{a.min.x, a.max.y}, {a.max.x, outer.y}}, {}, kScrollTrack);
-    const ScrollThumb t = canvas_scroll_thumb(a.min.x, a.max.x, min_x, max_x, w);
-    const Rect thumb{{t.start, a.max.y + 3}, {t.start + t.length, outer.y - 3}};
-    const Response r = root.interact(thumb, kHorizontalScrollThumbId, Sense::click_and_drag());
+  // One bar per axis: the horizontal one along the bottom strip, the
+  // vertical one along the right strip.
+  for (const bool horizontal : {true, false}) {
+    const float track_min = horizontal ? a.min.x : a.min.y;
+    const float track_max = horizontal ? a.max.x : a.max.y;
+    if (!(track_max > track_min)) continue;
+    const Rect track = horizontal ? Rect{{a.min.x, a.max.y}, {a.max.x, outer.y}} : Rect{{a.max.x, a.min.y}, {outer.x, a.max.y}};
+    painter.rect_filled(track, {}, kScrollTrack);
+    const ScrollThumb t = horizontal ? canvas_scroll_thumb(track_min, track_max, min_x, max_x, w)
+                                     : canvas_scroll_thumb(track_min, track_max, min_y, max_y, h);
+    const Rect thumb = horizontal ? Rect{{t.start, a.max.y + 3}, {t.start + t.length, outer.y - 3}}
+                                  : Rect{{a.max.x + 3, t.start}, {outer.x - 3, t.start + t.length}};
+    const Response r =
+        root.interact(thumb, horizontal ? kHorizontalScrollThumbId : kVerticalScrollThumbId, Sense::click_and_drag());
     root.record_widget(r, "interact", "", "");
     painter.rect_filled(thumb, CornerRadius::same(3), pass_thumb_colour(r, palette));
-    if (r.dragged()) {
-      const float x = std::clamp(cx + delta.x * t.total / a.width(), 0.0f, w);
-      commands.push_back({commands::kCodeCentreViewOn, commands::CanvasPointPayload{x, cy}});
+    if (!r.dragged()) continue;
+    const float per_point = t.total / (track_max - track_min);
+    commands::CanvasPointPayload centre{cx, cy};
+    if (horizontal) {
+      centre.x = std::clamp(cx + delta.x * per_point, 0.0f, w);
+    } else {
+      centre.y = std::clamp(cy + delta.y * per_point, 0.0f, h);
     }
-  }
-  // Vertical bar along the right strip.
-  if (a.height() > 0.0f) {
-    painter.rect_filled({{a.max.x, a.min.y}, {outer.x, a.max.y}}, {}, kScrollTrack);
-    const ScrollThumb t = canvas_scroll_thumb(a.min.y, a.max.y, min_y, max_y, h);
-    const Rect thumb{{a.max.x + 3, t.start}, {outer.x - 3, t.start + t.length}};
-    const Response r = root.interact(thumb, kVerticalScrollThumbId, Sense::click_and_drag());
-    root.record_widget(r, "interact", "", "");
-    painter.rect_filled(thumb, CornerRadius::same(3), pass_thumb_colour(r, palette));
-    if (r.dragged()) {
-      const float y = std::clamp(cy + delta.y * t.total / a.height(), 0.0f, h);
-      commands.push_back({commands::kCodeCentreViewOn, commands::CanvasPointPayload{cx, y}});
-    }
+    commands.push_back({commands::kCodeCentreViewOn, centre});
   }
 }
 
