@@ -117,4 +117,54 @@ std::vector<ui::ColorizeStrokeOverlay> collect_colorize_strokes(const document::
   return out;
 }
 
+ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& overlays, const CanvasToScreen& m,
+                                                 const ui::ViewPreferences& view, commands::ToolId tool) {
+  using ui::shell::OverlayPoint;
+  const auto point = [](const ui::ScreenPoint& p) { return OverlayPoint{p[0], p[1]}; };
+  ui::shell::CanvasFrameInputs in;
+  const float w = static_cast<float>(m.canvas_width), h = static_cast<float>(m.canvas_height);
+  in.canvas_corners = {point(m.map(0, 0)), point(m.map(w, 0)), point(m.map(w, h)), point(m.map(0, h))};
+  for (std::size_t i = 0; i < std::min(overlays.guide_count, in.guide_segments.size()); ++i) {
+    const ui::GuideOverlay& g = overlays.guides[i];
+    in.guide_segments[i] = {g.start[0], g.start[1], g.end[0], g.end[1], ui::shell::kGuideSegmentPresent};
+  }
+  in.view_pan = {m.view.pan_x, m.view.pan_y};
+  in.view_zoom = m.view.scale_x;
+  in.view_rotation = m.view.rotation;
+  in.view_flip_horizontal = m.view.mirror_x;
+  in.view_flip_vertical = m.view.mirror_y;
+
+  // The axis runs from the centre towards the far point, which the symmetry
+  // tool turns to rotate the guide.
+  in.symmetry_centre = point(overlays.symmetry.centre);
+  in.symmetry_handle = point(overlays.symmetry.far_point);
+  const float ax = overlays.symmetry.far_point[0] - overlays.symmetry.centre[0];
+  const float ay = overlays.symmetry.far_point[1] - overlays.symmetry.centre[1];
+  const float len = std::hypot(ax, ay);
+  if (std::isnormal(len)) in.symmetry_axis = {ax / len, ay / len};
+
+  const auto& vp = overlays.vanishing_points;
+  in.vanishing_point_1_present = vp[0].present;
+  in.vanishing_point_1 = point(vp[0].point);
+  in.vanishing_point_2_tag = vp[1].present ? 1 : 0;
+  in.vanishing_point_2 = point(vp[1].point);
+  in.vanishing_point_3_tag = vp[2].present ? 1 : 0;
+  in.vanishing_point_3 = point(vp[2].point);
+
+  const ui::RulerOverlay& ruler = overlays.ruler;
+  in.ruler_start = point(ruler.screen[0]);
+  in.ruler_end = point(ruler.screen[1]);
+  in.ruler_kind = ruler.kind <= 4 ? static_cast<ui::shell::RulerKind>(ruler.kind) : ui::shell::RulerKind::none;
+  in.ruler_on_layer = ruler.kind != 0;
+  in.ruler_visible = ruler.shown;
+  in.ruler_tool_active = tool >= kFirstRulerTool && tool <= kLastRulerTool;
+
+  in.grid_visible = view.grid_on;
+  in.grid_spacing = view.grid_spacing;
+  in.canvas_width = m.canvas_width;
+  in.canvas_height = m.canvas_height;
+  in.screen_pixels_per_canvas_pixel = m.scale();
+  return in;
+}
+
 }  // namespace tamsel::app
