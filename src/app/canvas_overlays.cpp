@@ -18,6 +18,13 @@ ui::ScreenPoint CanvasToScreen::map(float x, float y) const {
   return {viewport[0] + static_cast<float>(p[0]), viewport[1] + static_cast<float>(p[1])};
 }
 
+std::array<float, 2> CanvasToScreen::unmap(float x, float y) const {
+  const auto p = document::view_point_to_canvas(view, overlay_viewport_side(viewport[2]),
+                                                overlay_viewport_side(viewport[3]), canvas_width, canvas_height,
+                                                x - viewport[0], y - viewport[1]);
+  return {static_cast<float>(p[0]), static_cast<float>(p[1])};
+}
+
 float CanvasToScreen::scale() const {
   const float s = viewport[2] * view.scale_x / std::max(static_cast<float>(canvas_width), 1.0f);
   return std::isnormal(s) && s > 0.0f ? s : 1.0f;
@@ -165,6 +172,19 @@ ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& 
   in.canvas_height = m.canvas_height;
   in.screen_pixels_per_canvas_pixel = m.scale();
   return in;
+}
+
+std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
+                                                           float ppp) {
+  const float s = std::isfinite(ppp) && ppp > 0.0f ? ppp : 1.0f;
+  std::array<ui::shell::OverlayPoint, 4> quad;
+  const ui::Pos2 corners[4] = {canvas_area.left_top(), canvas_area.right_top(), canvas_area.right_bottom(),
+                               canvas_area.left_bottom()};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto p = m.unmap(corners[i].x * s, corners[i].y * s);
+    quad[i] = {p[0], p[1]};
+  }
+  return quad;
 }
 
 }  // namespace tamsel::app

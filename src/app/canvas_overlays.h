@@ -34,6 +34,8 @@ struct CanvasToScreen {
   std::array<float, 4> viewport{};
 
   ui::ScreenPoint map(float x, float y) const;
+  // The inverse: a window pixel in canvas pixels (not clamped to the canvas).
+  std::array<float, 2> unmap(float x, float y) const;
   // Window pixels per canvas pixel along the viewport's width (1 when that is
   // not a normal positive number).
   float scale() const;
@@ -112,5 +114,10 @@ std::vector<ui::ColorizeStrokeOverlay> collect_colorize_strokes(const document::
 // "off" until those tools lend them.
 ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& overlays, const CanvasToScreen& m,
                                                  const ui::ViewPreferences& view, commands::ToolId tool);
+
+// The corners of the canvas area (points, `ppp` window pixels each) in
+// canvas pixels: what the canvas scrollbars show as the visible part.
+std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
+                                                           float ppp);
 
 }  // namespace tamsel::app

@@ -140,6 +140,17 @@ TEST(CanvasOverlays, FrameInputsCarryTheScreenGeometryOfTheGuides) {
   EXPECT_FLOAT_EQ(in.screen_pixels_per_canvas_pixel, 2.0f);
 }
 
+TEST(CanvasOverlays, VisibleQuadIsTheCanvasAreaInCanvasPixels) {
+  // The viewport at (10, 20) shows the 200 x 100 canvas at 2 window pixels
+  // per canvas pixel; the canvas area is in points at 2 pixels per point.
+  const CanvasToScreen m = overlay_mapping();
+  const auto quad = visible_canvas_quad(m, {{5, 10}, {105, 60}}, 2.0f);
+  expect_point({quad[0].x, quad[0].y}, 0, 0);
+  expect_point({quad[1].x, quad[1].y}, 100, 0);
+  expect_point({quad[2].x, quad[2].y}, 100, 50);
+  expect_point({quad[3].x, quad[3].y}, 0, 50);
+}
+
 document::Document colorize_fixture_document() {
   document::Document doc;
   doc.layers.resize(3);
