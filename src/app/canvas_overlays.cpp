@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/shell/overlay_paint.h"
+
 namespace tamsel::app {
 
 namespace {
@@ -176,7 +178,7 @@ ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& 
 
 std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
                                                            float ppp) {
-  const float s = std::isfinite(ppp) && ppp > 0.0f ? ppp : 1.0f;
+  const float s = ui::shell::overlay_safe_ppp(ppp);
   std::array<ui::shell::OverlayPoint, 4> quad;
   const ui::Pos2 corners[4] = {canvas_area.left_top(), canvas_area.right_top(), canvas_area.right_bottom(),
                                canvas_area.left_bottom()};

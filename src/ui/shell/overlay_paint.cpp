@@ -48,8 +48,6 @@ const OverlayColours& overlay_colours() {
   return colours;
 }
 
-float overlay_safe_ppp(float ppp) { return std::isfinite(ppp) && ppp > 0.0f ? ppp : 1.0f; }
-
 Pos2 overlay_pt(OverlayPoint p, float ppp) { return {p.x / ppp, p.y / ppp}; }
 
 Pos2 overlay_mid(Pos2 a, Pos2 b) { return (a + b) * 0.5f; }
@@ -348,6 +346,10 @@ void paint_overlay_pointer_feedback(OverlayShapes& s, const PointerFeedback& fb,
 
 }  // namespace
 
+float overlay_safe_ppp(float ppp) { return std::isfinite(ppp) && ppp > 0.0f ? ppp : 1.0f; }
+
+float overlay_clamp_low_wins(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
+
 Color32 overlay_scaled_colour(Color32 c, float factor) {
   auto ch = [factor](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * factor + 0.5f, 0.0f, 255.0f));
@@ -521,13 +523,6 @@ void paint_canvas_editing(OverlayShapes& s, const CanvasOverlayFrame& frame, Rec
     }
   }
 }
-
-namespace {
-
-// Upper bound first, then the lower one: an empty range gives its lower bound.
-float overlay_clamp_low_wins(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
-
-}  // namespace
 
 Pos2 crop_toolbar_position(const CropOverlay& crop, Rect screen, float ppp) {
   ppp = overlay_safe_ppp(ppp);

@@ -16,6 +16,11 @@
 
 namespace tamsel::ui::shell {
 
+// The toolkit's pixels per point, or 1 when it is not a positive number.
+float overlay_safe_ppp(float ppp);
+// `v` limited to [lo, hi], upper bound first: an empty range gives `lo`.
+float overlay_clamp_low_wins(float v, float lo, float hi);
+
 // A premultiplied colour with every channel scaled by `factor`, plus 0.5,
 // clamped to 0..255 and truncated.
 Color32 overlay_scaled_colour(Color32 c, float factor);

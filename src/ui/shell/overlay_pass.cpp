@@ -19,10 +19,6 @@ constexpr Color32 kScrollTrack = Color32::black();
 constexpr Color32 kScrollThumbIdle = Color32::from_rgb(92, 92, 92);
 constexpr Color32 kScrollThumbHovered = Color32::from_rgb(128, 128, 128);
 
-float pass_safe_ppp(float ppp) { return std::isfinite(ppp) && ppp > 0.0f ? ppp : 1.0f; }
-
-float pass_clamp_low_wins(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
-
 // Edges included, unlike Rect::contains.
 bool pass_contains_inclusive(const Rect& r, Pos2 p) {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
@@ -186,8 +182,8 @@ ScrollThumb canvas_scroll_thumb(float track_min, float track_max, float visible_
   const float visible = std::max(1.0f, visible_max - visible_min);
   ScrollThumb t;
   t.total = std::max(1.0f, extent + visible);
-  t.length = pass_clamp_low_wins(track * visible / t.total, std::min(track, 18.0f), track);
-  t.start = pass_clamp_low_wins(track_min + track * (visible_min + visible / 2) / t.total, track_min,
+  t.length = overlay_clamp_low_wins(track * visible / t.total, std::min(track, 18.0f), track);
+  t.start = overlay_clamp_low_wins(track_min + track * (visible_min + visible / 2) / t.total, track_min,
                                 track_max - t.length);
   return t;
 }
@@ -201,7 +197,7 @@ std::optional<bool> selection_toolbar_offer_reset(WorkspaceMode mode, const Sele
 }
 
 Pos2 selection_toolbar_position(const SelectionToolbarInputs& in, Rect screen, float ppp) {
-  ppp = pass_safe_ppp(ppp);
+  ppp = overlay_safe_ppp(ppp);
   const Pos2 at = in.selection_anchor ? Pos2{in.selection_anchor->x / ppp, in.selection_anchor->y / ppp}
                                       : Pos2{screen.center().x, screen.min.y};
   return at + Vec2{0.0f, 12.0f};
