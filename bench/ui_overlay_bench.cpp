@@ -1,21 +1,25 @@
 // The canvas overlays' cost in a whole UI frame (headless, CPU only) with the
 // worst cases the guides and the vector workspace produce, beside the same
-// frame without overlays (the toolkit's floor) and beside the overlays with
-// the shape culling turned off.
+// frame without overlays (the toolkit's floor) and beside the same shapes
+// painted through the plain toolkit painter, without the overlays' per-shape
+// clip test.
 //
 // Budget: the overlays add at most 2 ms to a frame on one core.
 //
 // Worst case, on a 1920x1080 screen:
 // - a 16384 x 16384 canvas with a one-pixel grid at 2 points per step:
-//   16,385 grid lines each way, about 960 + 540 of them on screen;
+//   16,385 grid lines each way, about 780 + 480 of them in the 1560 x 960
+//   canvas area;
 // - the Graphic Outlines view with 5,000 outlines of 64 points each, spread
 //   over a paper four screens wide (most of them off screen);
 // - a 10,000-point lasso, radial symmetry with 64 spokes, three vanishing
 //   points with 64 lines each, a 16 x 16 mesh grid and the brush outline.
 //
-// What still differs between the rows: the "no culling" row paints every
-// outline segment through the toolkit (its clip rectangle hides them, but
-// each still becomes vertices); the grid culls its lines by range in both.
+// What still differs between the rows: the plain-painter row hands every
+// shape to the toolkit (its clip rectangle hides what is off screen, but each
+// shape still becomes vertices); in both rows the grid visits only the lines
+// that can be on screen and the outline view drops outlines whose bounds miss
+// the canvas area, since those are part of the overlays' own drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -104,10 +108,10 @@ CanvasOverlayFrame worst_case_frame() {
   return f;
 }
 
-// Paints through the toolkit without dropping hidden shapes.
-class UnculledShapes final : public OverlayShapes {
+// Paints through the plain toolkit painter, without the per-shape clip test.
+class PlainPainterShapes final : public OverlayShapes {
  public:
-  explicit UnculledShapes(Painter p) : p_(p) {}
+  explicit PlainPainterShapes(Painter p) : p_(p) {}
   Rect clip_rect() const override { return p_.clip_rect(); }
   void segment(Pos2 a, Pos2 b, Stroke s) override { p_.line_segment(a, b, s); }
   void polyline(std::span<const Pos2> pts, Stroke s, bool closed) override { p_.line(pts, s, closed); }
@@ -123,7 +127,7 @@ class UnculledShapes final : public OverlayShapes {
   Painter p_;
 };
 
-enum class OverlayRow { none, overlays, overlays_unculled };
+enum class OverlayRow { none, overlays, overlays_plain_painter };
 
 void run_overlay_frames(benchmark::State& state, OverlayRow row) {
   Context& ctx = bench::themed_ui_context();
@@ -138,8 +142,8 @@ void run_overlay_frames(benchmark::State& state, OverlayRow row) {
       switch (row) {
         case OverlayRow::none: break;
         case OverlayRow::overlays: show_canvas_overlays(root, frame, commands); break;
-        case OverlayRow::overlays_unculled: {
-          UnculledShapes shapes(ctx.layer_painter(kCanvasOverlayLayerId, Order::middle, frame.canvas_area));
+        case OverlayRow::overlays_plain_painter: {
+          PlainPainterShapes shapes(ctx.layer_painter(kCanvasOverlayLayerId, Order::middle, frame.canvas_area));
           const ThemePalette palette = theme_palette(ctx);
           paint_outline_view(shapes, frame.vector, frame.canvas_area, 1.0f, palette);
           paint_canvas_guides(shapes, frame.canvas, frame.canvas_area, 1.0f, palette);
@@ -158,13 +162,13 @@ void run_overlay_frames(benchmark::State& state, OverlayRow row) {
 
 void BM_FrameWithoutOverlays(benchmark::State& state) { run_overlay_frames(state, OverlayRow::none); }
 void BM_FrameWithWorstCaseOverlays(benchmark::State& state) { run_overlay_frames(state, OverlayRow::overlays); }
-void BM_FrameWithWorstCaseOverlaysNoCulling(benchmark::State& state) {
-  run_overlay_frames(state, OverlayRow::overlays_unculled);
+void BM_FrameWithWorstCaseOverlaysPlainPainter(benchmark::State& state) {
+  run_overlay_frames(state, OverlayRow::overlays_plain_painter);
 }
 
 BENCHMARK(BM_FrameWithoutOverlays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithWorstCaseOverlays)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameWithWorstCaseOverlaysNoCulling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithWorstCaseOverlaysPlainPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -377,9 +377,22 @@ void paint_outline_view(OverlayShapes& s, const VectorOverlayFrame& vector, Rect
   std::array<Pos2, 4> paper;
   for (std::size_t i = 0; i < 4; ++i) paper[i] = overlay_pt(vector.outline_view_paper[i], ppp);
   s.convex_polygon(paper, col.outline_paper, {});
+  // Thousands of outlines may lie off screen: a path whose bounds miss the
+  // clip rectangle is dropped before any of its points is converted.
+  const Rect clip = s.clip_rect().expand(2.0f);
   std::vector<Pos2> pts;
   for (const OutlineViewPath& path : *vector.outline_view_paths) {
     if (path.points.size() < 2) continue;
+    float min_x = path.points[0].x, max_x = min_x, min_y = path.points[0].y, max_y = min_y;
+    for (OverlayPoint p : path.points) {
+      min_x = std::min(min_x, p.x);
+      max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y);
+      max_y = std::max(max_y, p.y);
+    }
+    if (max_x / ppp < clip.min.x || min_x / ppp > clip.max.x || max_y / ppp < clip.min.y || min_y / ppp > clip.max.y) {
+      continue;
+    }
     pts.clear();
     for (OverlayPoint p : path.points) pts.push_back(overlay_pt(p, ppp));
     s.polyline(pts, {1.0f, path.highlighted ? palette.accent : col.outline_stroke}, false);

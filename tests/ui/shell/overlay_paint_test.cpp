@@ -267,11 +267,12 @@ TEST(OverlayOutlineView, LimitNoticeEmptyListAndShortPaths) {
   EXPECT_EQ(paper.shapes[2].text, "Graphic Outlines | Raster content hidden in this view");
 
   VectorOverlayFrame paths = empty;
-  paths.outline_view_paths = std::vector<OutlineViewPath>{{{{5, 5}}, false}, {{{0, 0}, {4, 8}, {8, 0}}, true}};
+  paths.outline_view_paths = std::vector<OutlineViewPath>{
+      {{{5, 5}}, false}, {{{0, 0}, {4, 8}, {8, 0}}, true}, {{{5000, 5000}, {5100, 5100}}, false}};
   RecordingOverlayShapes rec;
   paint_outline_view(rec, paths, kArea, 2.0f, default_theme_palette());
   const auto outlines = rec.of_kind("polyline");
-  ASSERT_EQ(outlines.size(), 1u) << "a one-point path draws nothing";
+  ASSERT_EQ(outlines.size(), 1u) << "a one-point path draws nothing, nor one off screen";
   EXPECT_EQ(outlines[0].colour, default_theme_palette().accent);
   EXPECT_EQ(outlines[0].points[1], (Pos2{2, 4})) << "physical pixels over 2 pixels per point";
 }
