@@ -18,6 +18,7 @@ inline constexpr std::uint16_t kCodeSetUiLanguage = 81;
 inline constexpr std::uint16_t kCodeSetViewFlag = 312;
 inline constexpr std::uint16_t kCodeToggleViewFlag = 313;
 inline constexpr std::uint16_t kCodeImportReferenceImages = 601;
+inline constexpr std::uint16_t kCodeCentreViewOn = 463;
 // Ends a queued command list; what follows it is not run.
 inline constexpr std::uint16_t kCodeEndOfCommands = 0xFFFF;
 
@@ -111,12 +112,20 @@ struct NewDocumentPayload {
   friend bool operator==(const NewDocumentPayload&, const NewDocumentPayload&) = default;
 };
 
+// A point in canvas pixels (the centre a view is to move to...).
+struct CanvasPointPayload {
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const CanvasPointPayload&, const CanvasPointPayload&) = default;
+};
+
 // No payload, a flag, a number, a text (a language tag, a version...), a file
-// path (opening, forgetting or showing a file), or a record of the kinds above.
+// path (opening, forgetting or showing a file), a canvas point, or a record of the kinds above.
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
-                 LayerEffectsValues, NewDocumentPayload, std::filesystem::path>;
+                 LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
+                 CanvasPointPayload>;
 
 struct AppCommand {
   std::uint16_t code = 0;

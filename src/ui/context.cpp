@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/utf.h"
 #include "i18n/builtin_catalogues.h"
@@ -488,7 +489,7 @@ void Context::begin_frame(RawInput raw) {
   m.focus_at_frame_start = m.focus;
   m.focus_claimed_press = false;
   m.copied_text.clear();
-  m.cursor_icon = CursorIcon::default_arrow;
+  m.cursor_icon.reset();
   m.open_urls.clear();
   {
     std::lock_guard lock(m.repaint_mutex);
@@ -588,7 +589,7 @@ FrameOutput Context::end_frame() {
   const bool over_window = g.HoveredWindow && !is_background(g.HoveredWindow);
   out.wants_pointer_input = over_window || g.HoveredId != 0 || widget_held;
   out.copied_text = std::move(m.copied_text);
-  out.cursor_icon = m.cursor_icon;
+  out.cursor_icon = std::exchange(m.cursor_icon, std::nullopt);
   out.open_urls = std::move(m.open_urls);
   m.open_urls.clear();
   m.log_last = std::move(m.log_building);
@@ -734,8 +735,12 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
 }
 
 void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents) {
+  area_pivoted(id, pos, {0.0f, 0.0f}, order, add_contents);
+}
+
+Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
-  ImGui::SetNextWindowPos(to_im(pos));
+  ImGui::SetNextWindowPos(to_im(pos), ImGuiCond_Always, to_im(pivot));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
@@ -746,8 +751,35 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
   if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   Ui ui = ui_for_current_window(*this, id, true);
   add_contents(ui);
+  const Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
   ImGui::End();
+  return rect;
 }
+
+Painter Context::layer_painter(Id id, Order order, Rect clip) {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(to_im(impl_->input.screen_size_));
+  ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr,
+               kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGuiWindow* layer = ImGui::GetCurrentWindow();
+  ImGui::End();
+  if (order == Order::foreground) {
+    ImGui::BringWindowToDisplayFront(layer);
+  } else {
+    // Directly above the background window, below every area and window.
+    ImGui::BringWindowToDisplayBack(layer);
+    if (ImGuiWindow* root = ImGui::FindWindowByName("###tamsel_background")) ImGui::BringWindowToDisplayBack(root);
+  }
+  return Painter(*this, layer->DrawList, clip);
+}
+
+bool Context::pointer_over_floating_layer() const {
+  const ImGuiWindow* w = impl_->imgui->HoveredWindow;
+  return w && (w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) == 0;
+}
+
 
 bool Context::window(Id id, std::string_view title, const WindowOptions& o, const std::function<void(Ui&)>& add_contents) {
   const ImGuiContextScope imgui_scope(impl_->imgui);

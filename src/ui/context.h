@@ -27,6 +27,7 @@
 #include "ui/id.h"
 #include "ui/input.h"
 #include "ui/memory.h"
+#include "ui/painter.h"
 #include "ui/style.h"
 #include "ui/texture_store.h"
 #include "ui/widget_log.h"
@@ -64,8 +65,23 @@ struct DrawData {
   std::size_t total_indices = 0;
 };
 
-// The pointer's look that the UI asks the window for.
-enum class CursorIcon : std::uint8_t { default_arrow, pointing_hand };
+// The look of the system pointer over the window.
+enum class CursorIcon : std::uint8_t {
+  arrow,
+  none,  // hidden
+  text,
+  crosshair,
+  pointing_hand,
+  grab,
+  grabbing,
+  move,
+  resize_horizontal,
+  resize_vertical,
+  resize_nwse,
+  resize_nesw,
+  not_allowed,
+};
+inline constexpr std::uint8_t kCursorIconCount = 13;
 
 struct FrameOutput {
   DrawData draw;
@@ -77,7 +93,8 @@ struct FrameOutput {
   bool wants_pointer_input = false;   // the pointer is over a UI window or a widget is held
   bool wants_keyboard_input = false;  // a text field has focus
   std::string copied_text;            // text the UI put on the clipboard this frame
-  CursorIcon cursor_icon = CursorIcon::default_arrow;
+  // The pointer look the UI asked for this frame; none leaves the window's pointer alone.
+  std::optional<CursorIcon> cursor_icon;
   // Web addresses the UI asked to open in the user's browser, in order.
   std::vector<std::string> open_urls;
 };
@@ -129,6 +146,14 @@ class Context {
   void background(const std::function<void(Ui&)>& add_contents);
   // A free-floating layer at `pos` without decoration, sized by its contents.
   void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents);
+  // The same, placed so that its point `pivot` (0..1 of its size on each axis)
+  // lies at `pos`; returns the rectangle it covers.
+  Rect area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents);
+  // A painter for a full-screen layer of its own under `id` that takes no
+  // input, clipped to `clip`: in the middle order it lies directly above the
+  // background (so every area and window paints over it), in the foreground
+  // order above everything shown so far. Paint it in every frame it is wanted.
+  Painter layer_painter(Id id, Order order, Rect clip);
   // A movable window with a title. Returns false when it is hidden or collapsed
   // (the contents then did not run).
   bool window(Id id, std::string_view title, const WindowOptions& options, const std::function<void(Ui&)>& add_contents);
@@ -180,6 +205,13 @@ class Context {
   // are queued for the next atlas build).
   bool has_glyphs(std::string_view text, const FontId& font);
 
+  // True when the pointer lies over a window or an area that is not of the
+  // background order (as hit-tested at the start of this frame).
+  bool pointer_over_floating_layer() const;
+
+  // ---- pointer look
+  void set_cursor_icon(CursorIcon icon);
+
   // ---- repaint
   void request_repaint();
   void request_repaint_after(double seconds);
@@ -190,8 +222,6 @@ class Context {
   void set_clipboard_text(std::string text);
 
   // ---- platform requests of this frame (carried out after the pass)
-  // The pointer's look; the last call of a frame wins.
-  void set_cursor_icon(CursorIcon icon);
   // Asks for `url` to be opened in a new browser tab.
   void open_url(std::string url);
 

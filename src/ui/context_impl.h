@@ -94,10 +94,10 @@ struct Context::Impl {
 
   std::mutex repaint_mutex;
   std::optional<double> repaint_after;
+  std::optional<CursorIcon> cursor_icon;  // asked for during the frame being built
 
   std::string copied_text;
   std::string clipboard;
-  CursorIcon cursor_icon = CursorIcon::default_arrow;
   std::vector<std::string> open_urls;
 
   void make_current() const { ImGui::SetCurrentContext(imgui); }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <cstring>
 
 #include "ui/headless.h"
 #include "ui/ui.h"
@@ -75,7 +77,7 @@ TEST_F(FacadeTest, CursorAndLinkRequestsLastOneFrame) {
   EXPECT_EQ(first.open_urls.size(), 2u);
   ask = false;
   const FrameOutput second = drive_->step();
-  EXPECT_EQ(second.cursor_icon, CursorIcon::default_arrow);
+  EXPECT_FALSE(second.cursor_icon.has_value());
   EXPECT_TRUE(second.open_urls.empty());
 }
 
@@ -449,6 +451,48 @@ TEST_F(FacadeTest, MeasuringWithAnotherContextInsideAFrameLeavesTheFrameIntact) 
   });
   ASSERT_TRUE(drive_->click(kRoot.with("after")));
   EXPECT_EQ(clicks, 1);
+}
+
+// Which of the frame's draw lists (in paint order) holds a vertex of `straight` colour.
+std::optional<std::size_t> list_with_colour(const DrawData& draw, std::uint32_t straight) {
+  for (std::size_t i = 0; i < draw.lists.size(); ++i) {
+    const auto bytes = draw.lists[i].vertex_bytes;
+    for (std::size_t v = 0; v + kVertexStride <= bytes.size(); v += kVertexStride) {
+      std::uint32_t c = 0;
+      std::memcpy(&c, bytes.data() + v + 16, 4);
+      if (c == straight) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(LayerPainterTest, MiddleLayerLiesBetweenTheBackgroundAndAreasAndForegroundOnTop) {
+  Context ctx;
+  const Color32 back = Color32::from_rgb(10, 20, 30);
+  const Color32 middle = Color32::from_rgb(40, 50, 60);
+  const Color32 area = Color32::from_rgb(70, 80, 90);
+  const Color32 top = Color32::from_rgb(100, 110, 120);
+  const Rect r{{10, 10}, {50, 50}};
+  HeadlessDriver drive(ctx, [&](Context& c) {
+    c.background([&](Ui& ui) { ui.painter().rect_filled(r, {}, back); });
+    c.area(Id::from_name("floating"), {0, 0}, Order::middle, [&](Ui& ui) {
+      ui.allocate_space({60, 60});
+      ui.painter().rect_filled(r, {}, area);
+    });
+    // Painted after the area in the pass, still below it.
+    c.layer_painter(Id::from_name("overlay"), Order::middle, r).rect_filled(r, {}, middle);
+    c.layer_painter(Id::from_name("marks"), Order::foreground, r).rect_filled(r, {}, top);
+    c.set_cursor_icon(CursorIcon::crosshair);
+  });
+  drive.step();
+  const FrameOutput out = drive.step();
+  const auto at = [&](Color32 c) { return list_with_colour(out.draw, to_straight_rgba(c)); };
+  ASSERT_TRUE(at(back) && at(middle) && at(area) && at(top));
+  EXPECT_LT(*at(back), *at(middle));
+  EXPECT_LT(*at(middle), *at(area));
+  EXPECT_LT(*at(area), *at(top));
+  EXPECT_EQ(out.cursor_icon, CursorIcon::crosshair);
+  EXPECT_FALSE(ctx.run({}, [](Context&) {}).cursor_icon.has_value()) << "asked for per frame";
 }
 
 TEST(SdlTranslationTest, EventsBecomeToolkitInputInPoints) {

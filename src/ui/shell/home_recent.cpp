@@ -56,7 +56,7 @@ void recent_remove_paint(Ui& ui, Pos2 centre, const Response& r, const ThemePale
 void recent_finish_interaction(Ui& ui, const Response& r, const HomeRecentView& work,
                                std::vector<commands::AppCommand>& commands) {
   r.on_hover_text(work.path.string());
-  if (r.hovered()) ui.ctx().set_cursor_icon(work.missing ? CursorIcon::default_arrow : CursorIcon::pointing_hand);
+  if (r.hovered()) ui.ctx().set_cursor_icon(work.missing ? CursorIcon::arrow : CursorIcon::pointing_hand);
   // A missing file cannot be opened from here: only removed or shown in its folder.
   if (r.clicked() && !work.missing) commands.push_back(home_open_work_command(work));
   show_recent_context_menu(ui, r, work, commands);

@@ -106,7 +106,7 @@ TEST(HomePage, ActionRowsAndTheAnimationRefusal) {
   EXPECT_EQ(book->value, "disabled");
   const Id book_id = book->id;
   ASSERT_TRUE(h.drive.hover(book_id));
-  EXPECT_EQ(h.drive.last_output().cursor_icon, CursorIcon::default_arrow);  // no pointing hand while disabled
+  EXPECT_NE(h.drive.last_output().cursor_icon, CursorIcon::pointing_hand);  // no pointing hand while disabled
   ASSERT_TRUE(h.click_button("New Book\u2026"));
   EXPECT_TRUE(h.commands.empty());
   ASSERT_TRUE(h.click_button("Open File\u2026"));

@@ -80,7 +80,7 @@ TEST(RecentWorks, MissingWorkOffersOnlyRemovalAndItsFolder) {
     const Id row = h.work("lost")->id;
     EXPECT_EQ(h.work("lost")->value, "missing");
     ASSERT_TRUE(h.drive.hover(row));
-    EXPECT_EQ(h.drive.last_output().cursor_icon, CursorIcon::default_arrow);
+    EXPECT_NE(h.drive.last_output().cursor_icon, CursorIcon::pointing_hand);
     ASSERT_TRUE(h.drive.click(row));
     EXPECT_TRUE(h.commands.empty()) << width;
 
