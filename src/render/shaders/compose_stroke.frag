@@ -97,7 +97,13 @@ void main() {
     const vec4 stroke = live_stroke(q);
     if (stroke_into_mask()) {
       // A mask is grey and opaque: the stroke's lightness becomes its value.
-      mask = round(clamp(lum(stroke_over(vec4(vec3(mask), 1.0), stroke, q).rgb), 0.0, 1.0) * 255.0) / 255.0;
+      // The mask commit stores it as a page stores colour (blended in linear
+      // light, written sRGB-encoded) and the composite reads the stored byte
+      // as coverage, so the old value is decoded first and the new one
+      // encoded: a grey stroke of byte 128 leaves a mask of 128.
+      const vec4 old_mask = vec4(vec3(srgb_to_linear(mask)), 1.0);
+      const float value = clamp(lum(stroke_over(old_mask, stroke, q).rgb), 0.0, 1.0);
+      mask = round(linear_to_srgb(value) * 255.0) / 255.0;
     } else {
       source = as_stored(stroke_over(source, stroke, q));
     }
