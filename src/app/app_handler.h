@@ -103,6 +103,9 @@ class AppHandler final : public platform::ApplicationHandler {
   // A real pop-out window, when the state asks for one; a window that cannot
   // be made leaves the board in the panel with a notice.
   void open_requested_popout(platform::EventLoop& loop);
+  // Acts on one request: open (a new window through `loop`; nothing without
+  // one or when the window exists), bring to front, or close.
+  void apply_reference_window_request(const ReferenceWindowRequest& request, platform::EventLoop* loop);
   // Blocks until the start-up build of the first resume is done and
   // completes the first window (what its ready event does in the loop).
   void finish_startup_now(platform::LoopControl& loop);
@@ -172,6 +175,8 @@ class AppHandler final : public platform::ApplicationHandler {
   // Window events of the reference pop-out window.
   void popout_window_event(const platform::WindowEvent& event, bool quitting);
   void close_popout();
+  // The open failed: the board stays in the panel, with the notice.
+  void fail_reference_window(const std::string& detail);
   void popout_drop(const std::string& path);
   void draw_popout();
   void popout_other_event(const platform::WindowEvent& event);

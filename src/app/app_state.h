@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/reference_placement.h"
 #include "app/background_work.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
@@ -148,6 +149,9 @@ struct AppState {
   commands::ToolState tools;
   paint::BrushSession brush;
   ui::ShellState shell;
+  // The pending request for the Reference pop-out window; the UI's
+  // `shell.reference.popout_requested` stands for an open request (tag 0).
+  std::optional<ReferenceWindowRequest> reference_window_request;
   PlaybackState playback;
   settings::SettingsSession settings;
   io::QuitState quit;

@@ -9,6 +9,7 @@
 #include "app/app_handler.h"
 #include "app/app_state.h"
 #include "app/graphics_setup.h"
+#include "app/reference_placement.h"
 #include "app/window_redraw.h"
 #include "commands/tool_names.h"
 #include "platform/file_drop.h"
@@ -41,6 +42,13 @@ class SdlPopoutWindow final : public PopoutWindow {
     std::uint32_t w = 0, h = 0;
     window_.inner_size(w, h);
     return {w, h};
+  }
+  void bring_to_front() override {
+    SDL_Window* native = window_.native();
+    SDL_RestoreWindow(native);
+    SDL_RaiseWindow(native);
+    // Its taskbar entry flashes until it comes to the foreground.
+    if ((SDL_GetWindowFlags(native) & SDL_WINDOW_INPUT_FOCUS) == 0) SDL_FlashWindow(native, SDL_FLASH_UNTIL_FOCUSED);
   }
 
  private:
@@ -90,7 +98,8 @@ class GpuPopoutPresenter final : public PopoutPresenter {
   PopoutDraw draw(AppState& app) override {
     PopoutDraw out;
     if (!surface_.is_valid()) {
-      if (auto reason = configure_popout_surface()) {
+      // The window's first surface: a failure means the window cannot be had.
+      if (auto reason = configure_popout_surface(configured_once_ ? nullptr : &out.unavailable)) {
         out.hold_reason = *reason;
         return out;
       }
@@ -149,15 +158,34 @@ class GpuPopoutPresenter final : public PopoutPresenter {
   }
 
   // A surface on the window, configured; nothing on success, else the hold
-  // reason (4 when the failure was recorded).
-  std::optional<std::uint8_t> configure_popout_surface() {
+  // reason (4 when the failure was recorded). With `unavailable`, a failure
+  // is not recorded but described there for the notice.
+  std::optional<std::uint8_t> configure_popout_surface(std::optional<std::string>* unavailable = nullptr) {
     auto surface = gpu::Surface::create(instance_, window_surface_factory(window_));
     if (!surface.ok()) {
+      if (unavailable) {
+        *unavailable = "create_surface: " + surface.error().message;
+        return 1;
+      }
       const gpu::SurfaceReplaceError error{gpu::SurfaceReplaceError::Kind::create_surface, surface.error().message, {}};
       return gpu::report_graphics_error(reporter_, "reference", error) ? 4 : 1;
     }
+    Result<ReferenceSurfaceChoice> choice = choose_reference_surface(surface->get_capabilities(adapter_));
+    if (!choice.ok()) {
+      if (unavailable) *unavailable = choice.error().message;
+      return 1;
+    }
+    // The GUI renderer draws in the surface's format; it has drawn nothing
+    // before the first configuration, so it is rebuilt for another format then.
+    if (!configured_once_ && choice->format != config_.format) renderer_ = ui::GuiRenderer(device_, choice->format);
+    if (!configured_once_) config_.format = choice->format;
+    config_.alpha_mode = choice->alpha_mode;
+    config_.present_mode = gpu::PresentMode::fifo;
+    config_.desired_maximum_frame_latency = 2;
+    config_.view_formats.clear();
     surface_ = std::move(surface).value();
     configure_surface();
+    configured_once_ = true;
     return std::nullopt;
   }
 
@@ -239,6 +267,7 @@ class GpuPopoutPresenter final : public PopoutPresenter {
   std::vector<ui::InputEvent> pending_;
   ui::Pos2 pointer_{-1.0f, -1.0f};
   std::uint32_t modifiers_ = 0;
+  bool configured_once_ = false;
 };
 
 }  // namespace
@@ -324,6 +353,8 @@ void AppHandler::open_reference_popout(std::shared_ptr<PopoutWindow> window,
     ui::ReferenceBoardState& board = state_->shell.reference;
     board.popout_requested = false;
     board.popped_out = true;
+    board.drop_rect.reset();
+    board.drop_highlight = false;
     state_->settings.settings.reference_popped_out = true;
   }
   issue_popout();
@@ -331,23 +362,106 @@ void AppHandler::open_reference_popout(std::shared_ptr<PopoutWindow> window,
   redraw_main();
 }
 
+namespace {
+
+// The monitors as the window system lists them, and the primary's work area.
+std::vector<MonitorArea> reference_monitor_areas() {
+  std::vector<MonitorArea> out;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds{}, usable{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+    const auto rect = [](const SDL_Rect& r) {
+      return ScreenRect{r.x, r.y, static_cast<std::uint32_t>(std::max(r.w, 0)),
+                        static_cast<std::uint32_t>(std::max(r.h, 0))};
+    };
+    out.push_back({rect(bounds), rect(usable)});
+  }
+  return out;
+}
+
+int reference_window_extent(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 16384)); }
+
+}  // namespace
+
+void dock_reference_board(AppState& app) {
+  ui::ReferenceBoardState& board = app.shell.reference;
+  board.popped_out = false;
+  board.drop_rect.reset();
+  board.drop_highlight = false;
+  app.settings.settings.reference_popped_out = false;
+}
+
+void AppHandler::fail_reference_window(const std::string& detail) {
+  if (state_) {
+    dock_reference_board(*state_);
+    set_notice(*state_, kReferenceUnavailableTitle, reference_unavailable_body(detail));
+  }
+  raise_main_after_popout_ = false;
+  redraw_main();
+}
+
 void AppHandler::open_requested_popout(platform::EventLoop& loop) {
-  if (!state_ || !state_->shell.reference.popout_requested) return;
-  state_->shell.reference.popout_requested = false;
-  if (popout_ || !state_->gpu) return;
-  const std::optional<settings::ReferencePopoutGeometry> geometry = state_->settings.settings.reference_popout_geometry;
-  const int width = geometry && geometry->width > 0 ? static_cast<int>(std::min(geometry->width, 16384u)) : 480;
-  const int height = geometry && geometry->height > 0 ? static_cast<int>(std::min(geometry->height, 16384u)) : 640;
-  auto window = loop.create_window("Reference", width, height, true, true);
+  if (!state_) return;
+  std::optional<ReferenceWindowRequest> request = std::exchange(state_->reference_window_request, std::nullopt);
+  if (std::exchange(state_->shell.reference.popout_requested, false) && !request) request = ReferenceWindowRequest{};
+  if (request) apply_reference_window_request(*request, &loop);
+}
+
+void AppHandler::apply_reference_window_request(const ReferenceWindowRequest& request, platform::EventLoop* loop) {
+  switch (reference_request_kind(request.tag)) {
+    case ReferenceRequestKind::bring_to_front:
+      if (popout_) {
+        popout_->window->bring_to_front();
+        redraw_popout();
+      }
+      return;
+    case ReferenceRequestKind::close:
+      if (popout_) close_popout();
+      return;
+    case ReferenceRequestKind::open:
+    case ReferenceRequestKind::open_at_pointer:
+      break;
+  }
+  if (popout_ || !state_ || !state_->gpu || loop == nullptr) return;
+
+  int client_x = 0, client_y = 0;
+  if (window_) SDL_GetWindowPosition(window_.native(), &client_x, &client_y);
+  const float ppp = state_->gui ? state_->gui->pixels_per_point() : static_cast<float>(state_->window_scale);
+  const std::vector<MonitorArea> monitors = reference_monitor_areas();
+  const std::optional<ScreenRect> primary =
+      monitors.empty() ? std::nullopt : std::optional<ScreenRect>(monitors.front().work_area);
+  const ReferencePlacement placement =
+      place_reference_window(request, {client_x, client_y}, ppp, state_->settings.settings.reference_popout_geometry,
+                             monitors, primary);
+
+  const std::uint32_t width = placement.outer_size ? (*placement.outer_size)[0] : kReferenceDefaultWidth;
+  const std::uint32_t height = placement.outer_size ? (*placement.outer_size)[1] : kReferenceDefaultHeight;
+  auto window = loop->create_window("Reference", reference_window_extent(width), reference_window_extent(height),
+                                   true, true);
   if (!window) {
-    set_notice(*state_, "Reference window unavailable",
-               "The reference board stays in the Reference panel. " + window.error().message);
-    raise_main_after_popout_ = false;
+    fail_reference_window("create_window: " + window.error().message);
     return;
   }
-  if (geometry) SDL_SetWindowPosition(window->native(), geometry->x, geometry->y);
+  SDL_Window* native = window->native();
+  if (placement.outer_size) {
+    // The computed size is the outer size: leave room for the frame.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) == 0) {
+      int inner_w = 0, inner_h = 0;
+      SDL_GetWindowSize(native, &inner_w, &inner_h);
+      const auto inner = reference_inner_size_for_outer(
+          *placement.outer_size, {static_cast<std::uint32_t>(std::max(inner_w, 0)), static_cast<std::uint32_t>(std::max(inner_h, 0))},
+          {static_cast<std::uint32_t>(std::max(inner_w + left + right, 0)),
+           static_cast<std::uint32_t>(std::max(inner_h + top + bottom, 0))});
+      SDL_SetWindowSize(native, reference_window_extent(inner[0]), reference_window_extent(inner[1]));
+    }
+  }
+  if (placement.position) SDL_SetWindowPosition(native, (*placement.position)[0], (*placement.position)[1]);
   std::unique_ptr<PopoutPresenter> presenter = make_gpu_popout_presenter(*window, *state_->gpu, graphics_errors_);
   open_reference_popout(make_sdl_popout_window(std::move(window).value()), std::move(presenter));
+  remember_popout_geometry();
   if (std::exchange(raise_main_after_popout_, false) && window_ && !window_.minimised()) {
     SDL_RaiseWindow(window_.native());
   }
@@ -410,10 +524,7 @@ void AppHandler::close_popout() {
   popout_record_.reset();
   popout_record_.enabled = false;
   if (state_) {
-    ui::ReferenceBoardState& board = state_->shell.reference;
-    board.popped_out = false;
-    board.drop_highlight = false;
-    state_->settings.settings.reference_popped_out = false;
+    dock_reference_board(*state_);
     if (state_->services.save_settings_or_notify) {
       state_->services.save_settings_or_notify(*state_);
     } else {
@@ -444,6 +555,14 @@ void AppHandler::draw_popout() {
   RedrawRecord& record = popout_record_;
   if (!answer_redraw(record) || !state_) return;
   PopoutDraw drawn = popout_->presenter->draw(*state_);
+  if (drawn.unavailable) {
+    // The window never got a usable surface: it goes, the board stays docked.
+    popout_.reset();
+    popout_record_.reset();
+    popout_record_.enabled = false;
+    fail_reference_window(*drawn.unavailable);
+    return;
+  }
   if (!drawn.commands.empty()) {
     if (state_->services.execute_command) {
       for (const commands::AppCommand& command : drawn.commands) state_->services.execute_command(*state_, command);

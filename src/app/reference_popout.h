@@ -42,6 +42,9 @@ class PopoutWindow : public RedrawWindow {
   virtual std::optional<std::pair<std::int32_t, std::int32_t>> outer_position() const = 0;
   // The inner size in physical pixels.
   virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
+  // Un-minimises it and gives it the focus; asks for the user's attention
+  // when it still lacks the focus.
+  virtual void bring_to_front() = 0;
 };
 
 // What one redraw of the pop-out did.
@@ -51,6 +54,8 @@ struct PopoutDraw {
   std::uint8_t hold_reason = 0;
   std::optional<Duration> repaint_after;          // the GUI's wish for another frame
   std::vector<commands::AppCommand> commands;     // queued by the pop-out's GUI pass
+  // The window's first surface could not be set up: the notice's detail.
+  std::optional<std::string> unavailable;
 };
 
 // The pop-out's GUI and GPU side.
@@ -95,6 +100,10 @@ struct ReferenceBoardView {
 // drop highlight outlines the panel. Commands the content queues go to `commands`.
 void show_reference_board_content(ui::Ui& ui, const ReferenceBoardView& view,
                                   std::vector<commands::AppCommand>& commands);
+
+// The board back in the Reference panel: not popped out, no drop rectangle
+// or highlight, and `reference_popped_out` cleared.
+void dock_reference_board(AppState& app);
 
 // The notice body for a dropped file that is not an image.
 std::string unsupported_reference_drop_body(const std::string& path);

@@ -470,11 +470,27 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     blends.push_back(s);
   }
 
+  std::vector<VkSpecializationMapEntry> constant_entries;
+  std::vector<std::uint32_t> constant_values;
+  for (const PipelineConstant& c : descriptor.fragment_constants) {
+    for (const VkSpecializationMapEntry& seen : constant_entries) {
+      if (seen.constantID == c.id) return fail("a fragment constant id is given twice");
+    }
+    constant_entries.push_back({c.id, static_cast<std::uint32_t>(constant_values.size() * sizeof(std::uint32_t)),
+                                sizeof(std::uint32_t)});
+    constant_values.push_back(c.value);
+  }
+  VkSpecializationInfo specialization{};
+  specialization.mapEntryCount = static_cast<std::uint32_t>(constant_entries.size());
+  specialization.pMapEntries = constant_entries.data();
+  specialization.dataSize = constant_values.size() * sizeof(std::uint32_t);
+  specialization.pData = constant_values.data();
   const VkPipelineShaderStageCreateInfo stages[2] = {
       {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
        descriptor.vertex_module.impl()->module, descriptor.vertex_entry_point.c_str(), nullptr},
       {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
-       descriptor.fragment_module.impl()->module, descriptor.fragment_entry_point.c_str(), nullptr},
+       descriptor.fragment_module.impl()->module, descriptor.fragment_entry_point.c_str(),
+       constant_entries.empty() ? nullptr : &specialization},
   };
   VkPipelineVertexInputStateCreateInfo vertex_input{};
   vertex_input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;

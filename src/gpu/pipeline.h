@@ -170,6 +170,15 @@ struct ColorTargetState {
   ColorWrites write_mask = ColorWrites::all;
 };
 
+// A fragment-stage constant fixed when the pipeline is built (a
+// specialization constant: `layout(constant_id = id)` in the shader), so the
+// driver compiles the shader with the value folded in. 32-bit, read as the
+// constant's own type (bool, int or uint).
+struct PipelineConstant {
+  std::uint32_t id = 0;
+  std::uint32_t value = 0;
+};
+
 // Triangle lists, no culling, no depth or stencil, one sample.
 struct RenderPipelineDescriptor {
   std::string label;
@@ -179,6 +188,7 @@ struct RenderPipelineDescriptor {
   std::vector<VertexBufferLayout> buffers;
   ShaderModule fragment_module;
   std::string fragment_entry_point = "main";
+  std::vector<PipelineConstant> fragment_constants;  // ids unique
   std::vector<ColorTargetState> targets;
 };
 

@@ -166,6 +166,17 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
                                               const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                               const TileDrawImmediates& immediates);
 
+// The parts of the tile uniform that are the same for every tile of a
+// stroke: the stroke's blend code and kStrokeForm* flags.
+inline constexpr std::uint32_t kStrokeFormErasing = 1u;
+inline constexpr std::uint32_t kStrokeFormSmudge = 2u;
+inline constexpr std::uint32_t kStrokeFormLocked = 4u;
+inline constexpr std::uint32_t kStrokeFormIntoMask = 8u;
+struct StrokeForm {
+  std::uint32_t blend_code = 0;
+  std::uint32_t flags = 0;
+};
+
 // The resources of the active layer's draw while a stroke is live (the
 // stroke form): the stroke compose pipeline on its nine-entry layout (0
 // backdrop, 1 source, 2 sampler, 3 the per-tile uniforms with a dynamic
@@ -175,6 +186,9 @@ struct StrokeComposeExtension {
   gpu::BindGroupLayout stroke_compose_layout;
   gpu::Buffer tile_uniform_buffer;  // 64 slots of 256 bytes (ActiveLayerTileUniform)
   std::array<gpu::TextureView, 3> stroke_views;
+  // What the whole stroke shares (the tile uniform's stroke blend code and
+  // flags), from which the stroke's own compose pipeline is built.
+  StrokeForm form;
 };
 
 // draw_layer_tile_with_bind_cache, or with `stroke` the stroke form: its

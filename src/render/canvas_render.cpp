@@ -134,6 +134,7 @@ void CanvasRenderer::ensure_targets(const CanvasRenderInputs& inputs) {
   queue.submit({encoder.finish()});
   targets_ = std::move(t);
   live_filter_.emplace(device, r.pipelines);
+  compose_variants_ = ComposeVariants(device, r.pipelines.layouts.compose, r.pipelines.layouts.stroke_compose);
 }
 
 LayerStackDrawContext CanvasRenderer::make_context(const CanvasRenderInputs& inputs) {
@@ -161,6 +162,7 @@ LayerStackDrawContext CanvasRenderer::make_context(const CanvasRenderInputs& inp
   c.canvas_width = inputs.width;
   c.canvas_height = inputs.height;
   c.animation = inputs.animation;
+  c.compose_variants = &compose_variants_;
   return c;
 }
 
@@ -382,6 +384,12 @@ Status CanvasRenderer::render_canvas_dirty_tiles(const CanvasRenderInputs& input
     stroke.stroke_compose_layout = inputs.resources->pipelines.layouts.stroke_compose;
     stroke.tile_uniform_buffer = tile_uniform_buffer_;
     stroke.stroke_views = {dirty.stroke_view, dirty.stroke_view, dirty.stroke_view};
+    const ActiveLayerTileUniform shared = active_layer_tile_uniform(dirty.active, 0);
+    stroke.form.blend_code = shared.stroke_blend_code;
+    stroke.form.flags = (shared.erasing > 0.5f ? kStrokeFormErasing : 0u) |
+                        (shared.smudge_results > 0.5f ? kStrokeFormSmudge : 0u) |
+                        (shared.transparency_locked > 0.5f ? kStrokeFormLocked : 0u) |
+                        (shared.stroke_into_mask > 0.5f ? kStrokeFormIntoMask : 0u);
     sources.stroke = &stroke;
   }
   context.dirty = &sources;

@@ -171,6 +171,7 @@ class CanvasRenderer {
   std::optional<Targets> targets_;
   LayerTextures layer_textures_;
   std::optional<LiveFilterRenderer> live_filter_;
+  ComposeVariants compose_variants_;
   std::unordered_map<std::uint64_t, AdjustmentLookup> adjustment_lookups_;
   // 64 slots of 256 bytes: each dirty tile's ActiveLayerTileUniform.
   gpu::Buffer tile_uniform_buffer_;

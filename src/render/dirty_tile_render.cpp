@@ -43,7 +43,9 @@ ActiveLayerTileUniform active_layer_tile_uniform(const ActiveLayerValues& v, std
   u.clips_with_base = flag_value(v.clips_with_base);
   u.mask_enabled = flag_value(v.mask_enabled);
   u.stroke_into_mask = flag_value(v.stroke_into_mask);
-  u.stroke_blend_code = v.erasing || v.vector_stroke_layer ? 0 : blend_code_of_mode(v.stroke_blend_mode);
+  // The mask commit always lays the stroke on as Normal; so does its preview.
+  u.stroke_blend_code =
+      v.erasing || v.vector_stroke_layer || v.stroke_into_mask ? 0 : blend_code_of_mode(v.stroke_blend_mode);
   u.smudge_results = flag_value(v.smudge_results);
   return u;
 }

@@ -45,7 +45,7 @@ struct ActiveLayerValues {
   bool clips_with_base = false;
   bool mask_enabled = false;           // has a mask and it is enabled
   bool stroke_into_mask = false;
-  std::uint8_t stroke_blend_mode = 0;  // stored mode; ignored while erasing or on a vector-stroke layer
+  std::uint8_t stroke_blend_mode = 0;  // stored mode; ignored while erasing, on a vector-stroke layer or into the mask
   bool vector_stroke_layer = false;
   bool smudge_results = false;
   std::uint32_t canvas_width = 0;

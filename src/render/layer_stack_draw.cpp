@@ -94,6 +94,13 @@ TileDrawImmediates stack_draw_immediates(const LayerStackDrawContext& context, s
   return imm;
 }
 
+// The compose pipeline of a draw: its own form's when the context has them.
+const gpu::RenderPipeline& stack_compose_pipeline(const LayerStackDrawContext& context,
+                                                  const TileDrawImmediates& imm) {
+  if (context.compose_variants == nullptr) return context.tile_compose_pipeline;
+  return context.compose_variants->pipeline(nullptr, imm.mode, imm.flags, context.tile_compose_pipeline);
+}
+
 std::uint8_t stack_depth_kind(std::uint64_t depth, TileDrawKind root, TileDrawKind nested) {
   return static_cast<std::uint8_t>(depth == 0 ? root : nested);
 }
@@ -212,10 +219,18 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       dirty != nullptr ? static_cast<std::uint8_t>(TileDrawKind::layer_in_folder)
       : transformed    ? stack_depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
                        : stack_depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
+  std::optional<StrokeComposeExtension> stroke;
+  if (stroke_form) {
+    stroke = *dirty->stroke;
+    if (context.compose_variants != nullptr) {
+      stroke->stroke_compose_pipeline = context.compose_variants->pipeline(&dirty->stroke->form, imm.mode, imm.flags,
+                                                                           dirty->stroke->stroke_compose_pipeline);
+    }
+  }
   state.current_slot[d] = draw_layer_tile_with_stroke(
-      encoder, context.device, context.tile_compose_pipeline, context.tile_compose_layout, context.sampler, cache,
-      {index, tile, kind, state.current_slot[d]}, pair, state.current_slot[d], source_view, clip->view, mask.view,
-      context.compose_uniform, imm, stroke_form ? dirty->stroke : nullptr, state.uniform_slot);
+      encoder, context.device, stack_compose_pipeline(context, imm), context.tile_compose_layout, context.sampler,
+      cache, {index, tile, kind, state.current_slot[d]}, pair, state.current_slot[d], source_view, clip->view,
+      mask.view, context.compose_uniform, imm, stroke ? &*stroke : nullptr, state.uniform_slot);
   return {};
 }
 
@@ -270,7 +285,7 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
               (entry.pass_through_isolated ? kTileDrawFade : 0u);
   const gpu::TextureView& content = folder_pair.view[state.current_slot[f]];
   state.current_slot[p] = draw_layer_tile_with_bind_cache(
-      encoder, context.device, context.tile_compose_pipeline, context.tile_compose_layout, context.sampler, cache,
+      encoder, context.device, stack_compose_pipeline(context, imm), context.tile_compose_layout, context.sampler, cache,
       {entry.folder_id, tile, static_cast<std::uint8_t>(TileDrawKind::folder), state.current_slot[p]},
       pair_for_depth(context, p), state.current_slot[p], content, context.default_clip_view, mask->view,
       context.compose_uniform, imm);
@@ -431,7 +446,7 @@ Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDraw
   const gpu::TextureView& scratch = context.clip_scratch_target->view[0];
   gpu::RenderPassEncoder pass =
       encoder.begin_render_pass({"clip base", {{scratch, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
-  pass.set_pipeline(context.tile_compose_pipeline);
+  pass.set_pipeline(stack_compose_pipeline(context, imm));
   pass.set_bind_group(0, entry.group);
   pass.set_immediates(0, stack_immediate_bytes(imm));
   pass.draw(3, 1);

@@ -30,6 +30,7 @@
 #include "document/document.h"
 #include "gpu/device.h"
 #include "render/bind_cache.h"
+#include "render/compose_variants.h"
 #include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
 
@@ -132,6 +133,9 @@ struct LayerStackDrawContext {
   bool animation = false;
   // Set by the dirty-tile render only.
   const DirtyLayerSources* dirty = nullptr;
+  // The compose pipelines built for one mode and set of flags; none: every
+  // draw uses the generic pipelines above.
+  ComposeVariants* compose_variants = nullptr;
 };
 
 // The walk's working state for one tile; fresh per tile.

@@ -46,6 +46,8 @@ class PopoutWindowStub final : public PopoutWindow {
   bool minimised() const override { return is_minimised; }
   std::optional<std::pair<std::int32_t, std::int32_t>> outer_position() const override { return position; }
   std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return size; }
+  int brought_to_front = 0;
+  void bring_to_front() override { ++brought_to_front; }
 };
 
 class PresenterStub final : public PopoutPresenter {
@@ -193,6 +195,42 @@ TEST_F(PopoutEventsTest, GeometryIsRememberedAndCloseReturnsTheBoard) {
 // A redraw runs the pop-out's pass and its commands; a hold from the
 // presentation keeps further redraws back until input marks the window, and
 // an occluded window draws nothing.
+// Requests once the window exists: another open changes nothing, bring to
+// front raises it, close docks the board; without a window, bringing to
+// front does nothing.
+TEST_F(PopoutEventsTest, RequestsActOnTheOpenWindow) {
+  handler_->apply_reference_window_request({0, 0, 0}, nullptr);
+  EXPECT_EQ(handler_->popout()->window.get(), window_.get());
+  EXPECT_EQ(window_->brought_to_front, 0);
+  handler_->apply_reference_window_request({2, 0, 0}, nullptr);
+  EXPECT_EQ(window_->brought_to_front, 1);
+  app().shell.reference.drop_rect = std::array<float, 4>{1, 2, 3, 4};
+  handler_->apply_reference_window_request({3, 0, 0}, nullptr);
+  EXPECT_EQ(handler_->popout(), nullptr);
+  EXPECT_FALSE(app().shell.reference.popped_out);
+  EXPECT_FALSE(app().shell.reference.drop_rect.has_value());
+  EXPECT_FALSE(app().settings.settings.reference_popped_out);
+  EXPECT_EQ(saves_, 1);
+  handler_->apply_reference_window_request({2, 0, 0}, nullptr);
+  EXPECT_EQ(window_->brought_to_front, 1);
+}
+
+// A window whose surface cannot be set up goes again; the board stays in
+// the panel and the notice says why.
+TEST_F(PopoutEventsTest, UnusableSurfaceDocksTheBoardWithANotice) {
+  presenter_->next.unavailable = "The graphics adapter did not report a usable Reference window configuration. "
+                                 "Keep using the Reference panel.";
+  event(WindowEventKind::redraw_requested);
+  EXPECT_EQ(handler_->popout(), nullptr);
+  EXPECT_FALSE(app().shell.reference.popped_out);
+  EXPECT_FALSE(app().settings.settings.reference_popped_out);
+  ASSERT_TRUE(app().notice.has_value());
+  EXPECT_EQ(app().notice->title, "Reference window unavailable");
+  EXPECT_EQ(app().notice->body,
+            "Your references are still in the Reference panel.\n\nThe graphics adapter did not report a usable "
+            "Reference window configuration. Keep using the Reference panel.");
+}
+
 TEST_F(PopoutEventsTest, RedrawsRunThePassAndArePaced) {
   presenter_->next.commands = {commands::AppCommand{40, {}}};
   event(WindowEventKind::redraw_requested);

@@ -256,6 +256,11 @@ TEST_F(PipelineTest, RefusedPipelinesGroupsAndDrawsAreReported) {
   wrong_entry.targets = {{TextureFormat::rgba8_unorm, std::nullopt, ColorWrites::all}};
   EXPECT_FALSE(device_.create_render_pipeline(wrong_entry).is_valid());
   expect_one_error(ErrorType::validation, "\"vs_main\" is not in the module");
+  RenderPipelineDescriptor twice_constant = wrong_entry;
+  twice_constant.vertex_entry_point = "main";
+  twice_constant.fragment_constants = {{0, 1}, {0, 2}};
+  EXPECT_FALSE(device_.create_render_pipeline(twice_constant).is_valid());
+  expect_one_error(ErrorType::validation, "constant id is given twice");
   EXPECT_FALSE(group_for(unsampled).is_valid());
   expect_one_error(ErrorType::validation, "lacks texture_binding");
   EXPECT_FALSE(device_.create_pipeline_layout({"big", {}, 132}).is_valid());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/bind_cache.h"
+#include "render/compose_variants.h"
 #include "render/pipeline_test_support.h"
 
 namespace tamsel::render {
@@ -126,7 +127,9 @@ TEST_F(CompositorTest, PageTileComposedIntoAnRgba16fTargetMatchesTheCpuReference
 }
 
 // Every blend mode, drawn through the bind cache with the layer-tile compose
-// pipeline on a small canvas, against the CPU reference.
+// pipeline on a small canvas, against the CPU reference: by the generic
+// pipeline, and by the mode's own form, given a wrong mode in its immediates
+// (its fixed mode must win, or the form was not built with its constants).
 TEST_F(CompositorTest, EveryBlendModeMatchesTheCpuReferenceOnASmallCanvas) {
   StartupPipelines pipelines = build_startup_pipelines();
   constexpr std::uint32_t kSide = 48;
@@ -152,19 +155,23 @@ TEST_F(CompositorTest, EveryBlendModeMatchesTheCpuReferenceOnASmallCanvas) {
   queue_.write_buffer(uniform, 0, bytes_of(table));
   DestinationPair targets = create_tile_target_pair(device_, kSide);
   BindCache cache;
+  ComposeVariants variants(device_, pipelines.layouts.compose, pipelines.layouts.stroke_compose);
 
+  for (const bool fixed : {false, true})
   for (int code = 0; code < kBlendModeCount; ++code) {
     const BlendMode mode = *blend_mode_from_code(code);
-    SCOPED_TRACE(blend_mode_name(mode));
+    SCOPED_TRACE(std::string(blend_mode_name(mode)) + (fixed ? " (own form)" : " (generic)"));
+    const gpu::RenderPipeline& pipeline =
+        fixed ? variants.pipeline(nullptr, code, 0, pipelines.pipeline(1)) : pipelines.pipeline(1);
     queue_.write_texture({targets.texture[0], 0, {}}, backdrop_texels, {0, kSide * 8, 0}, {kSide, kSide, 1});
     TileDrawImmediates immediates;
-    immediates.mode = code;
+    immediates.mode = fixed ? (code + 1) % kBlendModeCount : code;
     immediates.opacity = code % 2 == 0 ? 1.0f : 0.7f;
     immediates.canvas_origin[0] = 96;
     immediates.canvas_origin[1] = 32;
     gpu::CommandEncoder encoder = device_.create_command_encoder("mode");
     const std::uint32_t slot = draw_layer_tile_with_bind_cache(
-        encoder, device_, pipelines.pipeline(1), pipelines.layouts.compose, samplers_.nearest, cache,
+        encoder, device_, pipeline, pipelines.layouts.compose, samplers_.nearest, cache,
         {0, 0, 0, 0}, targets, 0, source_view, blank.create_view(), blank.create_view(), uniform, immediates);
     ASSERT_EQ(slot, 1u);
     queue_.submit({encoder.finish()});
@@ -188,6 +195,7 @@ TEST_F(CompositorTest, EveryBlendModeMatchesTheCpuReferenceOnASmallCanvas) {
         << ", source " << int{source_bytes[where * 4]} << " " << int{source_bytes[where * 4 + 1]} << " "
         << int{source_bytes[where * 4 + 2]} << " " << int{source_bytes[where * 4 + 3]};
   }
+  EXPECT_EQ(variants.size(), std::size_t(kBlendModeCount));
 }
 
 }  // namespace

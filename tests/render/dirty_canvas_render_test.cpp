@@ -70,7 +70,7 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
 
   // An opaque bottom layer, the active layer (pixels in tile 0 only, so the
   // stroke also paints where it has none) and a layer above it.
-  void build_document(document::BlendMode active_mode, float active_opacity, bool lock) {
+  void build_document(document::BlendMode active_mode, float active_opacity, bool lock, bool masked = false) {
     doc_ = {};
     doc_.grid_tile_count = kDirtySlots;
     doc_.grid_columns = kDirtyColumns;
@@ -87,6 +87,11 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     doc_.layers[1].blend_mode = active_mode;
     doc_.layers[1].opacity = active_opacity;
     doc_.layers[1].alpha_locked = lock;
+    // A mask with a grey tile over tile 0 and none (white) over tile 1.
+    if (masked) {
+      doc_.layers[1].mask =
+          document::LayerMask{document::TileSlots{tiles_->solid_color_tile({0.2, 0.2, 0.2, 1.0}), nullptr}, true};
+    }
     doc_.layers[2].blend_mode = document::BlendMode::screen;
     doc_.layers[2].opacity = 0.6f;
     doc_.active_layer = 1;
@@ -111,6 +116,8 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     d.active.layer_blend_mode = static_cast<std::uint8_t>(active.blend_mode);
     d.active.layer_opacity = active.opacity;
     d.active.transparency_locked = active.alpha_locked;
+    d.active.mask_enabled = active.mask && active.mask->enabled;
+    d.active.stroke_into_mask = d.active.mask_enabled && into_mask_;
     d.active.stroke_blend_mode = stroke_mode;
     d.active.canvas_width = kDirtyW;
     d.active.canvas_height = kDirtyH;
@@ -139,6 +146,7 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
   gpu::Texture stroke_, selection_;
   document::Document doc_;
   document::EditHistory history_;
+  bool into_mask_ = false;
 };
 
 int dirty_worst_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
@@ -163,15 +171,20 @@ TEST_F(DirtyCanvasRenderTest, ALiveStrokeRendersAsTheCommittedStrokeWill) {
     float layer_opacity;
     bool lock;
     std::uint8_t stroke_mode;
+    bool into_mask = false;
   };
   const Case cases[] = {{document::BlendMode::normal, 1.0f, false, 0},
                         {document::BlendMode::multiply, 0.7f, false, 3},
                         {document::BlendMode::normal, 1.0f, true, 0},
-                        {document::BlendMode::overlay, 0.5f, false, 12}};
+                        {document::BlendMode::overlay, 0.5f, false, 12},
+                        // Painting the layer's mask: the live form against the mask commit.
+                        {document::BlendMode::normal, 1.0f, false, 0, true},
+                        {document::BlendMode::multiply, 0.8f, false, 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "layer mode " << int(c.layer_mode) << ", stroke mode " << int(c.stroke_mode)
-                                      << (c.lock ? ", locked" : ""));
-    build_document(c.layer_mode, c.layer_opacity, c.lock);
+                                      << (c.lock ? ", locked" : "") << (c.into_mask ? ", into the mask" : ""));
+    build_document(c.layer_mode, c.layer_opacity, c.lock, c.into_mask);
+    into_mask_ = c.into_mask;
     ASSERT_TRUE(full_render().ok());
     // The stroke's bounds as the frame takes them from the damage bounds.
     invalidation_.damage_bounds.tracking = true;
@@ -197,6 +210,8 @@ TEST_F(DirtyCanvasRenderTest, ALiveStrokeRendersAsTheCommittedStrokeWill) {
                                invalidation_,
                                {}};
     commit.stroke_blend_mode = c.stroke_mode;
+    commit.mask_editing_mode = c.into_mask;
+    commit.active_layer_mask_edit = c.into_mask;
     Status committed = commit_stroke_tiles_to_active_target(commit, tiles);
     ASSERT_TRUE(committed.ok()) << committed.error().message;
     ++doc_.revision;

@@ -39,6 +39,10 @@ TEST(DirtyTileRenderTest, ActiveLayerUniformOfATile) {
   EXPECT_EQ(active_layer_tile_uniform(v, 0).stroke_blend_code, 1u);
   v.erasing = true;
   EXPECT_EQ(active_layer_tile_uniform(v, 0).stroke_blend_code, 0u);
+  // A stroke into the mask previews as the mask commit lays it on: Normal.
+  v.erasing = false;
+  v.stroke_into_mask = true;
+  EXPECT_EQ(active_layer_tile_uniform(v, 0).stroke_blend_code, 0u);
 }
 
 TEST(DirtyTileRenderTest, SessionLayerOpacityFollowsTheAnimationKey) {

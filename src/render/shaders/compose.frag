@@ -20,7 +20,7 @@ float decode_level(float stored) {
 // A source texel: stored bytes (read as unorm) decoded, or a composite as it is.
 vec4 read_source_texel(ivec2 p) {
   const vec4 stored = texelFetch(source_texture, p, 0);
-  if ((imm.flags & kFlagRawSource) != 0u) return stored;
+  if ((draw_flags() & kFlagRawSource) != 0u) return stored;
   return vec4(decode_level(stored.r), decode_level(stored.g), decode_level(stored.b),
               round(clamp(stored.a, 0.0, 1.0) * 255.0) / 255.0);
 }
@@ -30,10 +30,10 @@ void main() {
   const vec4 backdrop = texelFetch(backdrop_texture, p, 0);
   const vec4 source = tinted(read_source_texel(p + imm.source_origin));
   const float coverage = tile_coverage(p);
-  if ((imm.flags & kFlagFade) != 0u) {
+  if ((draw_flags() & kFlagFade) != 0u) {
     out_color = round_to_half(fade_pixel(backdrop, source, coverage, imm.opacity));
   } else {
     out_color = round_to_half(
-        compose_pixel(backdrop, source, coverage, imm.opacity, imm.mode, uvec2(imm.canvas_origin + p)));
+        compose_pixel(backdrop, source, coverage, imm.opacity, draw_mode(), uvec2(imm.canvas_origin + p)));
   }
 }

@@ -22,8 +22,8 @@ vec4 looked_up(vec4 backdrop) {
 void main() {
   const ivec2 p = ivec2(gl_FragCoord.xy);
   const vec4 backdrop = texelFetch(backdrop_texture, p, 0);
-  const vec4 adjusted = (imm.flags & kFlagRawSource) != 0u ? texelFetch(source_texture, p + imm.source_origin, 0)
+  const vec4 adjusted = (draw_flags() & kFlagRawSource) != 0u ? texelFetch(source_texture, p + imm.source_origin, 0)
                                                             : looked_up(backdrop);
   out_color = round_to_half(
-      compose_pixel(backdrop, adjusted, tile_coverage(p), imm.opacity, imm.mode, uvec2(imm.canvas_origin + p)));
+      compose_pixel(backdrop, adjusted, tile_coverage(p), imm.opacity, draw_mode(), uvec2(imm.canvas_origin + p)));
 }

@@ -30,6 +30,17 @@ const uint kFlagRawSource = 32u;  // the source is a composite (linear colour), 
 const uint kFlagFade = 64u;       // cross-fade from the backdrop to the source (a pass-through
                                   // folder composed over a copy of its backdrop)
 
+// A pipeline built for one form of draw fixes the mode and the flags as
+// constants, so the driver compiles that form's path alone: a CPU driver runs
+// every branch of a shader for every pixel (the blend switch included) unless
+// the branch folds away. The generic pipeline (kFixedForm false) reads both
+// from the immediates.
+layout(constant_id = 0) const bool kFixedForm = false;
+layout(constant_id = 1) const int kFixedMode = 0;
+layout(constant_id = 2) const uint kFixedFlags = 0u;
+int draw_mode() { return kFixedForm ? kFixedMode : imm.mode; }
+uint draw_flags() { return kFixedForm ? kFixedFlags : imm.flags; }
+
 layout(set = 0, binding = 0) uniform texture2D backdrop_texture;
 layout(set = 0, binding = 1) uniform texture2D source_texture;
 layout(set = 0, binding = 2) uniform sampler tile_sampler;
@@ -44,13 +55,13 @@ vec4 read_page_texel(ivec2 p) { return decode_page_texel(texelFetch(source_textu
 
 float tile_coverage(ivec2 p) {
   float coverage = 1.0;
-  if ((imm.flags & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
-  if ((imm.flags & kFlagMask) != 0u) coverage *= texelFetch(mask_texture, p + imm.mask_origin, 0).r;
+  if ((draw_flags() & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
+  if ((draw_flags() & kFlagMask) != 0u) coverage *= texelFetch(mask_texture, p + imm.mask_origin, 0).r;
   return coverage;
 }
 
 vec4 tinted(vec4 source) {
-  if ((imm.flags & kFlagTint) == 0u) return source;
+  if ((draw_flags() & kFlagTint) == 0u) return source;
   return vec4(mix(source.rgb, imm.tint.rgb * source.a, clamp(imm.tint.a, 0.0, 1.0)), source.a);
 }
 

@@ -28,6 +28,20 @@ layout(set = 0, binding = 3) uniform ActiveLayerTileUniform {
 } tile;
 layout(set = 0, binding = 6) uniform texture2D stroke_texture;
 
+// What stays the same for the whole stroke, fixed as constants in the
+// stroke's own pipeline (see compose_common.glsl) so its blend switch and
+// unused paths fold away; the generic pipeline reads the tile uniform.
+// Stroke flags: 1 erasing, 2 Smudge, 4 Lock Transparency, 8 into the mask.
+layout(constant_id = 3) const bool kFixedStroke = false;
+layout(constant_id = 4) const uint kFixedStrokeCode = 0u;
+layout(constant_id = 5) const uint kFixedStrokeFlags = 0u;
+uint stroke_code() { return kFixedStroke ? kFixedStrokeCode : tile.stroke_blend_code; }
+bool stroke_flag(uint bit, float value) { return kFixedStroke ? (kFixedStrokeFlags & bit) != 0u : value > 0.5; }
+bool stroke_erasing() { return stroke_flag(1u, tile.erasing); }
+bool stroke_smudging() { return stroke_flag(2u, tile.smudge_results); }
+bool stroke_locked() { return stroke_flag(4u, tile.transparency_locked); }
+bool stroke_into_mask() { return stroke_flag(8u, tile.stroke_into_mask); }
+
 // Blend codes skip Pass Through (stored mode 26): codes 26..29 are modes 27..30.
 int stroke_stored_mode(uint code) { return code < 26u ? int(code) : int(code) + 1; }
 
@@ -56,15 +70,15 @@ vec4 live_stroke(ivec2 q) {
 vec4 stroke_over(vec4 destination, vec4 stroke, ivec2 q) {
   const float opacity = clamp(tile.stroke_opacity, 0.0, 1.0);
   vec4 result;
-  if (tile.erasing > 0.5) {
+  if (stroke_erasing()) {
     result = destination * (1.0 - stroke.a * opacity);
-  } else if (tile.smudge_results > 0.5) {
+  } else if (stroke_smudging()) {
     result = mix(destination, stroke, opacity);
   } else {
-    result = compose_pixel(destination, stroke, 1.0, opacity, stroke_stored_mode(tile.stroke_blend_code),
+    result = compose_pixel(destination, stroke, 1.0, opacity, stroke_stored_mode(stroke_code()),
                            uvec2(max(q, ivec2(0))));
   }
-  if (tile.transparency_locked > 0.5 && tile.stroke_into_mask < 0.5) {
+  if (stroke_locked() && !stroke_into_mask()) {
     const vec3 straight = result.a > 0.0 ? clamp(result.rgb / result.a, 0.0, 1.0) : vec3(0.0);
     result = vec4(straight * destination.a, destination.a);
   }
@@ -77,17 +91,23 @@ void main() {
   const vec4 backdrop = texelFetch(backdrop_texture, p, 0);
   vec4 source = decode_stroke_texel(texelFetch(source_texture, p + imm.source_origin, 0));
   float coverage = 1.0;
-  if ((imm.flags & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
-  float mask = (imm.flags & kFlagMask) != 0u ? texelFetch(mask_texture, p + imm.mask_origin, 0).r : 1.0;
-  if ((imm.flags & kFlagStroke) != 0u) {
+  if ((draw_flags() & kFlagClip) != 0u) coverage *= texelFetch(clip_texture, p + imm.clip_origin, 0).a;
+  float mask = (draw_flags() & kFlagMask) != 0u ? texelFetch(mask_texture, p + imm.mask_origin, 0).r : 1.0;
+  if ((draw_flags() & kFlagStroke) != 0u) {
     const vec4 stroke = live_stroke(q);
-    if (tile.stroke_into_mask > 0.5) {
+    if (stroke_into_mask()) {
       // A mask is grey and opaque: the stroke's lightness becomes its value.
-      mask = round(clamp(lum(stroke_over(vec4(vec3(mask), 1.0), stroke, q).rgb), 0.0, 1.0) * 255.0) / 255.0;
+      // The mask commit stores it as a page stores colour (blended in linear
+      // light, written sRGB-encoded) and the composite reads the stored byte
+      // as coverage, so the old value is decoded first and the new one
+      // encoded: a grey stroke of byte 128 leaves a mask of 128.
+      const vec4 old_mask = vec4(vec3(srgb_to_linear(mask)), 1.0);
+      const float value = clamp(lum(stroke_over(old_mask, stroke, q).rgb), 0.0, 1.0);
+      mask = round(linear_to_srgb(value) * 255.0) / 255.0;
     } else {
       source = as_stored(stroke_over(source, stroke, q));
     }
   }
   source = tinted(source);
-  out_color = round_to_half(compose_pixel(backdrop, source, coverage * mask, imm.opacity, imm.mode, uvec2(q)));
+  out_color = round_to_half(compose_pixel(backdrop, source, coverage * mask, imm.opacity, draw_mode(), uvec2(q)));
 }
