@@ -481,6 +481,14 @@ void Context::begin_frame(RawInput raw) {
     m.atlas_ppp = ppp;
     m.atlas_dirty = true;
   }
+  const bool pointer_reset = std::exchange(m.pointer_reset_pending, false);
+  if (pointer_reset) {
+    for (bool& d : m.input.down_) d = false;
+    m.input.press_origin_.reset();
+    for (Impl::ClickTrack& ct : m.clicks) ct = {};
+    m.drag_id.reset();
+    m.drag_active = false;
+  }
   m.feed_input(raw);
   if (m.atlas_dirty) m.rebuild_atlas();
   m.log_building.clear();
@@ -493,6 +501,7 @@ void Context::begin_frame(RawInput raw) {
     m.repaint_after.reset();
   }
   ImGui::NewFrame();
+  if (pointer_reset) ImGui::ClearActiveID();
   m.in_frame = true;
 }
 
@@ -566,6 +575,14 @@ FrameOutput Context::end_frame() {
     if (!out.repaint_after_seconds || s < *out.repaint_after_seconds) out.repaint_after_seconds = s;
   };
   if (!m.queued_events.empty() || m.atlas_dirty) want(0.0);
+  // A window, popup or tooltip that appeared this frame is measured before it
+  // is shown: one more frame shows it, also when no input comes.
+  for (const ImGuiWindow* w : g.Windows) {
+    if (w->Active && w->HiddenFramesCannotSkipItems > 0 && !(w->Flags & ImGuiWindowFlags_ChildWindow)) {
+      want(0.0);
+      break;
+    }
+  }
   if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) {
     const auto& cursor = m.style_ptr->visuals.text_cursor;
     if (cursor.blink) want(cursor.on_duration);
@@ -590,6 +607,8 @@ FrameOutput Context::end_frame() {
   m.log_building = WidgetLog();
   return out;
 }
+
+void Context::reset_pointer_state() { impl_->pointer_reset_pending = true; }
 
 TexturesDelta Context::all_textures() const {
   TexturesDelta d;
@@ -790,6 +809,23 @@ void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)
 }
 
 bool Context::any_modal_open() const { return !impl_->open_modals.empty(); }
+
+bool Context::is_layer_at(Pos2 p, std::optional<Id> excluded) const {
+  if (any_modal_open()) return true;
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  const ImGuiContext& g = *impl_->imgui;
+  const std::string excluded_name = excluded ? bridge::labelled_id("", *excluded) : std::string();
+  // Front to back: the first window that takes input at p decides.
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    const ImGuiWindow* w = g.Windows[i];
+    if (!w->WasActive || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+    if (w->ParentWindow && (w->Flags & ImGuiWindowFlags_ChildWindow)) continue;  // inside its parent
+    if (!from_im(w->Rect()).contains(p)) continue;
+    if (std::strncmp(w->Name, "###tamsel_background", 20) == 0) return false;
+    return excluded_name.empty() || excluded_name != w->Name;
+  }
+  return false;
+}
 
 void Context::open_popup(Id id) {
   const ImGuiContextScope imgui_scope(impl_->imgui);

@@ -120,10 +120,19 @@ class Context {
   // frame in which this is called; closed by no longer calling it.
   void modal(Id id, std::string_view title, const std::function<void(Ui&)>& add_contents);
   bool any_modal_open() const;
+  // Hit order of the last frame: true when a window, area, popup or modal
+  // other than the background lies at `p` (the topmost such layer that takes
+  // input), leaving out the area `excluded` when given. While a modal is open
+  // every point counts, as the modal blocks what is under it.
+  bool is_layer_at(Pos2 p, std::optional<Id> excluded = std::nullopt) const;
   // Popups opened with open_popup are shown by Ui::popup until closed.
   void open_popup(Id id);
   void close_popup(Id id);
   bool is_popup_open(Id id) const;
+
+  // Forgets, from the next frame on, every held button, press, click count
+  // and drag: no widget stays pressed or dragged.
+  void reset_pointer_state();
 
   // ---- state
   InputState& input();

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/dock_layout.h"
 #include "settings/settings.h"
+#include "ui/geometry.h"
 #include "ui/texture_store.h"
 
 namespace tamsel::ui {
@@ -20,6 +22,27 @@ namespace tamsel::ui {
 inline constexpr std::uint8_t kNoFilterDialog = 255;
 
 enum class WorkspaceMode : std::uint8_t { illustration = 0, vector = 1, animation = 2 };
+
+// Whether the left dock area is shown: never, always, or only in a window
+// wider than 1180 points.
+enum class LeftPanelsMode : std::uint8_t { hidden = 0, shown = 1, responsive = 2 };
+
+// Where the last UI pass put the canvas and the dock areas (points; empty
+// rectangles when a piece was not laid out), for input routing and the
+// dragging of panels between the docks.
+struct ShellAreas {
+  Rect canvas_area = Rect::nothing();
+  Rect left_dock_rect = Rect::nothing();
+  Rect main_dock_rect = Rect::nothing();
+  bool left_dock_shown = false;
+};
+
+// The prompt that names a workspace: a new one (no present name) or a rename.
+struct WorkspaceNamePrompt {
+  std::string typed_name;
+  std::optional<std::string> present_name;
+  bool open = false;
+};
 
 // Display and snapping switches of the canvas and the tool strip.
 struct ViewPreferences {
@@ -91,6 +114,24 @@ struct ShellState {
   // to exactly one UI pass and clears it.
   bool ui_request_539 = false;
   bool ui_request_541 = false;
+
+  // ---- the main window's frame around the canvas
+  // The two dock areas: main on the right, left on the left.
+  settings::DockState main_dock = settings::DockState::from_tabs({});
+  settings::DockState left_dock = settings::DockState::from_tabs({});
+  LeftPanelsMode left_panels_mode = LeftPanelsMode::responsive;
+  // Canvas Focus (Hide Panels): no bar, strip or dock is shown.
+  bool canvas_focus = false;
+  // A height the timeline panel takes for one frame (a double click on its
+  // top edge fits it to its content), and its height and wanted extra of the
+  // last frame (points).
+  std::optional<float> timeline_height_request;
+  float timeline_height = 0.0f;
+  float timeline_fit_extra = 0.0f;
+  ShellAreas areas;
+  // An address to open in the web browser at the next UI pass.
+  std::optional<std::string> pending_link;
+  WorkspaceNamePrompt workspace_name_prompt;
 };
 
 }  // namespace tamsel::ui
