@@ -9,6 +9,7 @@
 
 #include "i18n/language.h"
 #include "ui/fonts.h"
+#include "ui/shell/root_requests.h"
 #include "ui/shell/root_ui.h"
 #include "ui/shell/root_ui_pass.h"
 #include "ui/input.h"
@@ -99,11 +100,23 @@ RootUi shell_root_ui(ui::shell::RootHooks hooks) {
   };
 }
 
-GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root)
-    : device_(std::move(device)), clock_(&clock), start_(clock.now()), root_(std::move(root)) {
-  ctx_.set_fonts(ui::install_ui_fonts());
+void open_link_in_browser(const std::string& address) {
+  if (SDL_OpenURL(address.c_str()) != 0) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "could not open a link in the browser: %s", SDL_GetError());
+  }
+}
+
+GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root, LinkOpener open_link)
+    : device_(std::move(device)),
+      clock_(&clock),
+      start_(clock.now()),
+      root_(std::move(root)),
+      open_link_(std::move(open_link)) {
+  reinstall_ui_fonts();
   set_palette(ui::default_theme_palette());
 }
+
+void GuiPass::reinstall_ui_fonts() { ctx_.set_fonts(ui::install_ui_fonts()); }
 
 void GuiPass::set_palette(const ui::ThemePalette& palette) {
   if (palette_ && *palette_ == palette) return;
@@ -145,6 +158,12 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
   merge_texture_changes(pending_textures_, std::move(out.textures));
   if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+  // A link the UI or a command asked for (only plain https addresses go out).
+  if (inputs.shell) {
+    if (std::optional<std::string> link = ui::shell::take_openable_link(*inputs.shell); link && open_link_) {
+      open_link_(*link);
+    }
+  }
   wants_pointer_ = out.wants_pointer_input;
   wants_keyboard_ = out.wants_keyboard_input;
 

@@ -51,9 +51,15 @@ ui::shell::RootHooks default_root_hooks();
 // stored into the shell state behind the inputs.
 RootUi shell_root_ui(ui::shell::RootHooks hooks = default_root_hooks());
 
+// Opens an address in the user's web browser.
+using LinkOpener = std::function<void(const std::string&)>;
+// The system's browser (the address as one argument of its launcher).
+void open_link_in_browser(const std::string& address);
+
 class GuiPass final : public ui::UiPass {
  public:
-  GuiPass(gpu::Device device, const Clock& clock, RootUi root = shell_root_ui());
+  GuiPass(gpu::Device device, const Clock& clock, RootUi root = shell_root_ui(),
+          LinkOpener open_link = open_link_in_browser);
   ~GuiPass() override;
 
   // ---- the frame's view
@@ -68,6 +74,9 @@ class GuiPass final : public ui::UiPass {
 
   // Installs the theme palette in the context's style (nothing when it is the current one).
   void set_palette(const ui::ThemePalette& palette);
+  // Builds the UI font set again (after a change of the UI language); the
+  // next pass draws with it.
+  void reinstall_ui_fonts();
 
   // ---- input
   // A window event for the next pass; whether the GUI takes it from the
@@ -102,6 +111,7 @@ class GuiPass final : public ui::UiPass {
   const Clock* clock_;
   Instant start_;
   RootUi root_;
+  LinkOpener open_link_;
 
   std::vector<ui::InputEvent> pending_events_;
   ui::Modifiers modifiers_;

@@ -40,7 +40,8 @@ class GuiPassTest : public ::testing::Test {
       o.default_size = ui::Vec2{200.0f, 100.0f};
       ctx.window(ui::Id::from_name("tool_window"), "Tool window", o, [](ui::Ui& ui) { ui.label("Body"); });
     };
-    gui_ = std::make_unique<GuiPass>(gpu::Device{}, clock_, shell_root_ui(std::move(hooks)));
+    gui_ = std::make_unique<GuiPass>(gpu::Device{}, clock_, shell_root_ui(std::move(hooks)),
+                                     [this](const std::string& link) { opened_.push_back(link); });
     // The first passes bake the fonts and measure the bars; then it settles.
     last_ = run();
     for (int i = 0; i < 8 && last_.repaint_after; ++i) last_ = run();
@@ -52,6 +53,7 @@ class GuiPassTest : public ::testing::Test {
   ui::UiPassInputs inputs_;
   std::unique_ptr<GuiPass> gui_;
   ui::UiPassOutput last_;
+  std::vector<std::string> opened_;
 };
 
 TEST_F(GuiPassTest, HandsTheFrameTheQueuedCommandsAndTheCanvasAreaInPixels) {
@@ -92,6 +94,18 @@ TEST_F(GuiPassTest, PointsOverPanelsAndWindowsBelongToTheUiAndAPressOnAPanelStay
   run();
   EXPECT_FALSE(gui_->window_event(gui_test_button(true)).consumed);
   EXPECT_FALSE(gui_->window_event(gui_test_button(false)).consumed);
+}
+
+TEST_F(GuiPassTest, APendingLinkIsOpenedOnceAndAnUnsafeOneIsDropped) {
+  start(1.0f);
+  shell_.pending_link = "https://tamsel.app/manual/";
+  run();
+  run();
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://tamsel.app/manual/"});
+  shell_.pending_link = "file:///etc/passwd";
+  run();
+  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_FALSE(shell_.pending_link);
 }
 
 }  // namespace
