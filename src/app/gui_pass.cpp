@@ -91,8 +91,11 @@ RootUi shell_root_ui(ui::shell::RootHooks hooks) {
   return [hooks = std::move(hooks)](ui::Context& ctx, const ui::UiPassInputs& inputs) {
     ui::shell::RootFrameContext frame = ui::shell::make_root_frame_context(inputs, ui::theme_palette(ctx));
     ui::shell::show_main_window_ui(ctx, frame, hooks);
-    if (inputs.shell) ui::shell::store_root_frame_results(frame, *inputs.shell);
     RootUiLayout layout;
+    if (inputs.shell) {
+      ui::shell::store_root_frame_results(frame, *inputs.shell);
+      if (hooks.finish_pass) layout.repaint_now = hooks.finish_pass(ctx, frame, *inputs.shell);
+    }
     layout.covered = std::move(frame.covered);
     layout.commands = std::move(frame.commands);
     if (frame.canvas_area.is_positive()) layout.canvas_area = frame.canvas_area;
@@ -152,6 +155,7 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   } else {
     calibration_escape_ = false;
   }
+  if (inputs.shell) inputs.shell->calibration_escape_pressed = calibration_escape_;
   calibration_latch_ = inputs.pen_calibration_open;
   // The draw data of the previous pass goes with its frame.
   output_.reset();
@@ -175,7 +179,8 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
     const ui::Rect& a = *layout_.canvas_area;
     result.canvas_rect = {a.min.x * ppp, a.min.y * ppp, a.width() * ppp, a.height() * ppp};
   }
-  result.repaint_after = gui_repaint_delay(out.repaint_after_seconds);
+  result.repaint_after = layout_.repaint_now ? std::optional<Duration>(Duration::zero())
+                                            : gui_repaint_delay(out.repaint_after_seconds);
   output_ = std::move(out);
   output_width_ = inputs.surface_width;
   output_height_ = inputs.surface_height;

@@ -37,6 +37,7 @@ struct RootUiLayout {
   std::vector<ui::Rect> covered;
   std::vector<commands::AppCommand> commands;
   std::optional<ui::Rect> canvas_area;
+  bool repaint_now = false;  // e.g. the dock layout changed
 };
 
 using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&)>;

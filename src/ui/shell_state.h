@@ -129,6 +129,9 @@ struct ShellState {
   float timeline_height = 0.0f;
   float timeline_fit_extra = 0.0f;
   ShellAreas areas;
+  // This pass's input held a press of Escape that the pen pressure
+  // calibration took from the UI (its cancel).
+  bool calibration_escape_pressed = false;
   // An address to open in the web browser at the next UI pass.
   std::optional<std::string> pending_link;
   WorkspaceNamePrompt workspace_name_prompt;

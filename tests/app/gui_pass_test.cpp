@@ -40,6 +40,9 @@ class GuiPassTest : public ::testing::Test {
       o.default_size = ui::Vec2{200.0f, 100.0f};
       ctx.window(ui::Id::from_name("tool_window"), "Tool window", o, [](ui::Ui& ui) { ui.label("Body"); });
     };
+    hooks.finish_pass = [this](ui::Context&, ui::shell::RootFrameContext&, ui::ShellState&) {
+      return std::exchange(dock_changed_, false);
+    };
     gui_ = std::make_unique<GuiPass>(gpu::Device{}, clock_, shell_root_ui(std::move(hooks)),
                                      [this](const std::string& link) { opened_.push_back(link); });
     // The first passes bake the fonts and measure the bars; then it settles.
@@ -54,6 +57,7 @@ class GuiPassTest : public ::testing::Test {
   std::unique_ptr<GuiPass> gui_;
   ui::UiPassOutput last_;
   std::vector<std::string> opened_;
+  bool dock_changed_ = false;
 };
 
 TEST_F(GuiPassTest, HandsTheFrameTheQueuedCommandsAndTheCanvasAreaInPixels) {
@@ -106,6 +110,27 @@ TEST_F(GuiPassTest, APendingLinkIsOpenedOnceAndAnUnsafeOneIsDropped) {
   run();
   EXPECT_EQ(opened_.size(), 1u);
   EXPECT_FALSE(shell_.pending_link);
+}
+
+TEST_F(GuiPassTest, AChangedDockLayoutWantsTheNextFrameAtOnce) {
+  start(1.0f);
+  dock_changed_ = true;
+  EXPECT_EQ(run().repaint_after, Duration::zero());
+  EXPECT_FALSE(run().repaint_after);
+}
+
+TEST_F(GuiPassTest, UnderCalibrationEscapeIsTakenFromTheUiAndReported) {
+  start(1.0f);
+  inputs_.pen_calibration_open = true;
+  platform::WindowEvent esc(1, platform::WindowEventKind::key_input);
+  esc.key.code = platform::key::escape;
+  esc.key.pressed = true;
+  gui_->window_event(esc);
+  run();
+  EXPECT_TRUE(shell_.calibration_escape_pressed);
+  EXPECT_TRUE(gui_->calibration_escape_pressed());
+  run();
+  EXPECT_FALSE(shell_.calibration_escape_pressed) << "one pass only";
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ struct RootFrameContext {
   const UiPassInputs* inputs = nullptr;
   ThemePalette theme;
   bool pen_calibration_open = false;
+  // Escape was pressed while the calibration window was open (its cancel).
+  bool calibration_escape_pressed = false;
   HomeView home_view;
   BookView book_view;
   LeftPanelsMode left_panels_mode = LeftPanelsMode::responsive;
@@ -123,6 +125,10 @@ struct RootHooks {
   WindowStep hosted_dialogs;   // prompts, modal dialogs and tool windows
   WindowStep canvas_overlays;  // everything drawn over the canvas area
   WindowStep last_hosted_windows;  // background-work wait, pen pressure calibration
+  // After the pass, with its results stored in the shell state: tidying of the
+  // dock states and the dragging of panels between them. Returns true when the
+  // dock layout changed (the next frame is wanted at once).
+  std::function<bool(Context&, RootFrameContext&, ShellState&)> finish_pass;
 };
 
 }  // namespace tamsel::ui::shell

@@ -189,6 +189,7 @@ RootFrameContext make_root_frame_context(const UiPassInputs& inputs, const Theme
   // One tab per open document until the tab list of several documents lands.
   f.document_tab_count = inputs.home.document_or_book_open ? 1 : 0;
   if (ShellState* shell = inputs.shell) {
+    f.calibration_escape_pressed = shell->calibration_escape_pressed;
     f.home_view.home_screen_open = shell->home_visible;
     f.home_view.home_dismissible = inputs.home.document_or_book_open;
     f.book_view.book_screen_shown = inputs.book.book_open && shell->overview;
