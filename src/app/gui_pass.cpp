@@ -227,12 +227,12 @@ void GuiPass::use_device(gpu::Device device) {
 
 bool GuiPass::over_ui_points(ui::Pos2 p) const {
   return std::any_of(layout_.covered.begin(), layout_.covered.end(), [p](const ui::Rect& r) { return r.contains(p); }) ||
-         ctx_.is_layer_at(p);
+         ctx_.is_layer_at(p, ui::shell::kCanvasOverlayAreaId);
 }
 
 bool GuiPass::is_screen_point_over_ui(double x, double y) const {
   const auto p = ui::Pos2{static_cast<float>(x / pixels_per_point_), static_cast<float>(y / pixels_per_point_)};
-  return press_on_ui_ || over_ui_points(p) || ctx_.is_layer_at(p) || wants_pointer_;
+  return press_on_ui_ || over_ui_points(p) || wants_pointer_;
 }
 
 bool GuiPass::any_popup_open() const { return ctx_.any_modal_open(); }

@@ -744,7 +744,7 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
   ImGui::End();
 }
 
-void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents) {
+void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGui::SetNextWindowPos(to_im(pos));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -752,6 +752,7 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
   ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                            ImGuiWindowFlags_NoBackground;
   if (order == Order::background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+  if (!senses_input) flags |= ImGuiWindowFlags_NoInputs;
   ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr, flags);
   ImGui::PopStyleVar(2);
   if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -818,7 +819,8 @@ bool Context::is_layer_at(Pos2 p, std::optional<Id> excluded) const {
   // Front to back: the first window that takes input at p decides.
   for (int i = g.Windows.Size - 1; i >= 0; --i) {
     const ImGuiWindow* w = g.Windows[i];
-    if (!w->WasActive || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+    // Between frames `Active` tells whether the window was shown in the last one.
+    if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
     if (w->ParentWindow && (w->Flags & ImGuiWindowFlags_ChildWindow)) continue;  // inside its parent
     if (!from_im(w->Rect()).contains(p)) continue;
     if (std::strncmp(w->Name, "###tamsel_background", 20) == 0) return false;

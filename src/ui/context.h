@@ -112,7 +112,9 @@ class Context {
   // The whole screen, behind every window: the root UI of a pass.
   void background(const std::function<void(Ui&)>& add_contents);
   // A free-floating layer at `pos` without decoration, sized by its contents.
-  void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents);
+  // A layer that does not sense input lets the pointer through to what is
+  // under it (paint-only layers such as the canvas overlays).
+  void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input = true);
   // A movable window with a title. Returns false when it is hidden or collapsed
   // (the contents then did not run).
   bool window(Id id, std::string_view title, const WindowOptions& options, const std::function<void(Ui&)>& add_contents);

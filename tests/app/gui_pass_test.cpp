@@ -39,6 +39,10 @@ class GuiPassTest : public ::testing::Test {
       o.default_pos = ui::Pos2{600.0f, 300.0f};
       o.default_size = ui::Vec2{200.0f, 100.0f};
       ctx.window(ui::Id::from_name("tool_window"), "Tool window", o, [](ui::Ui& ui) { ui.label("Body"); });
+      // The canvas overlays' area lies over the whole canvas and takes no input.
+      const ui::Rect area = f.canvas_area;
+      ctx.area(ui::shell::kCanvasOverlayAreaId, area.min, ui::Order::middle,
+               [area](ui::Ui& ui) { ui.allocate_space(area.size()); }, false);
     };
     hooks.finish_pass = [this](ui::Context&, ui::shell::RootFrameContext&, ui::ShellState&) {
       return std::exchange(dock_changed_, false);
@@ -96,6 +100,7 @@ TEST_F(GuiPassTest, PointsOverPanelsAndWindowsBelongToTheUiAndAPressOnAPanelStay
   // Pressed on the canvas: the canvas keeps it.
   EXPECT_FALSE(gui_->window_event(gui_test_move(canvas.x * 2.0, canvas.y * 2.0)).consumed);
   run();
+  EXPECT_FALSE(gui_->is_screen_point_over_ui(canvas.x * 2.0, canvas.y * 2.0));
   EXPECT_FALSE(gui_->window_event(gui_test_button(true)).consumed);
   EXPECT_FALSE(gui_->window_event(gui_test_button(false)).consumed);
 }

@@ -293,6 +293,8 @@ TEST_F(FacadeTest, LayerAtPointFollowsDrawOrderExclusionAndModals) {
     ui.ctx().area(Id::from_name("toolbar"), {200, 200}, Order::foreground,
                   [](Ui& a) { a.allocate_space({100, 40}); });
     ui.ctx().area(overlay, {400, 200}, Order::middle, [](Ui& a) { a.allocate_space({100, 40}); });
+    ui.ctx().area(Id::from_name("paint_only"), {600, 200}, Order::foreground,
+                  [](Ui& a) { a.allocate_space({100, 40}); }, false);
     if (modal) ui.ctx().modal(Id::from_name("dialog"), "Dialog", [](Ui& m) { m.label("Sure?"); });
   });
   drive_->steps(2);
@@ -300,6 +302,7 @@ TEST_F(FacadeTest, LayerAtPointFollowsDrawOrderExclusionAndModals) {
   EXPECT_FALSE(ctx_.is_layer_at({20, 500})) << "the background is not a layer";
   EXPECT_TRUE(ctx_.is_layer_at({420, 210}));
   EXPECT_FALSE(ctx_.is_layer_at({420, 210}, overlay)) << "the excluded area lets the point through";
+  EXPECT_FALSE(ctx_.is_layer_at({620, 210})) << "a layer that senses no input is looked through";
   modal = true;
   drive_->steps(2);
   EXPECT_TRUE(ctx_.is_layer_at({20, 500}));

@@ -28,6 +28,10 @@
 
 namespace tamsel::ui::shell {
 
+// The area over the canvas that the canvas overlays paint into. It takes no
+// input, so input routing looks through it to the canvas.
+inline constexpr Id kCanvasOverlayAreaId = Id::from_name("canvas_overlay_painter");
+
 // Width of the root UI above which the responsive left panels are shown.
 inline constexpr float kWideWindowWidth = 1180.0f;
 
