@@ -18,6 +18,23 @@ float root_panel_clamp(float size, float lo, float hi) {
   return std::max(lo, std::min(size, std::max(lo, hi)));
 }
 
+// A panel's edge that faces the free region, from its top or left end, and
+// the unit vector that points from it into the panel.
+struct RootPanelEdge {
+  Pos2 a, b;
+  Vec2 inward;
+};
+
+RootPanelEdge root_panel_inner_edge(Rect r, PanelSide side) {
+  switch (side) {
+    case PanelSide::top: return {{r.min.x, r.max.y}, {r.max.x, r.max.y}, {0.0f, -1.0f}};
+    case PanelSide::bottom: return {{r.min.x, r.min.y}, {r.max.x, r.min.y}, {0.0f, 1.0f}};
+    case PanelSide::left: return {{r.max.x, r.min.y}, {r.max.x, r.max.y}, {-1.0f, 0.0f}};
+    case PanelSide::right: break;
+  }
+  return {{r.min.x, r.min.y}, {r.min.x, r.max.y}, {1.0f, 0.0f}};
+}
+
 Color32 root_panel_fade(const Ui& ui, Color32 c) {
   return ui.is_enabled() ? c : c.gamma_multiply(ui.visuals().disabled_alpha);
 }
@@ -94,15 +111,9 @@ Rect PanelLayout::show(const PanelSpec& spec, const std::function<void(Ui&)>& bo
   const Rect used = root_panel_body(root, spec.id, rect, spec.frame, body);
 
   // The separator line on the edge that faces the free region.
-  const Stroke line{1.0f, root_panel_fade(root, spec.separator)};
-  Pos2 a, b;
-  switch (spec.side) {
-    case PanelSide::top: a = {rect.min.x, rect.max.y - 0.5f}; b = {rect.max.x, rect.max.y - 0.5f}; break;
-    case PanelSide::bottom: a = {rect.min.x, rect.min.y + 0.5f}; b = {rect.max.x, rect.min.y + 0.5f}; break;
-    case PanelSide::left: a = {rect.max.x - 0.5f, rect.min.y}; b = {rect.max.x - 0.5f, rect.max.y}; break;
-    case PanelSide::right: a = {rect.min.x + 0.5f, rect.min.y}; b = {rect.min.x + 0.5f, rect.max.y}; break;
-  }
-  root.painter().line_segment(a, b, line);
+  const RootPanelEdge edge = root_panel_inner_edge(rect, spec.side);
+  root.painter().line_segment(edge.a + edge.inward * 0.5f, edge.b + edge.inward * 0.5f,
+                              {1.0f, root_panel_fade(root, spec.separator)});
 
   float next = size;
   if (!spec.default_size) {
@@ -112,25 +123,15 @@ Rect PanelLayout::show(const PanelSpec& spec, const std::function<void(Ui&)>& bo
     if (std::fabs(next - size) > 0.5f) root.ctx().request_repaint();
   }
   if (spec.resizable && spec.min_size < spec.max_size) {
-    const float half = kPanelResizeGrip * 0.5f;
-    Rect grip;
-    switch (spec.side) {
-      case PanelSide::top: grip = {{rect.min.x, rect.max.y - half}, {rect.max.x, rect.max.y + half}}; break;
-      case PanelSide::bottom: grip = {{rect.min.x, rect.min.y - half}, {rect.max.x, rect.min.y + half}}; break;
-      case PanelSide::left: grip = {{rect.max.x - half, rect.min.y}, {rect.max.x + half, rect.max.y}}; break;
-      case PanelSide::right: grip = {{rect.min.x - half, rect.min.y}, {rect.min.x + half, rect.max.y}}; break;
-    }
+    const Vec2 across{std::fabs(edge.inward.x) * kPanelResizeGrip * 0.5f,
+                      std::fabs(edge.inward.y) * kPanelResizeGrip * 0.5f};
+    const Rect grip{edge.a - across, edge.b + across};
     const Response r = root.interact(grip, mem_id.with("resize"), Sense::drag_only());
     root.record_widget(r, "interact", spec.id, std::to_string(size));
     if (r.dragged()) {
+      // Dragging the edge away from the panel's inside makes it larger.
       const Vec2 d = r.drag_delta();
-      switch (spec.side) {
-        case PanelSide::top: next += d.y; break;
-        case PanelSide::bottom: next -= d.y; break;
-        case PanelSide::left: next += d.x; break;
-        case PanelSide::right: next -= d.x; break;
-      }
-      next = root_panel_clamp(next, spec.min_size, spec.max_size);
+      next = root_panel_clamp(next - (d.x * edge.inward.x + d.y * edge.inward.y), spec.min_size, spec.max_size);
     }
   }
   memory.insert(mem_id, RootPanelMemory{next});

@@ -8,6 +8,7 @@
 #include "i18n/language.h"
 #include "ui/headless.h"
 #include "ui/shell/root_bars.h"
+#include "ui/shell/root_panels.h"
 #include "ui/shell/root_ui.h"
 #include "ui/widgets/theme.h"
 
@@ -169,6 +170,26 @@ TEST_F(RootUiTest, CanvasAreaIsWhatPanelsLeaveLessScrollbarStripsWithADocument) 
   EXPECT_FLOAT_EQ(reduced.max.x, full.max.x - kScrollbarStrip);
   EXPECT_LT(reduced.max.y, full.max.y);
   for (const Rect& r : frame_.covered) EXPECT_FALSE(r.intersects(reduced)) << "no panel covers the canvas";
+}
+
+// Dragging a panel's inner edge away from it widens it, within its range,
+// and the panel keeps the width; the canvas area gives the room.
+TEST_F(RootUiTest, PanelsResizeByTheirInnerEdgeWithinTheirRange) {
+  shell_.main_dock = DockState::from_tabs({PanelTab::Color});
+  start();
+  const Id strip = panel_memory_id(kToolStripId).with("resize");
+  const Id dock = panel_memory_id(kMainDockPanelId).with("resize");
+  ASSERT_TRUE(drive_->drag(strip, {40.0f, 0.0f}));
+  drive_->step();
+  EXPECT_FLOAT_EQ(rects_["tool_strip"].width() + 12.0f, 92.0f) << "52 and the 40 dragged";
+  ASSERT_TRUE(drive_->drag(dock, {60.0f, 0.0f}));
+  drive_->step();
+  EXPECT_FLOAT_EQ(rects_["main_dock"].width(), 244.0f) << "304 less 60";
+  ASSERT_TRUE(drive_->drag(dock, {300.0f, 0.0f}));
+  drive_->step();
+  EXPECT_FLOAT_EQ(rects_["main_dock"].width(), 220.0f) << "not below its minimum";
+  EXPECT_FLOAT_EQ(shell_.areas.canvas_area.max.x, 1400.0f - 220.0f);
+  EXPECT_FLOAT_EQ(shell_.areas.canvas_area.min.x, 92.0f);
 }
 
 TEST(RootTimelineFit, ClampsBetweenMinimumAndSeventyPercentOfTheScreen) {
