@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench_gpu_device.h"
+#include "bench_ui_context.h"
 #include "ui/context_impl.h"
 #include "ui/gui_renderer.h"
 #include "ui/ui.h"
@@ -65,22 +66,10 @@ void thousand_widgets(Ui& ui, WidgetState& s) {
 }
 
 RawInput screen_input(double time) {
-  RawInput raw;
-  raw.screen_size = {kWidth, kHeight};
-  raw.time = time;
-  raw.events.push_back(PointerMoved{{kWidth * 0.5f, kHeight * 0.5f}});
-  return raw;
+  return bench::screen_frame_input({kWidth, kHeight}, {kWidth * 0.5f, kHeight * 0.5f}, time);
 }
 
-Context& themed_context() {
-  static Context* ctx = [] {
-    auto* c = new Context();
-    c->set_fonts(install_ui_fonts());
-    apply_theme_palette_to_style(default_theme_palette(), *c);
-    return c;
-  }();
-  return *ctx;
-}
+Context& themed_context() { return bench::themed_ui_context(); }
 
 void BM_UiPass1000Widgets(benchmark::State& state) {
   Context& ctx = themed_context();

@@ -33,6 +33,7 @@
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
+#include "ui/shell/thumb_textures.h"
 #include "ui/widgets/theme.h"
 
 namespace tamsel::app {
@@ -154,6 +155,8 @@ struct AppState {
   PenPressure pen_pressure;
   // The UI's colours (the dark palette until a theme is applied).
   ui::ThemePalette current_palette = ui::default_theme_palette();
+  // The preview textures panels and the home screen draw (layer, cel, Book page, home, brush...).
+  ui::ThumbnailTextureStores thumbnails;
   AppTimers timers;
   FrameState frame;
   BackgroundWork background;

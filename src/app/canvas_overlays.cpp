@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/shell/overlay_paint.h"
+
 namespace tamsel::app {
 
 namespace {
@@ -16,6 +18,13 @@ ui::ScreenPoint CanvasToScreen::map(float x, float y) const {
   const auto p = document::canvas_point_to_view(view, overlay_viewport_side(viewport[2]),
                                                 overlay_viewport_side(viewport[3]), canvas_width, canvas_height, x, y);
   return {viewport[0] + static_cast<float>(p[0]), viewport[1] + static_cast<float>(p[1])};
+}
+
+std::array<float, 2> CanvasToScreen::unmap(float x, float y) const {
+  const auto p = document::view_point_to_canvas(view, overlay_viewport_side(viewport[2]),
+                                                overlay_viewport_side(viewport[3]), canvas_width, canvas_height,
+                                                x - viewport[0], y - viewport[1]);
+  return {static_cast<float>(p[0]), static_cast<float>(p[1])};
 }
 
 float CanvasToScreen::scale() const {
@@ -115,6 +124,69 @@ std::vector<ui::ColorizeStrokeOverlay> collect_colorize_strokes(const document::
     out.push_back({to_screen(*tool.pending_stroke), color, tool.width * scale, true});
   }
   return out;
+}
+
+ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& overlays, const CanvasToScreen& m,
+                                                 const ui::ViewPreferences& view, commands::ToolId tool) {
+  using ui::shell::OverlayPoint;
+  const auto point = [](const ui::ScreenPoint& p) { return OverlayPoint{p[0], p[1]}; };
+  ui::shell::CanvasFrameInputs in;
+  const float w = static_cast<float>(m.canvas_width), h = static_cast<float>(m.canvas_height);
+  in.canvas_corners = {point(m.map(0, 0)), point(m.map(w, 0)), point(m.map(w, h)), point(m.map(0, h))};
+  for (std::size_t i = 0; i < std::min(overlays.guide_count, in.guide_segments.size()); ++i) {
+    const ui::GuideOverlay& g = overlays.guides[i];
+    in.guide_segments[i] = {g.start[0], g.start[1], g.end[0], g.end[1], ui::shell::kGuideSegmentPresent};
+  }
+  in.view_pan = {m.view.pan_x, m.view.pan_y};
+  in.view_zoom = m.view.scale_x;
+  in.view_rotation = m.view.rotation;
+  in.view_flip_horizontal = m.view.mirror_x;
+  in.view_flip_vertical = m.view.mirror_y;
+
+  // The axis runs from the centre towards the far point, which the symmetry
+  // tool turns to rotate the guide.
+  in.symmetry_centre = point(overlays.symmetry.centre);
+  in.symmetry_handle = point(overlays.symmetry.far_point);
+  const float ax = overlays.symmetry.far_point[0] - overlays.symmetry.centre[0];
+  const float ay = overlays.symmetry.far_point[1] - overlays.symmetry.centre[1];
+  const float len = std::hypot(ax, ay);
+  if (std::isnormal(len)) in.symmetry_axis = {ax / len, ay / len};
+
+  const auto& vp = overlays.vanishing_points;
+  in.vanishing_point_1_present = vp[0].present;
+  in.vanishing_point_1 = point(vp[0].point);
+  in.vanishing_point_2_tag = vp[1].present ? 1 : 0;
+  in.vanishing_point_2 = point(vp[1].point);
+  in.vanishing_point_3_tag = vp[2].present ? 1 : 0;
+  in.vanishing_point_3 = point(vp[2].point);
+
+  const ui::RulerOverlay& ruler = overlays.ruler;
+  in.ruler_start = point(ruler.screen[0]);
+  in.ruler_end = point(ruler.screen[1]);
+  in.ruler_kind = ruler.kind <= 4 ? static_cast<ui::shell::RulerKind>(ruler.kind) : ui::shell::RulerKind::none;
+  in.ruler_on_layer = ruler.kind != 0;
+  in.ruler_visible = ruler.shown;
+  in.ruler_tool_active = tool >= kFirstRulerTool && tool <= kLastRulerTool;
+
+  in.grid_visible = view.grid_on;
+  in.grid_spacing = view.grid_spacing;
+  in.canvas_width = m.canvas_width;
+  in.canvas_height = m.canvas_height;
+  in.screen_pixels_per_canvas_pixel = m.scale();
+  return in;
+}
+
+std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
+                                                           float ppp) {
+  const float s = ui::shell::overlay_safe_ppp(ppp);
+  std::array<ui::shell::OverlayPoint, 4> quad;
+  const ui::Pos2 corners[4] = {canvas_area.left_top(), canvas_area.right_top(), canvas_area.right_bottom(),
+                               canvas_area.left_bottom()};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto p = m.unmap(corners[i].x * s, corners[i].y * s);
+    quad[i] = {p[0], p[1]};
+  }
+  return quad;
 }
 
 }  // namespace tamsel::app

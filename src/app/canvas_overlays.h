@@ -19,6 +19,8 @@
 #include "commands/tool_state.h"
 #include "document/document.h"
 #include "document/geometry_ops.h"
+#include "ui/shell/overlay_frame.h"
+#include "ui/shell_state.h"
 #include "ui/ui_pass_inputs.h"
 
 namespace tamsel::app {
@@ -32,6 +34,8 @@ struct CanvasToScreen {
   std::array<float, 4> viewport{};
 
   ui::ScreenPoint map(float x, float y) const;
+  // The inverse: a window pixel in canvas pixels (not clamped to the canvas).
+  std::array<float, 2> unmap(float x, float y) const;
   // Window pixels per canvas pixel along the viewport's width (1 when that is
   // not a normal positive number).
   float scale() const;
@@ -102,5 +106,18 @@ const document::Layer* governing_colorize_layer(const document::Document& doc);
 std::vector<ui::ColorizeStrokeOverlay> collect_colorize_strokes(const document::Document* doc, bool tool_current,
                                                                 const ColorizeToolSource& tool,
                                                                 const CanvasToScreen& m);
+
+// The guides' part of the canvas overlays' frame record, from this frame's
+// overlay geometry (already on the screen), the view and the grid switches.
+// The switches that the symmetry, perspective and ruler tools own (mirror
+// kind, spoke and fan counts, perspective mode, editing states) stay at
+// "off" until those tools lend them.
+ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& overlays, const CanvasToScreen& m,
+                                                 const ui::ViewPreferences& view, commands::ToolId tool);
+
+// The corners of the canvas area (points, `ppp` window pixels each) in
+// canvas pixels: what the canvas scrollbars show as the visible part.
+std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
+                                                           float ppp);
 
 }  // namespace tamsel::app

@@ -9,7 +9,6 @@
 
 #include "i18n/language.h"
 #include "ui/fonts.h"
-#include "ui/shell/root_requests.h"
 #include "ui/shell/root_ui.h"
 #include "ui/shell/root_ui_pass.h"
 #include "ui/input.h"
@@ -98,6 +97,7 @@ RootUi shell_root_ui(ui::shell::RootHooks hooks) {
     }
     layout.covered = std::move(frame.covered);
     layout.commands = std::move(frame.commands);
+    layout.link_to_open = std::move(frame.link_to_open);
     if (frame.canvas_area.is_positive()) layout.canvas_area = frame.canvas_area;
     return layout;
   };
@@ -162,12 +162,8 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
   merge_texture_changes(pending_textures_, std::move(out.textures));
   if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
-  // A link the UI or a command asked for (only plain https addresses go out).
-  if (inputs.shell) {
-    if (std::optional<std::string> link = ui::shell::take_openable_link(*inputs.shell); link && open_link_) {
-      open_link_(*link);
-    }
-  }
+  // A link the dialog host took from the shell state and let through.
+  if (layout_.link_to_open && open_link_) open_link_(*layout_.link_to_open);
   wants_pointer_ = out.wants_pointer_input;
   wants_keyboard_ = out.wants_keyboard_input;
 

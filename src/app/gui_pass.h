@@ -38,6 +38,7 @@ struct RootUiLayout {
   std::vector<commands::AppCommand> commands;
   std::optional<ui::Rect> canvas_area;
   bool repaint_now = false;  // e.g. the dock layout changed
+  std::optional<std::string> link_to_open;
 };
 
 using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&)>;

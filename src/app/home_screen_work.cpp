@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
-#include "document/format/zip_container.h"
+#include "ui/shell/home_view.h"
 
 namespace tamsel::app {
 
@@ -22,11 +22,7 @@ std::optional<std::uint64_t> backfill_file_size(const std::filesystem::path& pat
 
 }  // namespace
 
-std::string recent_book_display_name(const std::filesystem::path& path) {
-  const std::filesystem::path name = path.filename();
-  const std::string text = name.empty() ? path.native() : name.stem().native();
-  return format::utf8_lossy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
+std::string recent_book_display_name(const std::filesystem::path& path) { return ui::home_display_name(path); }
 
 std::vector<ui::RecentBookRow> recent_book_rows(const std::vector<std::filesystem::path>& recent_books) {
   std::vector<ui::RecentBookRow> rows;
@@ -127,6 +123,7 @@ ui::HomeInputs gather_home_inputs(AppState& app) {
   in.last_open_dir = s.last_open_dir;
   in.not_animation_document = !document_shown(app) || app.shell.workspace_mode != ui::WorkspaceMode::animation;
   in.show_intro = !s.home_intro_dismissed && s.home_recent.empty();
+  in.last_canvas = s.last_canvas;
   return in;
 }
 

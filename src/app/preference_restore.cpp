@@ -11,6 +11,7 @@
 #include "settings/gather.h"
 #include "settings/recent_lists.h"
 #include "settings/settings_file.h"
+#include "ui/shell/theme_ops.h"
 
 namespace tamsel::app {
 
@@ -127,6 +128,10 @@ paint::BrushLibraryLoad PreferenceOwners::load_brush_library() {
   const fs::file_status status = fs::symlink_status(*folder / "brushes.dat", ec);
   if (ec || !fs::exists(status)) return std::monostate{};
   return paint::BrushLibraryProtected{paint::BrushLibraryProtected::Reason::unreadable, 0};
+}
+
+void PreferenceOwners::apply_custom_theme(AppState& app, const settings::CustomTheme& theme) {
+  app.current_palette = ui::derive_custom_theme_palette(theme);
 }
 
 PreferenceOwners& HandlerServices::preference_owners() {

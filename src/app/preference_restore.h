@@ -56,7 +56,7 @@ class PreferenceOwners {
   virtual void restore_raster_tool_layout(AppState&, const settings::ToolLayout&) {}
   virtual void restore_vector_tool_layout(AppState&, const settings::ToolLayout&) {}
   // Shell themes: a palette derived from the custom colours.
-  virtual void apply_custom_theme(AppState&, const settings::CustomTheme&) {}
+  virtual void apply_custom_theme(AppState&, const settings::CustomTheme&);
   // Shortcut table: the stored bindings over the defaults.
   virtual void restore_shortcut_bindings(AppState&, const std::map<std::string, std::string>&) {}
   // Brush store: the user's library from "brushes.dat". Until this program

@@ -33,6 +33,22 @@ ToolId parse_tool_name(std::string_view name) {
   return found == kToolNameTable.end() ? kToolBrush : static_cast<ToolId>(found - kToolNameTable.begin());
 }
 
+std::optional<ToolId> find_tool_name(std::string_view name) {
+  const auto* found = std::find(kToolNameTable.begin(), kToolNameTable.end(), name);
+  if (found == kToolNameTable.end()) return std::nullopt;
+  return static_cast<ToolId>(found - kToolNameTable.begin());
+}
+
+settings::ToolLayout tool_layout_to_names(const ToolLayout& layout) {
+  settings::ToolLayout names;
+  names.reserve(layout.size());
+  for (const auto& slot : layout) {
+    auto& out = names.emplace_back();
+    for (ToolId tool : slot) out.emplace_back(tool_name(tool));
+  }
+  return names;
+}
+
 ToolLayout default_raster_tool_layout() {
   return {{0},  {1},  {2},  {3},  {4},  {5},          {7, 8},
           {9, 10, 11, 12}, {15}, {18}, {16, 17},     {23}, {19, 20, 21, 22},

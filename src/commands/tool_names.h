@@ -3,10 +3,12 @@
 // strips. Pure data; any thread.
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "commands/tool_state.h"
+#include "settings/settings.h"
 
 namespace tamsel::commands {
 
@@ -25,6 +27,10 @@ std::string_view tool_name(ToolId tool);
 // The id whose name equals `name` exactly; "Blur" gives Smudge and any other
 // text Brush (stored names of older versions fall back to the default tool).
 ToolId parse_tool_name(std::string_view name);
+// The id whose name is exactly `name`, or none (saved tool strips drop such names).
+std::optional<ToolId> find_tool_name(std::string_view name);
+// The layout's slots as lists of tool names, in the same order (the settings' form).
+settings::ToolLayout tool_layout_to_names(const ToolLayout& layout);
 
 // The default raster strip (20 slots) and vector strip (15 slots).
 ToolLayout default_raster_tool_layout();

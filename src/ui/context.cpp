@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/utf.h"
 #include "i18n/builtin_catalogues.h"
@@ -496,6 +497,8 @@ void Context::begin_frame(RawInput raw) {
   m.focus_at_frame_start = m.focus;
   m.focus_claimed_press = false;
   m.copied_text.clear();
+  m.cursor_icon.reset();
+  m.open_urls.clear();
   {
     std::lock_guard lock(m.repaint_mutex);
     m.repaint_after.reset();
@@ -603,6 +606,9 @@ FrameOutput Context::end_frame() {
   const bool over_window = g.HoveredWindow && !is_background(g.HoveredWindow);
   out.wants_pointer_input = over_window || g.HoveredId != 0 || widget_held;
   out.copied_text = std::move(m.copied_text);
+  out.cursor_icon = std::exchange(m.cursor_icon, std::nullopt);
+  out.open_urls = std::move(m.open_urls);
+  m.open_urls.clear();
   m.log_last = std::move(m.log_building);
   m.log_building = WidgetLog();
   return out;
@@ -710,6 +716,9 @@ void Context::copy_text(std::string text) {
 }
 void Context::set_clipboard_text(std::string text) { impl_->clipboard = std::move(text); }
 
+void Context::set_cursor_icon(CursorIcon icon) { impl_->cursor_icon = icon; }
+void Context::open_url(std::string url) { impl_->open_urls.push_back(std::move(url)); }
+
 // ---------------------------------------------------------------- containers
 
 namespace {
@@ -745,8 +754,13 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
 }
 
 void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input) {
+  area_pivoted(id, pos, {0.0f, 0.0f}, order, add_contents, senses_input);
+}
+
+Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents,
+                           bool senses_input) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
-  ImGui::SetNextWindowPos(to_im(pos));
+  ImGui::SetNextWindowPos(to_im(pos), ImGuiCond_Always, to_im(pivot));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
@@ -758,23 +772,67 @@ void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>&
   if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   Ui ui = ui_for_current_window(*this, id, true);
   add_contents(ui);
+  const Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
   ImGui::End();
+  return rect;
 }
+
+Painter Context::layer_painter(Id id, Order order, Rect clip) {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(to_im(impl_->input.screen_size_));
+  ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr,
+               kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGuiWindow* layer = ImGui::GetCurrentWindow();
+  ImGui::End();
+  if (order == Order::foreground) {
+    ImGui::BringWindowToDisplayFront(layer);
+  } else {
+    // Directly above the background window, below every area and window.
+    ImGui::BringWindowToDisplayBack(layer);
+    if (ImGuiWindow* root = ImGui::FindWindowByName("###tamsel_background")) ImGui::BringWindowToDisplayBack(root);
+  }
+  return Painter(*this, layer->DrawList, clip);
+}
+
+bool Context::pointer_over_floating_layer() const {
+  const ImGuiWindow* w = impl_->imgui->HoveredWindow;
+  return w && (w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) == 0;
+}
+
 
 bool Context::window(Id id, std::string_view title, const WindowOptions& o, const std::function<void(Ui&)>& add_contents) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
   if (o.open && !*o.open) return false;
-  if (o.default_pos) ImGui::SetNextWindowPos(to_im(*o.default_pos), ImGuiCond_FirstUseEver);
+  const auto pivot_of = [](Align a) { return a == Align::min ? 0.0f : a == Align::center ? 0.5f : 1.0f; };
+  const ImVec2 pivot{pivot_of(o.pivot.x), pivot_of(o.pivot.y)};
+  if (o.anchor) {
+    const Rect screen = impl_->input.screen_rect();
+    const Pos2 at{screen.min.x + screen.width() * pivot_of(o.anchor->x) + o.anchor_offset.x,
+                  screen.min.y + screen.height() * pivot_of(o.anchor->y) + o.anchor_offset.y};
+    ImGui::SetNextWindowPos(to_im(at), ImGuiCond_Always, pivot);
+  } else if (o.default_pos) {
+    ImGui::SetNextWindowPos(to_im(*o.default_pos), ImGuiCond_FirstUseEver, pivot);
+  }
   if (o.default_size) ImGui::SetNextWindowSize(to_im(*o.default_size), ImGuiCond_FirstUseEver);
+  if (o.default_width && !o.default_size) ImGui::SetNextWindowSize({*o.default_width, 0.0f}, ImGuiCond_FirstUseEver);
+  if (o.max_width) {
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {o.max_width ? *o.max_width : FLT_MAX, FLT_MAX},
+                                        nullptr, nullptr);
+  }
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
   if (!o.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
   if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
+  if (!o.movable || o.anchor) flags |= ImGuiWindowFlags_NoMove;
+
   if (!o.collapsible) flags |= ImGuiWindowFlags_NoCollapse;
   if (o.auto_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
   if (o.menu_bar) flags |= ImGuiWindowFlags_MenuBar;
   if (!o.scroll) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
   impl_->note_missing_glyphs(ImGui::GetFont(), title);
   const bool shown = ImGui::Begin(bridge::labelled_id(title, id).c_str(), o.open, flags);
+  if (o.foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   Rect rect = bridge::from_im(ImGui::GetCurrentWindow()->Rect());
   impl_->log_building.add({id, "window", std::string(title), rect, true, ImGui::IsWindowHovered(), false,
                            ImGui::IsWindowFocused(), shown ? "open" : "collapsed"});
@@ -825,6 +883,16 @@ bool Context::is_layer_at(Pos2 p, std::optional<Id> excluded) const {
     if (!from_im(w->Rect()).contains(p)) continue;
     if (std::strncmp(w->Name, "###tamsel_background", 20) == 0) return false;
     return excluded_name.empty() || excluded_name != w->Name;
+  }
+  return false;
+}
+
+bool Context::any_popup_open() const {
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  const ImGuiContext& g = *impl_->imgui;
+  for (const ImGuiPopupData& p : g.OpenPopupStack) {
+    // Modal dialogs are popups to the toolkit, but not the kind asked about here.
+    if (!p.Window || !(p.Window->Flags & ImGuiWindowFlags_Modal)) return true;
   }
   return false;
 }

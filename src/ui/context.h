@@ -27,6 +27,7 @@
 #include "ui/id.h"
 #include "ui/input.h"
 #include "ui/memory.h"
+#include "ui/painter.h"
 #include "ui/style.h"
 #include "ui/texture_store.h"
 #include "ui/widget_log.h"
@@ -64,6 +65,24 @@ struct DrawData {
   std::size_t total_indices = 0;
 };
 
+// The look of the system pointer over the window.
+enum class CursorIcon : std::uint8_t {
+  arrow,
+  none,  // hidden
+  text,
+  crosshair,
+  pointing_hand,
+  grab,
+  grabbing,
+  move,
+  resize_horizontal,
+  resize_vertical,
+  resize_nwse,
+  resize_nesw,
+  not_allowed,
+};
+inline constexpr std::uint8_t kCursorIconCount = 13;
+
 struct FrameOutput {
   DrawData draw;
   // Uploads and releases for the renderer (the font atlas travels as texture
@@ -74,6 +93,10 @@ struct FrameOutput {
   bool wants_pointer_input = false;   // the pointer is over a UI window or a widget is held
   bool wants_keyboard_input = false;  // a text field has focus
   std::string copied_text;            // text the UI put on the clipboard this frame
+  // The pointer look the UI asked for this frame; none leaves the window's pointer alone.
+  std::optional<CursorIcon> cursor_icon;
+  // Web addresses the UI asked to open in the user's browser, in order.
+  std::vector<std::string> open_urls;
 };
 
 struct WindowOptions {
@@ -87,6 +110,16 @@ struct WindowOptions {
   bool scroll = false;     // a scroll bar when the contents are taller than the window
   // When set, the title bar shows a close button that clears it; a false value hides the window.
   bool* open = nullptr;
+  // Which point of the window lies at `default_pos` (or at the anchor).
+  Align2 pivot = Align2::left_top();
+  // Placed every frame at this point of the screen plus `anchor_offset` (with
+  // `pivot` on it) and not movable; `default_pos` is then ignored.
+  std::optional<Align2> anchor;
+  Vec2 anchor_offset;
+  bool movable = true;
+  std::optional<float> default_width;
+  std::optional<float> max_width;
+  bool foreground = false;  // in front of ordinary windows and areas drawn before it
 };
 
 enum class Order : std::uint8_t { background, middle, foreground };
@@ -115,6 +148,15 @@ class Context {
   // A layer that does not sense input lets the pointer through to what is
   // under it (paint-only layers such as the canvas overlays).
   void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input = true);
+  // The same, placed so that its point `pivot` (0..1 of its size on each axis)
+  // lies at `pos`; returns the rectangle it covers.
+  Rect area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents,
+                    bool senses_input = true);
+  // A painter for a full-screen layer of its own under `id` that takes no
+  // input, clipped to `clip`: in the middle order it lies directly above the
+  // background (so every area and window paints over it), in the foreground
+  // order above everything shown so far. Paint it in every frame it is wanted.
+  Painter layer_painter(Id id, Order order, Rect clip);
   // A movable window with a title. Returns false when it is hidden or collapsed
   // (the contents then did not run).
   bool window(Id id, std::string_view title, const WindowOptions& options, const std::function<void(Ui&)>& add_contents);
@@ -127,6 +169,8 @@ class Context {
   // input), leaving out the area `excluded` when given. While a modal is open
   // every point counts, as the modal blocks what is under it.
   bool is_layer_at(Pos2 p, std::optional<Id> excluded = std::nullopt) const;
+  // A popup (a menu, a combo box's list, a context menu) is open.
+  bool any_popup_open() const;
   // Popups opened with open_popup are shown by Ui::popup until closed.
   void open_popup(Id id);
   void close_popup(Id id);
@@ -173,6 +217,13 @@ class Context {
   // are queued for the next atlas build).
   bool has_glyphs(std::string_view text, const FontId& font);
 
+  // True when the pointer lies over a window or an area that is not of the
+  // background order (as hit-tested at the start of this frame).
+  bool pointer_over_floating_layer() const;
+
+  // ---- pointer look
+  void set_cursor_icon(CursorIcon icon);
+
   // ---- repaint
   void request_repaint();
   void request_repaint_after(double seconds);
@@ -181,6 +232,10 @@ class Context {
   void copy_text(std::string text);
   // What a paste inserts (set by the window layer from the system clipboard).
   void set_clipboard_text(std::string text);
+
+  // ---- platform requests of this frame (carried out after the pass)
+  // Asks for `url` to be opened in a new browser tab.
+  void open_url(std::string url);
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -95,9 +95,11 @@ struct Context::Impl {
 
   std::mutex repaint_mutex;
   std::optional<double> repaint_after;
+  std::optional<CursorIcon> cursor_icon;  // asked for during the frame being built
 
   std::string copied_text;
   std::string clipboard;
+  std::vector<std::string> open_urls;
 
   void make_current() const { ImGui::SetCurrentContext(imgui); }
   void refresh_style_snapshot();

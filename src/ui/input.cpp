@@ -43,6 +43,16 @@ int InputState::count_and_consume_key(Modifiers modifiers, Key k) {
   return n;
 }
 
+bool InputState::consume_key(Modifiers modifiers, Key k) {
+  for (auto& r : key_presses_) {
+    if (r.key == k && !r.consumed && r.modifiers == modifiers) {
+      r.consumed = true;
+      return true;
+    }
+  }
+  return false;
+}
+
 namespace {
 
 std::optional<Key> sdl_key_to_ui_key(SDL_Keycode k) {

@@ -114,6 +114,9 @@ class InputState {
   bool key_pressed(Key k) const;
   // Counts, and marks consumed, this frame's presses of `k` with exactly `modifiers`.
   int count_and_consume_key(Modifiers modifiers, Key k);
+  // Marks one of this frame's unconsumed presses of `k` with exactly
+  // `modifiers` consumed; false when there was none.
+  bool consume_key(Modifiers modifiers, Key k);
   bool key_down(Key k) const { return keys_down_[static_cast<int>(k)]; }
   const std::string& text_typed() const { return text_; }
   Modifiers modifiers() const { return modifiers_; }

@@ -216,11 +216,22 @@ Ui Ui::make_child(Rect max_rect, Layout layout) {
   child.own_style_ = nullptr;
   child.enabled_ = enabled_;
   child.sizing_pass_ = sizing_pass_;
+  child.measuring_ = measuring_;
   child.closes_popup_on_click_ = closes_popup_on_click_;
   return child;
 }
 
 Ui Ui::child_ui(Rect rect, Layout layout) { return make_child(rect, layout); }
+
+Ui Ui::measuring_child_ui(Rect rect, Layout layout) {
+  Ui child = make_child(rect, layout);
+  child.sizing_pass_ = true;
+  child.measuring_ = true;
+  child.painter_.set_clip_rect(Rect{rect.min, rect.min});
+  return child;
+}
+
+void Ui::shrink_clip_rect(Rect rect) { painter_.set_clip_rect(painter_.clip_rect().intersect(rect)); }
 
 Response Ui::finish_child(Ui& child) {
   const Rect used = child.min_rect();
@@ -289,10 +300,18 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   const ImGuiID imid = fold_id(id);
   Response r = bare_response(id, rect, enabled_);
   r.sense = sense;
+  if (measuring_) {
+    r.visible_ = false;
+    return r;
+  }
   const ImRect bb = to_im(rect);
   if (!enabled_) ImGui::BeginDisabled(true);
   // Our ids do not pass through ImGui's GetID, which is what keeps a held item alive.
   ImGui::KeepAliveID(imid);
+  // Items take input only inside this Ui's clip: a part clipped away (a bar's
+  // cut-off copy of a row) must not catch clicks meant for what is drawn there.
+  const Rect clip = painter_.clip_rect();
+  ImGui::PushClipRect(to_im(clip.min), to_im(clip.max), true);
   r.visible_ = ImGui::ItemAdd(bb, imid, nullptr, ImGuiItemFlags_NoNav);
   const auto pointer = m.input.pointer_pos();
   const bool over = pointer && rect.contains(*pointer) && painter_.clip_rect().contains(*pointer) &&
@@ -341,6 +360,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
   } else {
     r.hovered_ = over && (g.ActiveId == 0 || g.ActiveId == imid || !enabled_);
   }
+  ImGui::PopClipRect();
   if (!enabled_) {
     r.hovered_ = over;
     ImGui::EndDisabled();
@@ -371,6 +391,7 @@ std::pair<Rect, Response> Ui::allocate_exact_size(Vec2 size, Sense sense) {
 }
 
 void Ui::record_widget(const Response& r, std::string_view kind, std::string_view label, std::string_view value) {
+  if (measuring_) return;
   ctx_->widget_log_mut().add({r.id, std::string(kind), std::string(label), r.rect, r.enabled, r.hovered(),
                               r.is_pointer_button_down_on() || r.dragged(), r.has_focus(), std::string(value)});
 }
@@ -531,6 +552,7 @@ Response Ui::combo_box(std::string_view salt, std::string_view selected_text, fl
   const Rect rect = place_in_layout({w, sp.interact_size.y});
   const Id id = make_id(salt);
   Response r = bare_response(id, rect, enabled_);
+  if (measuring_) return r;
   ImGui::SetCursorScreenPos(to_im(rect.min));
   ImGui::PushOverrideID(fold_id(id));
   if (!enabled_) ImGui::BeginDisabled(true);
@@ -566,6 +588,7 @@ Response Ui::text_edit_singleline(std::string_view salt, std::string& text, cons
 }
 
 Response Ui::text_edit_at(Rect rect, Id id, std::string& text, const TextEditOptions& o) {
+  if (measuring_) return bare_response(id, rect, enabled_);
   Context::Impl& m = ctx_->impl();
   ImGuiContext& g = *m.imgui;
   const Spacing& sp = style_->spacing;
@@ -816,6 +839,11 @@ Response Ui::collapsing(std::string_view salt, std::string_view title, const std
 }
 
 void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn) {
+  scroll_area(salt, max_height, fn, false);
+}
+
+void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn,
+                     bool drag_to_scroll) {
   const Id id = make_id(salt);
   const Vec2 avail = available_size();
   const float h = max_height > 0.0f ? std::min(max_height, std::max(avail.y, 1.0f)) : std::max(avail.y, 1.0f);
@@ -829,6 +857,13 @@ void Ui::scroll_area(std::string_view salt, float max_height, const std::functio
     child.style_ = style_;
     child.enabled_ = enabled_;
     fn(child);
+    const InputState& in = ctx_->input();
+    const auto origin = in.press_origin();
+    // Not in the frame of the press: its pointer movement happened before it.
+    if (drag_to_scroll && origin && rect.contains(*origin) && in.button_down(PointerButton::primary) &&
+        !in.button_pressed(PointerButton::primary)) {
+      ImGui::SetScrollY(w, std::clamp(w->Scroll.y - in.pointer_delta().y, 0.0f, w->ScrollMax.y));
+    }
   }
   ImGui::EndChild();
 }
@@ -898,6 +933,7 @@ Response Ui::menu_item(std::string_view salt, std::string_view text, std::string
 void Ui::close_menu() { ImGui::CloseCurrentPopup(); }
 
 bool Ui::popup(Id id, const std::function<void(Ui&)>& fn) {
+  if (measuring_) return false;  // an open popup is shown by the drawing run only
   const ImGuiWindowFlags flags =
       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings;
   if (!ImGui::BeginPopupEx(fold_id(id), flags)) return false;

@@ -158,6 +158,12 @@ class Ui {
   Response allocate_ui_with_layout(Vec2 size, Layout layout, const std::function<void(Ui&)>& fn);
   // A Ui over `rect` that does not take space here.
   Ui child_ui(Rect rect, Layout layout);
+  // A child that only measures: its widgets lay out as usual but draw nothing,
+  // take no input and leave no widget-log records (bars size their contents
+  // with it before drawing them).
+  Ui measuring_child_ui(Rect rect, Layout layout);
+  // Narrows what this Ui draws and where its widgets take input to `rect`.
+  void shrink_clip_rect(Rect rect);
   Response scope(const std::function<void(Ui&)>& fn);
   Response add_enabled_ui(bool enabled, const std::function<void(Ui&)>& fn);
   Response indent(std::string_view salt, const std::function<void(Ui&)>& fn);
@@ -187,6 +193,11 @@ class Ui {
                       bool default_open = false);
   // A region of at most `max_height` points (0: what is available) that scrolls vertically.
   void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn);
+  // The same; with `drag_to_scroll` a primary drag that started inside the area
+  // also scrolls it (the caller decides per frame, e.g. not while a press may
+  // still become a long press).
+  void scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& fn,
+                   bool drag_to_scroll);
 
   // ---- menus and popups
   // Inside a window opened with WindowOptions::menu_bar.
@@ -237,6 +248,7 @@ class Ui {
   std::shared_ptr<Style> own_style_;
   bool enabled_ = true;
   bool sizing_pass_ = false;
+  bool measuring_ = false;
   bool used_ = false;
   bool closes_popup_on_click_ = false;
   int auto_id_ = 0;

@@ -157,6 +157,7 @@ struct HomeInputs {
   std::optional<std::filesystem::path> last_open_dir;
   bool not_animation_document = true;  // no document shown, or it is not in the Animation workspace
   bool show_intro = false;             // not dismissed and no recent entries yet
+  std::optional<settings::LastCanvas> last_canvas;  // the size of the last document created
 };
 
 // ---- Settings, canvas and tool state passed on ----

@@ -105,6 +105,52 @@ TEST(CanvasOverlays, SymmetryAxisAndVanishingPointsMapToTheScreen) {
   expect_point(out.vanishing_points[1].point, 10, 220);
 }
 
+TEST(CanvasOverlays, FrameInputsCarryTheScreenGeometryOfTheGuides) {
+  const CanvasToScreen m = overlay_mapping();
+  CanvasAidSources aids;
+  aids.symmetry_centre = {100, 50};
+  aids.symmetry_angle = static_cast<float>(M_PI / 2);
+  aids.vanishing_points[1] = std::array<float, 2>{0, 100};
+  aids.guides = {{10, kGuideHorizontal, 0}, {20, kGuideVertical, 0}};
+  aids.live_ruler = {{0, 0, 100, 50}, 3, true, true, false};
+  aids.active_layer_id = 7;
+  ui::CanvasOverlayInputs overlays;
+  collect_symmetry_and_vanishing_points(aids, m, overlays);
+  collect_guide_overlays(aids.guides, m, overlays);
+  collect_ruler_overlays(aids, kFirstRulerTool, m, overlays);
+  ui::ViewPreferences view;
+  view.grid_on = true;
+  view.grid_spacing = 32;
+
+  const ui::shell::CanvasFrameInputs in = canvas_frame_inputs(overlays, m, view, kFirstRulerTool);
+  const std::array<std::array<float, 2>, 4> corners{{{10, 20}, {410, 20}, {410, 220}, {10, 220}}};
+  for (std::size_t i = 0; i < 4; ++i) expect_point({in.canvas_corners[i].x, in.canvas_corners[i].y}, corners[i][0], corners[i][1]);
+  EXPECT_EQ(in.guide_segments[0].tag, ui::shell::kGuideSegmentPresent);
+  EXPECT_EQ(in.guide_segments[1].tag, ui::shell::kGuideSegmentPresent);
+  EXPECT_EQ(in.guide_segments[2].tag, ui::shell::kGuideSegmentAbsent);
+  EXPECT_NEAR(in.symmetry_axis[0], 0.0f, 1e-5f);
+  EXPECT_NEAR(in.symmetry_axis[1], 1.0f, 1e-5f);
+  EXPECT_FALSE(in.vanishing_point_1_present);
+  EXPECT_EQ(in.vanishing_point_2_tag, 1u);
+  EXPECT_EQ(in.ruler_kind, ui::shell::RulerKind::radial);
+  EXPECT_TRUE(in.ruler_on_layer && in.ruler_visible && in.ruler_tool_active);
+  expect_point({in.ruler_end.x, in.ruler_end.y}, 210, 120);
+  EXPECT_TRUE(in.grid_visible);
+  EXPECT_EQ(in.grid_spacing, 32u);
+  EXPECT_FLOAT_EQ(in.screen_pixels_per_canvas_pixel, 2.0f);
+}
+
+TEST(CanvasOverlays, VisibleQuadIsTheCanvasAreaInCanvasPixels) {
+  // The viewport at (10, 20) shows the 200 x 100 canvas at 2 window pixels
+  // per canvas pixel; the canvas area is in points at 2 pixels per point.
+  const CanvasToScreen m = overlay_mapping();
+  const auto quad = visible_canvas_quad(m, {{5, 10}, {105, 60}}, 2.0f);
+  expect_point({quad[0].x, quad[0].y}, 0, 0);
+  expect_point({quad[1].x, quad[1].y}, 100, 0);
+  expect_point({quad[2].x, quad[2].y}, 100, 50);
+  expect_point({quad[3].x, quad[3].y}, 0, 50);
+}
+
 document::Document colorize_fixture_document() {
   document::Document doc;
   doc.layers.resize(3);

@@ -33,8 +33,9 @@ class GuiPassTest : public ::testing::Test {
     inputs_.pixels_per_point = ppp;
     inputs_.shell = &shell_;
     ui::shell::RootHooks hooks = default_root_hooks();
-    hooks.hosted_dialogs = [](ui::Context& ctx, ui::shell::RootFrameContext& f) {
+    hooks.hosted_dialogs = [this](ui::Context& ctx, ui::shell::RootFrameContext& f) {
       f.queue_command({700, commands::NoPayload{}});
+      f.link_to_open = std::exchange(link_, std::nullopt);
       ui::WindowOptions o;
       o.default_pos = ui::Pos2{600.0f, 300.0f};
       o.default_size = ui::Vec2{200.0f, 100.0f};
@@ -62,6 +63,7 @@ class GuiPassTest : public ::testing::Test {
   ui::UiPassOutput last_;
   std::vector<std::string> opened_;
   bool dock_changed_ = false;
+  std::optional<std::string> link_;
 };
 
 TEST_F(GuiPassTest, HandsTheFrameTheQueuedCommandsAndTheCanvasAreaInPixels) {
@@ -105,16 +107,11 @@ TEST_F(GuiPassTest, PointsOverPanelsAndWindowsBelongToTheUiAndAPressOnAPanelStay
   EXPECT_FALSE(gui_->window_event(gui_test_button(false)).consumed);
 }
 
-TEST_F(GuiPassTest, APendingLinkIsOpenedOnceAndAnUnsafeOneIsDropped) {
+TEST_F(GuiPassTest, ALinkTheDialogHostLetsThroughIsOpenedOnce) {
+  link_ = "https://tamsel.app/manual/";
   start(1.0f);
-  shell_.pending_link = "https://tamsel.app/manual/";
-  run();
   run();
   EXPECT_EQ(opened_, std::vector<std::string>{"https://tamsel.app/manual/"});
-  shell_.pending_link = "file:///etc/passwd";
-  run();
-  EXPECT_EQ(opened_.size(), 1u);
-  EXPECT_FALSE(shell_.pending_link);
 }
 
 TEST_F(GuiPassTest, AChangedDockLayoutWantsTheNextFrameAtOnce) {

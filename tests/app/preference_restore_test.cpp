@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "support/temp_dir.h"
+#include "ui/shell/theme_ops.h"
 
 namespace tamsel::app {
 namespace {
@@ -150,6 +151,18 @@ TEST(PreferenceRestore, StoredValuesReachTheStateWithinTheirBounds) {
   EXPECT_EQ(app.tools.gradient.stops, settings::default_gradient_stops());
   EXPECT_EQ(app.settings.settings.locale, "de");
   EXPECT_EQ(app.settings.settings.ui_scale, 0.3f);  // the record keeps what was stored
+}
+
+// A saved custom theme wins over the light/dark choice at start-up.
+TEST(PreferenceRestore, SavedCustomThemeIsInForceAfterStart) {
+  settings::Settings s = seeded_settings();
+  s.theme = settings::BuiltinTheme::Light;
+  s.custom_theme = settings::CustomTheme{{30, 34, 40}, {240, 120, 30}, std::nullopt, std::nullopt};
+  AppState app = state_with_presets();
+  PreferenceOwners owners;
+  restore_preferences(app, s, owners);
+  EXPECT_EQ(app.current_palette, ui::derive_custom_theme_palette(*s.custom_theme));
+  EXPECT_EQ(app.settings.settings.custom_theme, s.custom_theme);  // saved again as it was
 }
 
 // The active tool and the tool each workspace mode remembers.

@@ -234,7 +234,10 @@ TEST(ReferencePopoutWindow, OpensDrawsAndClosesOnTheDevice) {
     gpu::testing::pin_vulkan_driver_libraries();
     ui::ColorImage red{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 255)};
     for (std::size_t i = 0; i < red.rgba.size(); i += 4) red.rgba[i + 1] = red.rgba[i + 2] = 0;
-    app.shell.reference.images.push_back({1, std::make_shared<const ui::ColorImage>(std::move(red)), {}});
+    ui::ReferenceImage image;
+    image.id = 1;
+    image.image = std::make_shared<const ui::ColorImage>(std::move(red));
+    app.shell.reference.images.push_back(std::move(image));
     app.settings.settings.reference_popout_geometry = settings::ReferencePopoutGeometry{40, 50, 200, 160};
     app.shell.reference.popout_requested = true;
     handler.hand_over(std::make_shared<MainWindowStub>(), std::move(app));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <cstring>
 
 #include "ui/headless.h"
 #include "ui/ui.h"
@@ -59,6 +61,24 @@ TEST_F(FacadeTest, ButtonClicksOnReleaseAndKeepsItsIdWhenTheLabelIsTranslated) {
   ASSERT_TRUE(drive_->double_click(id));
   EXPECT_EQ(clicks, 4);
   EXPECT_TRUE(double_clicks);
+}
+
+TEST_F(FacadeTest, CursorAndLinkRequestsLastOneFrame) {
+  bool ask = true;
+  build([&](Ui& ui) {
+    if (!ask) return;
+    ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
+    ui.ctx().open_url("https://example.invalid/a");
+    ui.ctx().open_url("https://example.invalid/a");
+  });
+  const FrameOutput& first = drive_->last_output();
+  EXPECT_EQ(first.cursor_icon, CursorIcon::pointing_hand);
+  // The same link asked twice opens twice.
+  EXPECT_EQ(first.open_urls.size(), 2u);
+  ask = false;
+  const FrameOutput second = drive_->step();
+  EXPECT_FALSE(second.cursor_icon.has_value());
+  EXPECT_TRUE(second.open_urls.empty());
 }
 
 TEST_F(FacadeTest, APressAndReleaseInOneBatchAreSplitOverTwoFrames) {
@@ -477,6 +497,48 @@ TEST_F(FacadeTest, MeasuringWithAnotherContextInsideAFrameLeavesTheFrameIntact) 
   EXPECT_EQ(clicks, 1);
 }
 
+// Which of the frame's draw lists (in paint order) holds a vertex of `straight` colour.
+std::optional<std::size_t> list_with_colour(const DrawData& draw, std::uint32_t straight) {
+  for (std::size_t i = 0; i < draw.lists.size(); ++i) {
+    const auto bytes = draw.lists[i].vertex_bytes;
+    for (std::size_t v = 0; v + kVertexStride <= bytes.size(); v += kVertexStride) {
+      std::uint32_t c = 0;
+      std::memcpy(&c, bytes.data() + v + 16, 4);
+      if (c == straight) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(LayerPainterTest, MiddleLayerLiesBetweenTheBackgroundAndAreasAndForegroundOnTop) {
+  Context ctx;
+  const Color32 back = Color32::from_rgb(10, 20, 30);
+  const Color32 middle = Color32::from_rgb(40, 50, 60);
+  const Color32 area = Color32::from_rgb(70, 80, 90);
+  const Color32 top = Color32::from_rgb(100, 110, 120);
+  const Rect r{{10, 10}, {50, 50}};
+  HeadlessDriver drive(ctx, [&](Context& c) {
+    c.background([&](Ui& ui) { ui.painter().rect_filled(r, {}, back); });
+    c.area(Id::from_name("floating"), {0, 0}, Order::middle, [&](Ui& ui) {
+      ui.allocate_space({60, 60});
+      ui.painter().rect_filled(r, {}, area);
+    });
+    // Painted after the area in the pass, still below it.
+    c.layer_painter(Id::from_name("overlay"), Order::middle, r).rect_filled(r, {}, middle);
+    c.layer_painter(Id::from_name("marks"), Order::foreground, r).rect_filled(r, {}, top);
+    c.set_cursor_icon(CursorIcon::crosshair);
+  });
+  drive.step();
+  const FrameOutput out = drive.step();
+  const auto at = [&](Color32 c) { return list_with_colour(out.draw, to_straight_rgba(c)); };
+  ASSERT_TRUE(at(back) && at(middle) && at(area) && at(top));
+  EXPECT_LT(*at(back), *at(middle));
+  EXPECT_LT(*at(middle), *at(area));
+  EXPECT_LT(*at(area), *at(top));
+  EXPECT_EQ(out.cursor_icon, CursorIcon::crosshair);
+  EXPECT_FALSE(ctx.run({}, [](Context&) {}).cursor_icon.has_value()) << "asked for per frame";
+}
+
 TEST(SdlTranslationTest, EventsBecomeToolkitInputInPoints) {
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
@@ -517,6 +579,49 @@ TEST(SdlTranslationTest, EventsBecomeToolkitInputInPoints) {
   SDL_Event other{};
   other.type = SDL_JOYAXISMOTION;
   EXPECT_TRUE(translate_sdl_event(other, 1.0f).empty());
+}
+
+}  // namespace
+}  // namespace tamsel::ui
+
+namespace tamsel::ui {
+namespace {
+
+// A bar measures its contents before drawing them: the measuring copy must lay
+// out like the real one but take no click, leave no log record and draw nothing.
+// A part clipped away must not catch clicks meant for what is drawn over it.
+TEST_F(FacadeTest, MeasuringChildrenOnlyMeasureAndClippedPartsTakeNoClicks) {
+  int clicks = 0;
+  float measured = 0.0f;
+  float drawn = 0.0f;
+  std::size_t vertices_with_measure = 0;
+  build([&](Ui& ui) {
+    ui.push_id("measure", [&](Ui& scoped) {
+      Ui m = scoped.measuring_child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+      if (m.button("b", "Measured").clicked()) ++clicks;
+      measured = m.min_rect().width();
+    });
+    Ui d = ui.child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+    d.shrink_clip_rect(Rect::from_min_size({0, 0}, {20, 30}));
+    if (d.button("b", "Measured").clicked()) ++clicks;
+    drawn = d.min_rect().width();
+  });
+  EXPECT_EQ(measured, drawn);
+  const Id measured_id = kRoot.with("measure").with("b");
+  EXPECT_EQ(drive_->find(measured_id), nullptr);
+  ASSERT_NE(drive_->find(kRoot.with("b")), nullptr);
+  const Rect shown = drive_->find(kRoot.with("b"))->rect;
+  drive_->click_at({10, shown.center().y});  // inside the clip
+  EXPECT_EQ(clicks, 1);
+  drive_->click_at({shown.max.x - 3.0f, shown.center().y});  // clipped away
+  EXPECT_EQ(clicks, 1);
+
+  build([&](Ui& ui) {
+    Ui m = ui.measuring_child_ui(Rect::from_min_size({0, 0}, {400, 30}), Layout::left_to_right());
+    m.button("b", "Measured");
+  });
+  vertices_with_measure = drive_->last_output().draw.total_vertices;
+  EXPECT_EQ(vertices_with_measure, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/shell/root_bars.h"
 
-#include "i18n/language.h"
+#include "ui/shell/dock_shell_strips.h"
 
 namespace tamsel::ui::shell {
 
@@ -10,18 +10,6 @@ void show_top_bar_host(Ui& ui, RootFrameContext& frame, const PanelBody& content
                             {1.0f, frame.theme.separator});
   if (!contents) return;
   ui.push_id("top_bar_contents", [&](Ui& scoped) { contents(scoped, frame); });
-}
-
-void show_left_panels_toggle(Ui& ui, bool shown, std::vector<commands::AppCommand>& commands) {
-  ui.add_space(6.0f);
-  ButtonOptions options;
-  options.min_size = {20.0f, ui.style().spacing.interact_size.y};
-  options.frame = false;
-  const std::string_view icon = shown ? kIconCollapseLeftPanels : kIconShowLeftPanels;
-  const std::string_view hover =
-      shown ? i18n::translate("shell.collapse_left_panels") : i18n::translate("menu.show_left_panels");
-  const Response r = ui.button(kLeftPanelsToggleId, icon, options).on_hover_text(hover);
-  if (r.clicked()) commands.push_back({kCodeSetLeftPanelsMode, std::int64_t{shown ? 0 : 1}});
 }
 
 void show_left_rail(Ui& ui, const ThemePalette& theme, bool left_panels_shown, Rect& left_dock_rect,

@@ -94,6 +94,9 @@ struct RootFrameContext {
   std::vector<Rect> covered;
   RootLayoutFlags flags;
 
+  // An address the dialog host let through to the web browser this pass.
+  std::optional<std::string> link_to_open;
+
   // ---- appended
   std::vector<commands::AppCommand> commands;
   void queue_command(commands::AppCommand command) { commands.push_back(std::move(command)); }

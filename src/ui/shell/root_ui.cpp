@@ -193,13 +193,13 @@ RootFrameContext make_root_frame_context(const UiPassInputs& inputs, const Theme
     f.home_view.home_screen_open = shell->home_visible;
     f.home_view.home_dismissible = inputs.home.document_or_book_open;
     f.book_view.book_screen_shown = inputs.book.book_open && shell->overview;
-    f.left_panels_mode = shell->left_panels_mode;
+    f.left_panels_mode = shell->docks.left_panels_mode;
     f.canvas_focus = shell->canvas_focus;
     f.workspace_mode = shell->workspace_mode;
     f.scrollbars_shown = shell->view.show_scrollbars;
     f.home_escape_taken_by_dialog = shell->modal_dialog.has_value();
-    f.main_dock = &shell->main_dock;
-    f.left_dock = &shell->left_dock;
+    f.main_dock = &shell->docks.main_dock;
+    f.left_dock = &shell->docks.left_dock;
     f.timeline_height_request = &shell->timeline_height_request;
   }
   return f;

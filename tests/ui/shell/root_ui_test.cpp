@@ -7,6 +7,7 @@
 
 #include "i18n/language.h"
 #include "ui/headless.h"
+#include "ui/shell/dock_commands.h"
 #include "ui/shell/root_bars.h"
 #include "ui/shell/root_panels.h"
 #include "ui/shell/root_ui.h"
@@ -16,6 +17,10 @@ namespace tamsel::ui::shell {
 namespace {
 
 using settings::DockState;
+
+// The left panels button's two faces: show them, collapse them.
+constexpr std::string_view kIconShowLeftPanels = "\uE13A";
+constexpr std::string_view kIconCollapseLeftPanels = "\uE138";
 using settings::PanelTab;
 
 // A dock whose main surface is empty and whose only tab sits in a floating window.
@@ -125,8 +130,8 @@ TEST_F(RootUiTest, PanelsFollowHomeFocusWidthAndLeftPanelsMode) {
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.name);
     shell_ = {};
-    shell_.left_panels_mode = c.mode;
-    shell_.left_dock = DockState::from_tabs(c.left_tabs ? std::vector{PanelTab::Layers} : std::vector<PanelTab>{});
+    shell_.docks.left_panels_mode = c.mode;
+    shell_.docks.left_dock = DockState::from_tabs(c.left_tabs ? std::vector{PanelTab::Layers} : std::vector<PanelTab>{});
     shell_.home_visible = c.home;
     shell_.canvas_focus = c.focus;
     ctx_.memory().clear();
@@ -140,7 +145,7 @@ TEST_F(RootUiTest, PanelsFollowHomeFocusWidthAndLeftPanelsMode) {
 TEST_F(RootUiTest, TabsBarTimelineAndMainDockSizes) {
   inputs_.home.document_or_book_open = true;
   shell_.workspace_mode = WorkspaceMode::animation;
-  shell_.main_dock = dock_with_floating_tab_only();
+  shell_.docks.main_dock = dock_with_floating_tab_only();
   start();
   EXPECT_TRUE(ran("document_tabs"));
   EXPECT_TRUE(ran("timeline"));
@@ -149,7 +154,7 @@ TEST_F(RootUiTest, TabsBarTimelineAndMainDockSizes) {
   EXPECT_FLOAT_EQ(shell_.timeline_height, kTimelineDefaultHeight);
 
   // The strip remembered 14 points; with a tab back the dock opens at its 220-point minimum.
-  shell_.main_dock = DockState::from_tabs({PanelTab::Color});
+  shell_.docks.main_dock = DockState::from_tabs({PanelTab::Color});
   drive_->step();
   EXPECT_FLOAT_EQ(rects_["main_dock"].width(), 220.0f);
   // The tool options bar is one row of controls and 16 points high.
@@ -175,7 +180,7 @@ TEST_F(RootUiTest, CanvasAreaIsWhatPanelsLeaveLessScrollbarStripsWithADocument) 
 // Dragging a panel's inner edge away from it widens it, within its range,
 // and the panel keeps the width; the canvas area gives the room.
 TEST_F(RootUiTest, PanelsResizeByTheirInnerEdgeWithinTheirRange) {
-  shell_.main_dock = DockState::from_tabs({PanelTab::Color});
+  shell_.docks.main_dock = DockState::from_tabs({PanelTab::Color});
   start();
   const Id strip = panel_memory_id(kToolStripId).with("resize");
   const Id dock = panel_memory_id(kMainDockPanelId).with("resize");
@@ -225,30 +230,30 @@ TEST_F(RootUiTest, DoubleClickOnTimelineTopEdgeFitsItOnceThenItKeepsItsSize) {
 }
 
 TEST_F(RootUiTest, LeftRailButtonShowsStateQueuesModeAndStandsInForTheDock) {
-  shell_.left_dock = DockState::from_tabs({PanelTab::Layers});
-  shell_.left_panels_mode = LeftPanelsMode::shown;
+  shell_.docks.left_dock = DockState::from_tabs({PanelTab::Layers});
+  shell_.docks.left_panels_mode = LeftPanelsMode::shown;
   start({1000.0f, 800.0f});
   const auto collapse = rail_button(kIconCollapseLeftPanels);
   ASSERT_TRUE(collapse) << "shown in a narrow window: the rail offers to collapse";
   ASSERT_TRUE(drive_->hover(collapse->id));
-  ASSERT_NE(drive_->log().find_by_label("tooltip", i18n::translate("shell.collapse_left_panels")), nullptr);
+  ASSERT_NE(drive_->log().find_by_label("tooltip", i18n::translate("shell.left_panels.collapse")), nullptr);
   ASSERT_TRUE(drive_->click(collapse->id));
   ASSERT_EQ(frame_.commands.size(), 1u);
-  EXPECT_EQ(frame_.commands[0], (commands::AppCommand{kCodeSetLeftPanelsMode, std::int64_t{0}}));
+  EXPECT_EQ(frame_.commands[0], make_set_left_panels_mode_command(LeftPanelsMode::hidden));
 
-  shell_.left_panels_mode = LeftPanelsMode::responsive;
+  shell_.docks.left_panels_mode = LeftPanelsMode::responsive;
   drive_->step();
   const auto show = rail_button(kIconShowLeftPanels);
   ASSERT_TRUE(show);
   EXPECT_EQ(shell_.areas.left_dock_rect.width(), 24.0f) << "the rail stands in for the hidden dock";
   ASSERT_TRUE(drive_->click(show->id));
   ASSERT_EQ(frame_.commands.size(), 1u);
-  EXPECT_EQ(frame_.commands[0], (commands::AppCommand{kCodeSetLeftPanelsMode, std::int64_t{1}}));
+  EXPECT_EQ(frame_.commands[0], make_set_left_panels_mode_command(LeftPanelsMode::shown));
 }
 
 TEST_F(RootUiTest, PanelCommandsComeBeforeDialogCommands) {
-  shell_.left_dock = DockState::from_tabs({PanelTab::Layers});
-  shell_.left_panels_mode = LeftPanelsMode::hidden;
+  shell_.docks.left_dock = DockState::from_tabs({PanelTab::Layers});
+  shell_.docks.left_panels_mode = LeftPanelsMode::hidden;
   hooks_.hosted_dialogs = [](Context&, RootFrameContext& f) { f.queue_command({999, commands::NoPayload{}}); };
   start();
   ASSERT_TRUE(drive_->click(rail_button(kIconShowLeftPanels)->id));
@@ -258,8 +263,8 @@ TEST_F(RootUiTest, PanelCommandsComeBeforeDialogCommands) {
 }
 
 TEST_F(RootUiTest, UnderCalibrationTheWindowIgnoresClicksButItsWindowsStillReact) {
-  shell_.left_dock = DockState::from_tabs({PanelTab::Layers});
-  shell_.left_panels_mode = LeftPanelsMode::hidden;
+  shell_.docks.left_dock = DockState::from_tabs({PanelTab::Layers});
+  shell_.docks.left_panels_mode = LeftPanelsMode::hidden;
   inputs_.pen_calibration_open = true;
   int window_clicks = 0;
   hooks_.last_hosted_windows = [&](Context& c, RootFrameContext&) {
@@ -300,8 +305,8 @@ TEST_F(RootUiTest, HomeScreenEscapeRuleAndBookScreenWins) {
 // An idle window asks for no frame; moving onto a button takes the frame the
 // move brings and one more, in which its hover text first shows; then idle.
 TEST_F(RootUiTest, IdleWindowWantsNoFrameAndHoveringAButtonRepaintsOnce) {
-  shell_.left_dock = DockState::from_tabs({PanelTab::Layers});
-  shell_.left_panels_mode = LeftPanelsMode::hidden;
+  shell_.docks.left_dock = DockState::from_tabs({PanelTab::Layers});
+  shell_.docks.left_panels_mode = LeftPanelsMode::hidden;
   start();
   drive_->steps(3);
   EXPECT_FALSE(drive_->last_output().repaint_after_seconds.has_value()) << "idle";
@@ -315,7 +320,7 @@ TEST_F(RootUiTest, IdleWindowWantsNoFrameAndHoveringAButtonRepaintsOnce) {
   } while (drive_->last_output().repaint_after_seconds == 0.0 && frames < 10);
   EXPECT_EQ(frames, 2) << "the move's frame and one repaint";
   EXPECT_FALSE(drive_->last_output().repaint_after_seconds.has_value());
-  EXPECT_NE(drive_->log().find_by_label("tooltip", i18n::translate("menu.show_left_panels")), nullptr);
+  EXPECT_NE(drive_->log().find_by_label("tooltip", i18n::translate("shell.left_panels.show")), nullptr);
 }
 
 }  // namespace
