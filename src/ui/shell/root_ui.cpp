@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "ui/shell/dock_shell_strips.h"
 #include "ui/shell/root_bars.h"
 #include "ui/shell/root_panels.h"
 
@@ -118,7 +119,7 @@ void root_panels(Ui& root, RootFrameContext& frame, const RootHooks& hooks) {
                         [&](Ui& ui) { root_run_body(hooks.tool_strip, ui, frame); }));
 
       const PanelFrame plain{{}, theme.panel_bg, {}};
-      if (f.left_dock_has_tabs && !(f.wide_window && f.left_panels_shown)) {
+      if (left_panels_rail_shown(f.left_dock_has_tabs, f.left_panels_shown, root.max_rect().width())) {
         shown(layout.show(root_side_spec(kLeftPanelsRailId, PanelSide::left, 24, 24, 24, false, plain, theme),
                           [&](Ui& ui) {
                             show_left_rail(ui, theme, f.left_panels_shown, frame.left_panels_rect, frame.commands);
@@ -166,8 +167,7 @@ RootLayoutFlags derive_root_layout_flags(const settings::DockState& main_dock, c
   }
   f.left_dock_has_tabs = settings::has_leaf_with_tab(left_dock);
   f.wide_window = root_width > kWideWindowWidth;
-  const bool wanted = mode == LeftPanelsMode::responsive ? f.wide_window : mode == LeftPanelsMode::shown;
-  f.left_panels_shown = f.left_dock_has_tabs && wanted;
+  f.left_panels_shown = left_panels_shown(f.left_dock_has_tabs, mode, root_width);
   f.panels_hidden = home.home_screen_open && !book.book_screen_shown;
   return f;
 }
