@@ -9,6 +9,8 @@
 
 #include "i18n/language.h"
 #include "ui/fonts.h"
+#include "ui/shell/root_ui.h"
+#include "ui/shell/root_ui_pass.h"
 #include "ui/input.h"
 #include "ui/window_input.h"
 #include "ui/ui.h"
@@ -56,26 +58,19 @@ bool is_paste_key(const ui::KeyEvent& k) {
 
 }  // namespace
 
-RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs) {
-  RootUiLayout layout;
-  const float ppp = inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point : 1.0f;
-  const float width = static_cast<float>(inputs.surface_width) / ppp;
-  const float height = static_cast<float>(inputs.surface_height) / ppp;
-  const ui::Rect top = ui::Rect::from_min_size({0.0f, 0.0f}, {width, kTopBarHeight});
-  const ui::Rect bottom = ui::Rect::from_min_size({0.0f, height - kStatusLineHeight}, {width, kStatusLineHeight});
-  ctx.background([&](ui::Ui& ui) {
-    const ui::Visuals& v = ui.visuals();
-    ui.painter().rect_filled(top, {}, v.panel_fill);
-    ui.painter().rect_filled(bottom, {}, v.panel_fill);
-    ui.painter().line_segment({top.min.x, top.max.y - 0.5f}, {top.max.x, top.max.y - 0.5f}, v.window_stroke);
-    ui.painter().line_segment({bottom.min.x, bottom.min.y + 0.5f}, {bottom.max.x, bottom.min.y + 0.5f},
-                              v.window_stroke);
-    ui::Ui bar = ui.child_ui(top.shrink2({10.0f, 0.0f}), ui::Layout::left_to_right(ui::Align::center));
-    for (const char* key : {"menu.file", "menu.edit", "menu.view", "menu.image", "menu.layer", "menu.select",
-                            "menu.filter", "menu.window", "menu.help"}) {
-      bar.label(i18n::translate(key));
-      bar.add_space(8.0f);
-    }
+ui::shell::RootHooks default_root_hooks() {
+  ui::shell::RootHooks hooks;
+  hooks.top_bar_contents = [](ui::Ui& ui, ui::shell::RootFrameContext&) {
+    ui.with_layout(ui::Layout::left_to_right(ui::Align::center), [](ui::Ui& bar) {
+      for (const char* key : {"menu.file", "menu.edit", "menu.view", "menu.image", "menu.layer", "menu.select",
+                              "menu.filter", "menu.window", "menu.help"}) {
+        bar.label(i18n::translate(key));
+        bar.add_space(8.0f);
+      }
+    });
+  };
+  hooks.status_bar = [](ui::Ui& ui, ui::shell::RootFrameContext& frame) {
+    const ui::UiPassInputs& inputs = *frame.inputs;
     const std::string left(inputs.status_text.value_or(inputs.snapshot.brush_name));
     std::string right;
     if (inputs.document_shown) {
@@ -83,19 +78,48 @@ RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs) {
               " px";
     }
     const ui::FontId font = ui.style().font(ui::TextStyle::small);
-    const ui::Rect line = bottom.shrink2({10.0f, 0.0f});
-    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), left, font, v.text_color());
-    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), right, font, v.text_color());
-  });
-  layout.covered = {top, bottom};
-  return layout;
+    const ui::Rect line = ui.allocate_space({ui.available_width(), ui.style().spacing.interact_size.y});
+    const ui::Color32 color = ui.visuals().text_color();
+    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), left, font, color);
+    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), right, font, color);
+  };
+  return hooks;
 }
 
-GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root)
-    : device_(std::move(device)), clock_(&clock), start_(clock.now()), root_(std::move(root)) {
-  ctx_.set_fonts(ui::install_ui_fonts());
+RootUi shell_root_ui(ui::shell::RootHooks hooks) {
+  return [hooks = std::move(hooks)](ui::Context& ctx, const ui::UiPassInputs& inputs) {
+    ui::shell::RootFrameContext frame = ui::shell::make_root_frame_context(inputs, ui::theme_palette(ctx));
+    ui::shell::show_main_window_ui(ctx, frame, hooks);
+    RootUiLayout layout;
+    if (inputs.shell) {
+      ui::shell::store_root_frame_results(frame, *inputs.shell);
+      if (hooks.finish_pass) layout.repaint_now = hooks.finish_pass(ctx, frame, *inputs.shell);
+    }
+    layout.covered = std::move(frame.covered);
+    layout.commands = std::move(frame.commands);
+    layout.link_to_open = std::move(frame.link_to_open);
+    if (frame.canvas_area.is_positive()) layout.canvas_area = frame.canvas_area;
+    return layout;
+  };
+}
+
+void open_link_in_browser(const std::string& address) {
+  if (SDL_OpenURL(address.c_str()) != 0) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "could not open a link in the browser: %s", SDL_GetError());
+  }
+}
+
+GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root, LinkOpener open_link)
+    : device_(std::move(device)),
+      clock_(&clock),
+      start_(clock.now()),
+      root_(std::move(root)),
+      open_link_(std::move(open_link)) {
+  reinstall_ui_fonts();
   set_palette(ui::default_theme_palette());
 }
+
+void GuiPass::reinstall_ui_fonts() { ctx_.set_fonts(ui::install_ui_fonts()); }
 
 void GuiPass::set_palette(const ui::ThemePalette& palette) {
   if (palette_ && *palette_ == palette) return;
@@ -108,8 +132,11 @@ void GuiPass::set_palette(const ui::ThemePalette& palette) {
 GuiPass::~GuiPass() = default;
 
 ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
-  const float ppp = std::isfinite(inputs.pixels_per_point) && inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point
-                                                                                            : 1.0f;
+  const float system_ppp =
+      std::isfinite(inputs.pixels_per_point) && inputs.pixels_per_point > 0.0f ? inputs.pixels_per_point : 1.0f;
+  // The interface scale multiplies the system's scale; a changed scale takes
+  // effect in the pass that sees it.
+  const float ppp = system_ppp * (inputs.shell ? ui::shell::clamp_interface_scale(inputs.shell->ui_scale) : 1.0f);
   pixels_per_point_ = ppp;
   ui::RawInput raw;
   raw.screen_size = {static_cast<float>(inputs.surface_width) / ppp, static_cast<float>(inputs.surface_height) / ppp};
@@ -117,17 +144,39 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   raw.time = std::chrono::duration<double>(clock_->now() - start_).count();
   raw.modifiers = modifiers_;
   raw.events = std::exchange(pending_events_, {});
+  if (inputs.pen_calibration_open) {
+    // The calibration window alone answers: no keys, text or scrolling reach
+    // the UI, and the first such pass lets go of any press or drag in progress.
+    if (!calibration_latch_) {
+      ctx_.reset_pointer_state();
+      press_on_ui_ = false;
+    }
+    calibration_escape_ = ui::shell::filter_calibration_input(raw);
+  } else {
+    calibration_escape_ = false;
+  }
+  if (inputs.shell) inputs.shell->calibration_escape_pressed = calibration_escape_;
+  calibration_latch_ = inputs.pen_calibration_open;
   // The draw data of the previous pass goes with its frame.
   output_.reset();
   ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
   merge_texture_changes(pending_textures_, std::move(out.textures));
   if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+  // A link the dialog host took from the shell state and let through.
+  if (layout_.link_to_open && open_link_) open_link_(*layout_.link_to_open);
   wants_pointer_ = out.wants_pointer_input;
   wants_keyboard_ = out.wants_keyboard_input;
 
   ui::UiPassOutput result;
   result.canvas_rect = inputs.default_canvas_rect;
-  result.repaint_after = gui_repaint_delay(out.repaint_after_seconds);
+  result.commands = std::move(layout_.commands);
+  layout_.commands.clear();
+  if (layout_.canvas_area) {
+    const ui::Rect& a = *layout_.canvas_area;
+    result.canvas_rect = {a.min.x * ppp, a.min.y * ppp, a.width() * ppp, a.height() * ppp};
+  }
+  result.repaint_after = layout_.repaint_now ? std::optional<Duration>(Duration::zero())
+                                            : gui_repaint_delay(out.repaint_after_seconds);
   output_ = std::move(out);
   output_width_ = inputs.surface_width;
   output_height_ = inputs.surface_height;
@@ -173,12 +222,13 @@ void GuiPass::use_device(gpu::Device device) {
 }
 
 bool GuiPass::over_ui_points(ui::Pos2 p) const {
-  return std::any_of(layout_.covered.begin(), layout_.covered.end(), [p](const ui::Rect& r) { return r.contains(p); });
+  return std::any_of(layout_.covered.begin(), layout_.covered.end(), [p](const ui::Rect& r) { return r.contains(p); }) ||
+         ctx_.is_layer_at(p, ui::shell::kCanvasOverlayAreaId);
 }
 
 bool GuiPass::is_screen_point_over_ui(double x, double y) const {
   const auto p = ui::Pos2{static_cast<float>(x / pixels_per_point_), static_cast<float>(y / pixels_per_point_)};
-  return over_ui_points(p) || wants_pointer_;
+  return press_on_ui_ || over_ui_points(p) || wants_pointer_;
 }
 
 bool GuiPass::any_popup_open() const { return ctx_.any_modal_open(); }
@@ -196,7 +246,7 @@ GuiEventResponse GuiPass::window_event(const platform::WindowEvent& event) {
   for (const ui::InputEvent& e : events) {
     if (const auto pos = gui_event_position(e)) {
       last_pointer_ = *pos;
-      consumed = consumed || wants_pointer_ || over_ui_points(*pos);
+      consumed = consumed || press_on_ui_ || wants_pointer_ || over_ui_points(*pos);
     } else if (std::holds_alternative<ui::ScrollEvent>(e)) {
       consumed = consumed || wants_pointer_ || (last_pointer_ && over_ui_points(*last_pointer_));
     } else if (const auto* k = std::get_if<ui::KeyEvent>(&e)) {
@@ -211,7 +261,10 @@ GuiEventResponse GuiPass::window_event(const platform::WindowEvent& event) {
     } else if (std::holds_alternative<ui::TextEvent>(e)) {
       consumed = consumed || wants_keyboard_;
     }
-    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e)) modifiers_ = b->modifiers;
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e)) {
+      modifiers_ = b->modifiers;
+      track_press(*b);
+    }
   }
   if (pending_events_.size() + events.size() > kMaxPendingGuiEvents) {
     pending_events_.erase(pending_events_.begin(),
@@ -219,6 +272,18 @@ GuiEventResponse GuiPass::window_event(const platform::WindowEvent& event) {
   }
   for (ui::InputEvent& e : events) pending_events_.push_back(std::move(e));
   return {consumed, true};
+}
+
+void GuiPass::track_press(const ui::PointerButtonEvent& b) {
+  const int bit = 1 << static_cast<int>(b.button);
+  if (b.pressed) {
+    // A press that starts on the UI keeps the pointer there until every button is up.
+    if (buttons_down_ == 0) press_on_ui_ = wants_pointer_ || over_ui_points(b.pos);
+    buttons_down_ |= bit;
+  } else {
+    buttons_down_ &= ~bit;
+    if (buttons_down_ == 0) press_on_ui_ = false;
+  }
 }
 
 void GuiPass::pen_event(const GuiPointerEvent& event) {
@@ -232,6 +297,7 @@ void GuiPass::pen_event(const GuiPointerEvent& event) {
     case GuiPointerEvent::Kind::released:
       e.emplace<ui::PointerButtonEvent>(
           ui::PointerButtonEvent{pos, ui::PointerButton::primary, event.kind == GuiPointerEvent::Kind::pressed, {}});
+      track_press(std::get<ui::PointerButtonEvent>(e));
       break;
     case GuiPointerEvent::Kind::gone:
       break;

@@ -24,31 +24,44 @@
 #include "ui/context.h"
 #include "ui/frame_ui_pass.h"
 #include "ui/gui_renderer.h"
+#include "ui/shell/root_frame_context.h"
 #include "ui/thumbnail_store.h"
 #include "ui/widgets/theme.h"
 
 namespace tamsel::app {
 
-// What the root UI leaves for the input routing: the rectangles (points) its
-// panels and bars cover this frame.
+// What the root UI leaves for the frame and the input routing: the commands
+// it queued, the rectangles (points) its panels and bars cover, and the area
+// it left for the canvas (none: the canvas keeps its default place).
 struct RootUiLayout {
   std::vector<ui::Rect> covered;
+  std::vector<commands::AppCommand> commands;
+  std::optional<ui::Rect> canvas_area;
+  bool repaint_now = false;  // e.g. the dock layout changed
+  std::optional<std::string> link_to_open;
 };
 
 using RootUi = std::function<RootUiLayout(ui::Context&, const ui::UiPassInputs&)>;
 
-// Points of the thin top bar and of the status line.
-inline constexpr float kTopBarHeight = 26.0f;
-inline constexpr float kStatusLineHeight = 22.0f;
+// The pieces the main window's root UI hosts. Bars, docks, pages and dialogs
+// not built yet are empty slots; the top bar shows the translated titles of
+// the main menus and the status bar the status text (else the active brush)
+// and the canvas size, until their own contents land.
+ui::shell::RootHooks default_root_hooks();
 
-// The root UI until the shell lands: a thin top bar with the translated titles
-// of the main menus, and a status line with the status text (else the active
-// brush) and the canvas size.
-RootUiLayout minimal_root_ui(ui::Context& ctx, const ui::UiPassInputs& inputs);
+// The main window's root UI over `hooks`: the shell's root pass, its results
+// stored into the shell state behind the inputs.
+RootUi shell_root_ui(ui::shell::RootHooks hooks = default_root_hooks());
+
+// Opens an address in the user's web browser.
+using LinkOpener = std::function<void(const std::string&)>;
+// The system's browser (the address as one argument of its launcher).
+void open_link_in_browser(const std::string& address);
 
 class GuiPass final : public ui::UiPass {
  public:
-  GuiPass(gpu::Device device, const Clock& clock, RootUi root = minimal_root_ui);
+  GuiPass(gpu::Device device, const Clock& clock, RootUi root = shell_root_ui(),
+          LinkOpener open_link = open_link_in_browser);
   ~GuiPass() override;
 
   // ---- the frame's view
@@ -63,6 +76,9 @@ class GuiPass final : public ui::UiPass {
 
   // Installs the theme palette in the context's style (nothing when it is the current one).
   void set_palette(const ui::ThemePalette& palette);
+  // Builds the UI font set again (after a change of the UI language); the
+  // next pass draws with it.
+  void reinstall_ui_fonts();
 
   // ---- input
   // A window event for the next pass; whether the GUI takes it from the
@@ -70,10 +86,16 @@ class GuiPass final : public ui::UiPass {
   GuiEventResponse window_event(const platform::WindowEvent& event);
   // A pen contact that belongs to the GUI.
   void pen_event(const GuiPointerEvent& event);
-  // A GUI panel, bar or window lies over the point (physical pixels).
+  // The point (physical pixels) belongs to the UI, not the canvas: a panel,
+  // bar or page of the root lies there, or a window, area, popup or modal
+  // drawn over them (the last drawn wins; an open modal takes every point), or
+  // a press that started on the UI is still held.
   bool is_screen_point_over_ui(double x, double y) const;
   bool any_popup_open() const;
   bool wants_keyboard() const { return wants_keyboard_; }
+  // Escape was pressed in this pass while the pen pressure calibration was
+  // open (the calibration takes it as its cancel).
+  bool calibration_escape_pressed() const { return calibration_escape_; }
   float pixels_per_point() const { return pixels_per_point_; }
 
   ui::Context& context() { return ctx_; }
@@ -83,6 +105,7 @@ class GuiPass final : public ui::UiPass {
 
  private:
   bool over_ui_points(ui::Pos2 p) const;
+  void track_press(const ui::PointerButtonEvent& b);
 
   ui::Context ctx_;
   ui::StoreThumbnailTextures thumbnails_{ctx_.textures()};
@@ -90,6 +113,7 @@ class GuiPass final : public ui::UiPass {
   const Clock* clock_;
   Instant start_;
   RootUi root_;
+  LinkOpener open_link_;
 
   std::vector<ui::InputEvent> pending_events_;
   ui::Modifiers modifiers_;
@@ -97,6 +121,13 @@ class GuiPass final : public ui::UiPass {
   bool wants_pointer_ = false;
   bool wants_keyboard_ = false;
   RootUiLayout layout_;
+  // A pointer press that began over the UI: the UI keeps the pointer until
+  // every button is up again.
+  bool press_on_ui_ = false;
+  int buttons_down_ = 0;
+  // The calibration was open in the last pass; Escape was pressed under it in this one.
+  bool calibration_latch_ = false;
+  bool calibration_escape_ = false;
   std::optional<ui::Pos2> last_pointer_;
   std::uint32_t window_modifiers_ = 0;
   std::optional<ui::ThemePalette> palette_;

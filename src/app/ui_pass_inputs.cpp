@@ -164,6 +164,8 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.active_swatch_palette = settings.active_swatch_palette;
   in.settings_flags = settings_flags_of(settings);
   in.tool_view = {app.tools.active_tool, app.shell.workspace_mode, shown, app.timers.selection_present};
+  in.pen_calibration_open = app.input.pen.calibration.has_value();
+  in.shell = &app.shell;
   in.document = doc;
   in.recent_files = settings.recent_files;
   in.recent_books = settings.recent_books;

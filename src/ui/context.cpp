@@ -482,6 +482,14 @@ void Context::begin_frame(RawInput raw) {
     m.atlas_ppp = ppp;
     m.atlas_dirty = true;
   }
+  const bool pointer_reset = std::exchange(m.pointer_reset_pending, false);
+  if (pointer_reset) {
+    for (bool& d : m.input.down_) d = false;
+    m.input.press_origin_.reset();
+    for (Impl::ClickTrack& ct : m.clicks) ct = {};
+    m.drag_id.reset();
+    m.drag_active = false;
+  }
   m.feed_input(raw);
   if (m.atlas_dirty) m.rebuild_atlas();
   m.log_building.clear();
@@ -496,6 +504,7 @@ void Context::begin_frame(RawInput raw) {
     m.repaint_after.reset();
   }
   ImGui::NewFrame();
+  if (pointer_reset) ImGui::ClearActiveID();
   m.in_frame = true;
 }
 
@@ -569,6 +578,14 @@ FrameOutput Context::end_frame() {
     if (!out.repaint_after_seconds || s < *out.repaint_after_seconds) out.repaint_after_seconds = s;
   };
   if (!m.queued_events.empty() || m.atlas_dirty) want(0.0);
+  // A window, popup or tooltip that appeared this frame is measured before it
+  // is shown: one more frame shows it, also when no input comes.
+  for (const ImGuiWindow* w : g.Windows) {
+    if (w->Active && w->HiddenFramesCannotSkipItems > 0 && !(w->Flags & ImGuiWindowFlags_ChildWindow)) {
+      want(0.0);
+      break;
+    }
+  }
   if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) {
     const auto& cursor = m.style_ptr->visuals.text_cursor;
     if (cursor.blink) want(cursor.on_duration);
@@ -596,6 +613,8 @@ FrameOutput Context::end_frame() {
   m.log_building = WidgetLog();
   return out;
 }
+
+void Context::reset_pointer_state() { impl_->pointer_reset_pending = true; }
 
 TexturesDelta Context::all_textures() const {
   TexturesDelta d;
@@ -734,11 +753,12 @@ void Context::background(const std::function<void(Ui&)>& add_contents) {
   ImGui::End();
 }
 
-void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents) {
-  area_pivoted(id, pos, {0.0f, 0.0f}, order, add_contents);
+void Context::area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input) {
+  area_pivoted(id, pos, {0.0f, 0.0f}, order, add_contents, senses_input);
 }
 
-Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents) {
+Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents,
+                           bool senses_input) {
   const ImGuiContextScope imgui_scope(impl_->imgui);
   ImGui::SetNextWindowPos(to_im(pos), ImGuiCond_Always, to_im(pivot));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -746,6 +766,7 @@ Rect Context::area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::
   ImGuiWindowFlags flags = kLayerFlags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                            ImGuiWindowFlags_NoBackground;
   if (order == Order::background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+  if (!senses_input) flags |= ImGuiWindowFlags_NoInputs;
   ImGui::Begin(bridge::labelled_id("", id).c_str(), nullptr, flags);
   ImGui::PopStyleVar(2);
   if (order == Order::foreground) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -847,6 +868,24 @@ void Context::modal(Id id, std::string_view title, const std::function<void(Ui&)
 }
 
 bool Context::any_modal_open() const { return !impl_->open_modals.empty(); }
+
+bool Context::is_layer_at(Pos2 p, std::optional<Id> excluded) const {
+  if (any_modal_open()) return true;
+  const ImGuiContextScope imgui_scope(impl_->imgui);
+  const ImGuiContext& g = *impl_->imgui;
+  const std::string excluded_name = excluded ? bridge::labelled_id("", *excluded) : std::string();
+  // Front to back: the first window that takes input at p decides.
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    const ImGuiWindow* w = g.Windows[i];
+    // Between frames `Active` tells whether the window was shown in the last one.
+    if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+    if (w->ParentWindow && (w->Flags & ImGuiWindowFlags_ChildWindow)) continue;  // inside its parent
+    if (!from_im(w->Rect()).contains(p)) continue;
+    if (std::strncmp(w->Name, "###tamsel_background", 20) == 0) return false;
+    return excluded_name.empty() || excluded_name != w->Name;
+  }
+  return false;
+}
 
 bool Context::any_popup_open() const {
   const ImGuiContextScope imgui_scope(impl_->imgui);

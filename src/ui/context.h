@@ -145,10 +145,13 @@ class Context {
   // The whole screen, behind every window: the root UI of a pass.
   void background(const std::function<void(Ui&)>& add_contents);
   // A free-floating layer at `pos` without decoration, sized by its contents.
-  void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents);
+  // A layer that does not sense input lets the pointer through to what is
+  // under it (paint-only layers such as the canvas overlays).
+  void area(Id id, Pos2 pos, Order order, const std::function<void(Ui&)>& add_contents, bool senses_input = true);
   // The same, placed so that its point `pivot` (0..1 of its size on each axis)
   // lies at `pos`; returns the rectangle it covers.
-  Rect area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents);
+  Rect area_pivoted(Id id, Pos2 pos, Vec2 pivot, Order order, const std::function<void(Ui&)>& add_contents,
+                    bool senses_input = true);
   // A painter for a full-screen layer of its own under `id` that takes no
   // input, clipped to `clip`: in the middle order it lies directly above the
   // background (so every area and window paints over it), in the foreground
@@ -161,12 +164,21 @@ class Context {
   // frame in which this is called; closed by no longer calling it.
   void modal(Id id, std::string_view title, const std::function<void(Ui&)>& add_contents);
   bool any_modal_open() const;
+  // Hit order of the last frame: true when a window, area, popup or modal
+  // other than the background lies at `p` (the topmost such layer that takes
+  // input), leaving out the area `excluded` when given. While a modal is open
+  // every point counts, as the modal blocks what is under it.
+  bool is_layer_at(Pos2 p, std::optional<Id> excluded = std::nullopt) const;
   // A popup (a menu, a combo box's list, a context menu) is open.
   bool any_popup_open() const;
   // Popups opened with open_popup are shown by Ui::popup until closed.
   void open_popup(Id id);
   void close_popup(Id id);
   bool is_popup_open(Id id) const;
+
+  // Forgets, from the next frame on, every held button, press, click count
+  // and drag: no widget stays pressed or dragged.
+  void reset_pointer_state();
 
   // ---- state
   InputState& input();

@@ -87,6 +87,7 @@ struct Context::Impl {
   ClickTrack clicks[kPointerButtonCount];
   std::optional<Id> drag_id;
   bool drag_active = false;
+  bool pointer_reset_pending = false;
 
   // Modals shown this frame and those open.
   std::unordered_map<Id, ImGuiID> open_modals;

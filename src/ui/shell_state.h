@@ -15,6 +15,7 @@
 
 #include "settings/dock_layout.h"
 #include "settings/settings.h"
+#include "ui/geometry.h"
 #include "ui/hosted_dialogs.h"
 #include "ui/texture_store.h"
 
@@ -23,6 +24,17 @@ namespace tamsel::ui {
 inline constexpr std::uint8_t kNoFilterDialog = 255;
 
 enum class WorkspaceMode : std::uint8_t { illustration = 0, vector = 1, animation = 2 };
+
+// Where the last UI pass put the canvas and the dock areas (points; empty
+// rectangles when a piece was not laid out), for input routing and the
+// dragging of panels between the docks.
+struct ShellAreas {
+  Rect canvas_area = Rect::nothing();
+  Rect left_dock_rect = Rect::nothing();
+  Rect main_dock_rect = Rect::nothing();
+  bool left_dock_shown = false;
+};
+
 
 // Display and snapping switches of the canvas and the tool strip.
 struct ViewPreferences {
@@ -161,6 +173,20 @@ struct ShellState {
   // to exactly one UI pass and clears it.
   bool ui_request_539 = false;
   bool ui_request_541 = false;
+
+  // ---- the main window's frame around the canvas
+  // Canvas Focus (Hide Panels): no bar, strip or dock is shown.
+  bool canvas_focus = false;
+  // A height the timeline panel takes for one frame (a double click on its
+  // top edge fits it to its content), and its height and wanted extra of the
+  // last frame (points).
+  std::optional<float> timeline_height_request;
+  float timeline_height = 0.0f;
+  float timeline_fit_extra = 0.0f;
+  ShellAreas areas;
+  // This pass's input held a press of Escape that the pen pressure
+  // calibration took from the UI (its cancel).
+  bool calibration_escape_pressed = false;
 };
 
 }  // namespace tamsel::ui

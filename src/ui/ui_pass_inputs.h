@@ -219,6 +219,13 @@ struct UiPassInputs {
   SettingsFlags settings_flags;
   CanvasViewInputs canvas;
   ToolViewInputs tool_view;
+  // The pen pressure calibration window is open: the rest of the window is
+  // drawn disabled and takes no keys.
+  bool pen_calibration_open = false;
+  // The shell's state that the UI pass reads and changes directly (dock
+  // states, panel sizes, the areas it lays out, prompts); null in passes
+  // that run without the application (tests of single panels).
+  ShellState* shell = nullptr;
   // Borrowed views of what panels draw directly.
   const document::Document* document = nullptr;
   std::span<const std::filesystem::path> recent_files;

@@ -135,7 +135,10 @@ TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
   auto services = std::make_shared<RecordingProgramServices>();
   AppHandlerOptions options;
   options.services = services;
-  AppHandler app(settings::Settings{}, InstanceGuard{}, options);
+  // The home screen would cover the canvas: the program starts on the document.
+  settings::Settings settings;
+  settings.show_home_on_startup = false;
+  AppHandler app(std::move(settings), InstanceGuard{}, options);
   DrivenHandler driven(app);
   platform::EventProxy proxy = (*loop)->create_proxy();
 

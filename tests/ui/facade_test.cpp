@@ -302,6 +302,50 @@ TEST_F(FacadeTest, ModalIsShownWhileCalledAndBlocksWhatIsBehindIt) {
   EXPECT_EQ(behind, 1);
 }
 
+// Input routing asks which layer lies at a point: an area drawn over the
+// background wins there, the bare background is not a layer, an excluded area
+// lets the point through, and an open modal takes every point.
+TEST_F(FacadeTest, LayerAtPointFollowsDrawOrderExclusionAndModals) {
+  bool modal = false;
+  const Id overlay = Id::from_name("overlay");
+  build([&](Ui& ui) {
+    ui.button("behind", "Behind");
+    ui.ctx().area(Id::from_name("toolbar"), {200, 200}, Order::foreground,
+                  [](Ui& a) { a.allocate_space({100, 40}); });
+    ui.ctx().area(overlay, {400, 200}, Order::middle, [](Ui& a) { a.allocate_space({100, 40}); });
+    ui.ctx().area(Id::from_name("paint_only"), {600, 200}, Order::foreground,
+                  [](Ui& a) { a.allocate_space({100, 40}); }, false);
+    if (modal) ui.ctx().modal(Id::from_name("dialog"), "Dialog", [](Ui& m) { m.label("Sure?"); });
+  });
+  drive_->steps(2);
+  EXPECT_TRUE(ctx_.is_layer_at({220, 210}));
+  EXPECT_FALSE(ctx_.is_layer_at({20, 500})) << "the background is not a layer";
+  EXPECT_TRUE(ctx_.is_layer_at({420, 210}));
+  EXPECT_FALSE(ctx_.is_layer_at({420, 210}, overlay)) << "the excluded area lets the point through";
+  EXPECT_FALSE(ctx_.is_layer_at({620, 210})) << "a layer that senses no input is looked through";
+  modal = true;
+  drive_->steps(2);
+  EXPECT_TRUE(ctx_.is_layer_at({20, 500}));
+}
+
+// A press held on a widget is let go when the pointer state is reset, so the
+// release that follows clicks nothing.
+TEST_F(FacadeTest, ResetPointerStateForgetsAHeldPress) {
+  int clicks = 0;
+  build([&](Ui& ui) { clicks += ui.button("hold", "Hold").clicked(); });
+  const Id id = kRoot.with("hold");
+  drive_->move_to(drive_->find(id)->rect.center());
+  drive_->press();
+  drive_->step();
+  EXPECT_TRUE(drive_->find(id)->active);
+  ctx_.reset_pointer_state();
+  drive_->step();
+  EXPECT_FALSE(drive_->find(id)->active);
+  drive_->release();
+  drive_->step();
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(FacadeTest, ComboBoxChoiceClosesThePopup) {
   int choice = 0;
   const char* names[] = {"Zero", "One", "Two"};
