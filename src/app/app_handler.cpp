@@ -510,6 +510,9 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
 
   if (quitting && !passes_while_quitting(kind)) {
     if (kind == WindowEventKind::touch) {
+      // The canvas takes no touch while quitting; the GUI's pointer goes on.
+      end_touch_and_pick_state();
+      touch_gestures_.clear();
       if (touch_to_gui(event)) issue_main();
     } else if (state_) {
       const GuiEventResponse r = services_->gui_window_event(*state_, event);

@@ -302,7 +302,7 @@ TEST_F(TouchInputTest, InterruptionsEndAnOpenPick) {
   }
 }
 
-TEST_F(TouchInputTest, QuitHoldIgnoresTouches) {
+TEST_F(TouchInputTest, QuitIgnoresCanvasTouches) {
   app().quit.request.emplace();
   app().quit.request->hold_deadline = kTouchT0 + 10s;
   touch(1, TouchPhase::started, 400, 400);
@@ -311,6 +311,16 @@ TEST_F(TouchInputTest, QuitHoldIgnoresTouches) {
   EXPECT_TRUE(services_->zooms.empty());
   EXPECT_EQ(handler_->touch_gestures().touch_count(), 0u);
   EXPECT_EQ(handler_->touch_pick().long_press.phase, LongPressPhase::empty);
+
+  // A quit under way without a hold: the canvas takes no touch either.
+  SetUp();
+  app().quit.request.emplace();
+  touch(1, TouchPhase::started, 400, 400);
+  touch(2, TouchPhase::started, 500, 400);
+  touch(2, TouchPhase::moved, 520, 400);
+  EXPECT_TRUE(services_->zooms.empty());
+  rest_until_long_press();
+  EXPECT_FALSE(app().color_pick);
 }
 
 TEST(TouchPickAverage, CoverageWeightedDiscClippedToTheImage) {
