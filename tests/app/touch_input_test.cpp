@@ -64,22 +64,27 @@ class TouchServices final : public HandlerServices {
     return EyedropperSample{image, true};
   }
   std::optional<PickImage> flattened_canvas_image(AppState&) override { return image; }
+  std::optional<std::size_t> editing_stop;
+  std::optional<std::size_t> selected_gradient_stop(const AppState&) const override { return editing_stop; }
 };
+
+// A 1000 x 800 window with the document's canvas shown in its canvas area.
+void prepare_touch_canvas(AppState& app) {
+  app.canvas.placement = render::initial_canvas_view(1000, 800, 1.0);
+  app.canvas.view = initial_view_transform(app.canvas.placement);
+  const auto& p = app.canvas.placement;
+  app.canvas.canvas_view_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
+  app.documents.document_open = true;
+  app.documents.canvas_width = kTouchCanvasW;
+  app.documents.canvas_height = kTouchCanvasH;
+  app.brush.main_color = {1, 2, 3};
+}
 
 class TouchInputTest : public ::testing::Test {
  public:
   // Public: the case tables' steps drive the fixture.
   void SetUp() override {
-    handler_ = testing_support::make_handed_over_handler(clock_, services_, window_, [](AppState& app) {
-      app.canvas.placement = render::initial_canvas_view(1000, 800, 1.0);
-      app.canvas.view = initial_view_transform(app.canvas.placement);
-      const auto& p = app.canvas.placement;
-      app.canvas.canvas_view_rect = {p.area_x, p.area_y, p.area_width, p.area_height};
-      app.documents.document_open = true;
-      app.documents.canvas_width = kTouchCanvasW;
-      app.documents.canvas_height = kTouchCanvasH;
-      app.brush.main_color = {1, 2, 3};
-    });
+    handler_ = testing_support::make_handed_over_handler(clock_, services_, window_, prepare_touch_canvas);
   }
   AppState& app() { return *handler_->state(); }
   void touch(std::uint64_t id, platform::TouchPhase phase, double x, double y) {
@@ -194,26 +199,8 @@ TEST_F(TouchInputTest, RestingFingerPicksAndKeepsPickingUntilItLifts) {
 
 // A gradient stop being edited takes the colour instead of the current colour.
 TEST_F(TouchInputTest, PickIntoTheSelectedGradientStop) {
-  struct StopServices final : public HandlerServices {
-    PickImage image = half_red_canvas();
-    std::optional<EyedropperSample> finish_pending_pixel_work(AppState&) override { return EyedropperSample{image}; }
-    std::optional<PickImage> flattened_canvas_image(AppState&) override { return image; }
-    std::optional<std::size_t> selected_gradient_stop(const AppState&) const override { return 1; }
-  };
-  handler_ = testing_support::make_handed_over_handler(clock_, std::make_shared<StopServices>(), window_,
-                                                       [](AppState& a) {
-                                                         a.canvas.placement = render::initial_canvas_view(1000, 800, 1.0);
-                                                         a.canvas.view = initial_view_transform(a.canvas.placement);
-                                                         const auto& p = a.canvas.placement;
-                                                         a.canvas.canvas_view_rect = {p.area_x, p.area_y, p.area_width,
-                                                                                      p.area_height};
-                                                         a.documents.document_open = true;
-                                                         a.documents.canvas_width = kTouchCanvasW;
-                                                         a.documents.canvas_height = kTouchCanvasH;
-                                                         a.brush.main_color = {1, 2, 3};
-                                                         a.settings.settings.tool_gradient =
-                                                             settings::ToolGradient{{{0, {}, 255, true}, {1, {}, 255, true}}};
-                                                       });
+  services_->editing_stop = 1;
+  app().settings.settings.tool_gradient = settings::ToolGradient{{{0, {}, 255, true}, {1, {}, 255, true}}};
   const auto red = over_pixel(20, 50);
   touch(1, TouchPhase::started, red[0], red[1]);
   rest_until_long_press();
@@ -222,6 +209,10 @@ TEST_F(TouchInputTest, PickIntoTheSelectedGradientStop) {
   EXPECT_EQ(stop.color, (settings::RgbColor{200, 0, 0}));
   EXPECT_FALSE(stop.use_main);
   EXPECT_TRUE(main_color_is(1, 2, 3));
+  // The changed gradient is saved when the pick ends.
+  EXPECT_FALSE(app().settings.dirty);
+  touch(1, TouchPhase::ended, red[0], red[1]);
+  EXPECT_TRUE(app().settings.dirty);
 }
 
 // What cancels a pending long press: afterwards the deadline passes without a pick.
