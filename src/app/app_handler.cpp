@@ -335,6 +335,12 @@ void AppHandler::handle_pen_samples() {
   if (pen_source_) samples = pen_source_->take_pen_samples();
   using platform::PointerPhase;
   const auto is_contact = [](const platform::PenSample& s) { return !s.hover; };
+  // A pen on the surface takes over from a finger resting on the canvas, even
+  // while its contact is being ignored.
+  if (std::any_of(samples.begin(), samples.end(),
+                  [&](const platform::PenSample& s) { return is_contact(s) && s.phase != PointerPhase::release; })) {
+    cancel_touch_long_press();
+  }
   if (quit_in_progress()) {
     // A pen that is down when a quit starts is ignored until it lifts.
     if (!samples.empty()) {
@@ -373,8 +379,6 @@ void AppHandler::handle_pen_samples() {
     pen_contact_open_ = s.phase != PointerPhase::release;
     contact_down = contact_down || s.phase != PointerPhase::release;
   }
-  // The pen takes over from a finger resting on the canvas.
-  if (contact_down) cancel_touch_long_press();
   if (contact_down && mouse_stroke_active_) {
     mouse_stroke_active_ = false;
     if (state_) services_->request_stroke_finish(*state_);

@@ -169,6 +169,7 @@ bool AppHandler::touch_long_press_allowed(TouchPoint at) {
   // finger from picking.
   return document_shown(app) && !app.shell.modal_dialog && !app.shell.filter_preview_open &&
          !app.shell.layer_effects_preview_open && !app.quit.request && !app.background.book_export_running() &&
+         !app.frame.pending_save_request &&
          !app.color_pick && !services_->has_pending_canvas_edit(app) && services_->is_interaction_idle(app) &&
          !mouse_stroke_active_ && !pan_drag_ && !zoom_drag_;
 }

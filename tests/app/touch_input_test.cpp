@@ -9,6 +9,7 @@
 
 #include "app/startup_graphics.h"
 #include "handler_test_support.h"
+#include "support/fake_pen_input.h"
 
 namespace tamsel::app {
 namespace {
@@ -310,6 +311,31 @@ TEST_F(TouchInputTest, QuitIgnoresCanvasTouches) {
   touch(2, TouchPhase::started, 500, 400);
   touch(2, TouchPhase::moved, 520, 400);
   EXPECT_TRUE(services_->zooms.empty());
+  rest_until_long_press();
+  EXPECT_FALSE(app().color_pick);
+}
+
+// The pen touching down takes over from a finger resting on the canvas.
+TEST_F(TouchInputTest, PenContactCancelsThePendingLongPress) {
+  auto pen = std::make_shared<testing::FakePenInputSource>();
+  AppHandlerOptions options;
+  options.clock = &clock_;
+  options.services = services_;
+  options.pen_source = pen;
+  handler_ = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
+  AppState state;
+  state.clock = &clock_;
+  prepare_touch_canvas(state);
+  handler_->hand_over(window_, std::move(state));
+  const auto red = over_pixel(20, 50);
+  touch(1, TouchPhase::started, red[0], red[1]);
+  platform::PenSample press;
+  press.x = 600;
+  press.y = 400;
+  press.phase = platform::PointerPhase::press;
+  pen->push(press);
+  handler_->handle_about_to_wait(loop_);
+  EXPECT_EQ(handler_->touch_pick().long_press.phase, LongPressPhase::empty);
   rest_until_long_press();
   EXPECT_FALSE(app().color_pick);
 }
