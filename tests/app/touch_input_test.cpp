@@ -318,15 +318,7 @@ TEST_F(TouchInputTest, QuitIgnoresCanvasTouches) {
 // The pen touching down takes over from a finger resting on the canvas.
 TEST_F(TouchInputTest, PenContactCancelsThePendingLongPress) {
   auto pen = std::make_shared<testing::FakePenInputSource>();
-  AppHandlerOptions options;
-  options.clock = &clock_;
-  options.services = services_;
-  options.pen_source = pen;
-  handler_ = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
-  AppState state;
-  state.clock = &clock_;
-  prepare_touch_canvas(state);
-  handler_->hand_over(window_, std::move(state));
+  handler_ = testing_support::make_handed_over_handler(clock_, services_, window_, prepare_touch_canvas, pen);
   const auto red = over_pixel(20, 50);
   touch(1, TouchPhase::started, red[0], red[1]);
   platform::PenSample press;
