@@ -39,6 +39,7 @@ bool has_modal_class(WindowEventKind kind) {
     case WindowEventKind::cursor_moved:
     case WindowEventKind::mouse_input:
     case WindowEventKind::mouse_wheel:
+    case WindowEventKind::touch:
       return true;
     default:
       return false;
@@ -95,7 +96,14 @@ AppGraphicsFailureHost AppHandler::failure_host() {
 
 bool AppHandler::check_graphics_failures() {
   AppGraphicsFailureHost host = failure_host();
-  return graphics_checker_.check_graphics_failures(host);
+  const bool stopped_before = graphics_checker_.graphics_stopped().has_value();
+  if (!graphics_checker_.check_graphics_failures(host)) return false;
+  // Stopped graphics end every touch and the pick it held.
+  if (!stopped_before) {
+    end_touch_and_pick_state();
+    reset_touch_tracking();
+  }
+  return true;
 }
 
 bool AppHandler::quit_in_progress() const { return state_ && state_->quit.request.has_value(); }
@@ -126,9 +134,11 @@ void AppHandler::run_new_events_timers(platform::LoopControl& loop) {
   wake_due_redraws(records, now());
   issue_main();
   issue_popout();
+  fire_due_touch_long_press();
   const Instant t = now();
   TimerWaits timers = state_ ? state_timer_waits(*state_, t) : TimerWaits{};
   timers.background = background_work_wake_interval(wake_deadline_, state_ ? &*state_ : nullptr, t);
+  timers.touch = touch_long_press_wait();
   const bool due = timed_work_due(timers);
   bool wake_passed = false;
   if (wake_deadline_ && t >= *wake_deadline_) {
@@ -155,6 +165,7 @@ void AppHandler::hand_over(std::shared_ptr<HandlerWindow> window, AppState state
 }
 
 void AppHandler::memory_warning(platform::EventLoop&) {
+  cancel_touch_long_press();
   release_graphics_memory(state_ ? &*state_ : nullptr, kOsMemoryWarning);
   // The released pages come back on demand when the canvas is drawn again.
   redraw_main();
@@ -324,6 +335,12 @@ void AppHandler::handle_pen_samples() {
   if (pen_source_) samples = pen_source_->take_pen_samples();
   using platform::PointerPhase;
   const auto is_contact = [](const platform::PenSample& s) { return !s.hover; };
+  // A pen on the surface takes over from a finger resting on the canvas, even
+  // while its contact is being ignored.
+  if (std::any_of(samples.begin(), samples.end(),
+                  [&](const platform::PenSample& s) { return is_contact(s) && s.phase != PointerPhase::release; })) {
+    cancel_touch_long_press();
+  }
   if (quit_in_progress()) {
     // A pen that is down when a quit starts is ignored until it lifts.
     if (!samples.empty()) {
@@ -409,6 +426,7 @@ void AppHandler::set_control_flow(platform::LoopControl& loop) {
   } else {
     main_record_.timer_at.reset();
   }
+  timers.touch = touch_long_press_wait();
   issue_main();
   const RedrawRecord* records[] = {&main_record_, &popout_record_};
   const std::optional<Duration> wait = compute_wait(timers, records, t);
@@ -427,6 +445,8 @@ void AppHandler::handle_suspended(platform::LoopControl&) {
   }
   space_held_ = false;
   discard_pen_samples();
+  end_touch_and_pick_state();
+  reset_touch_tracking();
   end_pointer_interactions();
   // The GUI's device resources go; they are made again for the next frame
   // (the surface is reconfigured on the next resume).
@@ -493,7 +513,12 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
   }
 
   if (quitting && !passes_while_quitting(kind)) {
-    if (state_) {
+    if (kind == WindowEventKind::touch) {
+      // The canvas takes no touch while quitting; the GUI's pointer goes on.
+      end_touch_and_pick_state();
+      touch_gestures_.clear();
+      if (touch_to_gui(event)) issue_main();
+    } else if (state_) {
       const GuiEventResponse r = services_->gui_window_event(*state_, event);
       if (r.consumed || r.repaint) issue_main();
     }
@@ -527,7 +552,12 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
   }
 
   bool consumed = false;
-  if (kind != WindowEventKind::redraw_requested && state_) {
+  // A touch goes to the GUI as a pointer only when it began over the GUI.
+  if (kind == WindowEventKind::touch && touch_to_gui(event)) {
+    issue_main();
+    return;
+  }
+  if (kind != WindowEventKind::redraw_requested && kind != WindowEventKind::touch && state_) {
     const GuiEventResponse r = services_->gui_window_event(*state_, event);
     consumed = r.consumed;
     if (r.consumed || r.repaint) issue_main();
@@ -543,6 +573,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
 
   switch (kind) {
     case WindowEventKind::resized:
+      end_touch_and_pick_state();
       if (state_) {
         services_->resize_canvas_viewport(*state_, static_cast<std::uint32_t>(std::max(event.width, 0)),
                                           static_cast<std::uint32_t>(std::max(event.height, 0)));
@@ -557,10 +588,15 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
       redraw_main();
       break;
     case WindowEventKind::unfocused:
+      end_touch_and_pick_state();
+      reset_touch_tracking();
       space_held_ = false;
       discard_pen_samples();
       if (state_) state_->input.control_held = false;
       end_pointer_interactions();
+      break;
+    case WindowEventKind::touch:
+      touch_input(event);
       break;
     case WindowEventKind::key_input:
       key_input(event, consumed);
@@ -590,6 +626,7 @@ void AppHandler::main_window_event(platform::LoopControl& loop, const platform::
 }
 
 void AppHandler::close_requested(platform::LoopControl& loop) {
+  end_touch_and_pick_state();
   const bool ready = state_ ? services_->check_ready_to_quit(*state_) : true;
   if (ready && pending_opens_.empty()) {
     if (state_ && !state_->quit.request) state_->quit.request.emplace();
@@ -614,6 +651,8 @@ void AppHandler::redraw_requested(platform::LoopControl& loop) {
 }
 
 void AppHandler::reset_input_for_modal() {
+  // A dialog keeps every finger from the canvas; the GUI's own touch goes on.
+  touch_gestures_.clear();
   space_held_ = false;
   pan_drag_ = false;
   zoom_drag_ = false;
@@ -745,6 +784,7 @@ void AppHandler::mouse_input(const platform::WindowEvent& event, bool consumed) 
       ((button == MouseButton::middle && !mouse_stroke_active_) ||
        (button == MouseButton::left && space_held_ && !(modifiers_ & platform::kModControl)));
   const bool pan_end = !press && pan_drag_ && button == pan_button_ && event.button_extra == pan_button_extra_;
+  if (press) cancel_touch_long_press();
 
   if (zoom_start) {
     zoom_drag_ = true;

@@ -28,6 +28,8 @@
 #include "app/handler_services.h"
 #include "app/redraw_schedule.h"
 #include "app/single_instance.h"
+#include "app/touch_color_pick.h"
+#include "app/touch_gestures.h"
 #include "app/window_redraw.h"
 #include "common/clock.h"
 #include "platform/event_loop.h"
@@ -151,6 +153,18 @@ class AppHandler final : public platform::ApplicationHandler {
   void end_pointer_interactions();
   bool quit_input_blocked() const { return quit_input_blocked_; }
 
+  // ---- touch (app_touch_input.cpp)
+  // Clears the long press; ends a pick it had opened (a second finger, the
+  // pen or the mouse taking over, a memory warning).
+  void cancel_touch_long_press();
+  // Forgets every touch in contact and the long press and ends the pick
+  // session (interruptions: focus, resize, close, suspension, stopped graphics).
+  void end_touch_and_pick_state();
+  const TouchGestures& touch_gestures() const { return touch_gestures_; }
+  const TouchPickState& touch_pick() const { return touch_pick_; }
+  // The touch whose events are the GUI's pointer, while one is down.
+  const std::optional<std::uint64_t>& gui_touch() const { return gui_touch_; }
+
   // True when graphics are stopped (already, or by this check).
   bool check_graphics_failures();
   // The timer step: due repaint deadlines, due timed work, a pending quit.
@@ -209,6 +223,23 @@ class AppHandler final : public platform::ApplicationHandler {
   void apply_open_request(OpenRequest request);
   void set_control_flow(platform::LoopControl& loop);
 
+  // Touch: the GUI's share, the canvas's (gestures and the long press), the
+  // long press's timer and the pick's services over the state.
+  bool touch_to_gui(const platform::WindowEvent& event);
+  void touch_input(const platform::WindowEvent& event);
+  bool touch_on_canvas(TouchPoint at);
+  void apply_touch_view_change(const GestureChange& change);
+  std::optional<Duration> touch_long_press_wait() const;
+  void fire_due_touch_long_press();
+  bool touch_pick_event(const TouchPickEvent& event);
+  TouchPickServices touch_pick_services();
+  bool touch_long_press_allowed(TouchPoint at);
+  std::optional<std::array<std::uint32_t, 2>> touch_canvas_pixel(TouchPoint at) const;
+  bool pick_color_under_touch(TouchPoint at);
+  void apply_touch_picked(settings::RgbColor colour);
+  // Drops the touch tracking of the gestures and the GUI's touch.
+  void reset_touch_tracking();
+
   const Clock* clock_;
   std::vector<std::string> arguments_;
   std::shared_ptr<HandlerServices> services_;
@@ -252,6 +283,11 @@ class AppHandler final : public platform::ApplicationHandler {
   double zoom_anchor_x_ = 0.0, zoom_anchor_y_ = 0.0;
   bool start_choice_pending_ = false;
   bool quit_input_blocked_ = false;
+  TouchGestures touch_gestures_;
+  TouchPickState touch_pick_;
+  std::optional<std::uint64_t> gui_touch_;
+  // The tool gradient when the pick session opened: saved at its end when a pick changed it.
+  std::optional<settings::ToolGradient> gradient_at_pick_;
 };
 
 // The inner size of the main window from the settings: both stored values,

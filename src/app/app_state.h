@@ -20,6 +20,7 @@
 #include "app/pending_font_family.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
+#include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
@@ -156,6 +157,10 @@ struct AppState {
   settings::SettingsSession settings;
   io::QuitState quit;
   InputState input;
+  // The colour pick a touch long press opened (at most one), and the view
+  // rotation's snap to upright that two-finger turns keep beside the rotation.
+  std::optional<ColorPickSession> color_pick;
+  RotationSnap view_rotation_snap;
   PenPressure pen_pressure;
   // The UI's colours (the dark palette until a theme is applied).
   ui::ThemePalette current_palette = ui::default_theme_palette();

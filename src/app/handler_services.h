@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/touch_color_pick.h"
 #include "platform/event_loop.h"
 #include "platform/pointer_sample.h"
 
@@ -21,6 +22,7 @@ struct Settings;
 namespace tamsel::app {
 
 struct AppState;
+struct GuiPointerEvent;
 class PreferenceOwners;
 class QuitHost;
 
@@ -44,6 +46,19 @@ class HandlerServices {
 
   // GUI toolkit.
   virtual GuiEventResponse gui_window_event(AppState&, const platform::WindowEvent&) { return {}; }
+  // The pointer of a touch that began over the GUI (GUI points).
+  virtual void gui_pointer_event(AppState&, const GuiPointerEvent&) {}
+  // The touch colour pick's sources: finishing pending strokes and fills
+  // with the image the eyedropper samples, the flattened document, the
+  // average under the finger, and the gradient stop being edited.
+  virtual std::optional<EyedropperSample> finish_pending_pixel_work(AppState&) { return std::nullopt; }
+  virtual std::optional<PickImage> flattened_canvas_image(AppState&) { return std::nullopt; }
+  virtual std::optional<settings::RgbColor> average_color_in_area(const EyedropperSample& sample,
+                                                                  std::array<std::uint32_t, 2> pixel,
+                                                                  std::uint32_t radius) {
+    return average_pick_color(sample.image, pixel[0], pixel[1], radius);
+  }
+  virtual std::optional<std::size_t> selected_gradient_stop(const AppState&) const { return std::nullopt; }
   // Canvas tools, view and shortcuts. Mouse and pen reach the tools as the
   // same samples (the mouse at full pressure); `pen` tells them apart.
   virtual void dispatch_tool_press(AppState&, bool /*pen*/, const platform::CanvasPointerSample&) {}

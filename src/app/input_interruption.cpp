@@ -6,6 +6,8 @@
 namespace tamsel::app {
 
 void AppHandler::reset_pointer_state() {
+  end_touch_and_pick_state();
+  reset_touch_tracking();
   mouse_.button_down = false;
   mouse_stroke_active_ = false;
   pan_drag_ = false;

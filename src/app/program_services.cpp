@@ -14,6 +14,10 @@ GuiEventResponse ProgramServices::gui_window_event(AppState& app, const platform
   return app.gui ? app.gui->window_event(event) : GuiEventResponse{};
 }
 
+void ProgramServices::gui_pointer_event(AppState& app, const GuiPointerEvent& event) {
+  if (app.gui) app.gui->pen_event(event);
+}
+
 bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) const {
   return document::is_inside_autosave_dir(path);
 }

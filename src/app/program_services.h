@@ -14,6 +14,7 @@ namespace tamsel::app {
 class ProgramServices : public HandlerServices {
  public:
   GuiEventResponse gui_window_event(AppState& app, const platform::WindowEvent& event) override;
+  void gui_pointer_event(AppState& app, const GuiPointerEvent& event) override;
   bool is_inside_autosave_dir(const std::filesystem::path& path) const override;
   bool scan_autosave_folder(AppState& app) override;
   void start_update_check(AppState& app) override;

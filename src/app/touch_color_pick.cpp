@@ -79,6 +79,28 @@ std::optional<PixelNeighbourhood> sample_pixel_neighbourhood(const PickImage& im
   return out;
 }
 
+std::optional<settings::RgbColor> average_pick_color(const PickImage& image, std::uint32_t x, std::uint32_t y,
+                                                     std::uint32_t radius) {
+  if (!image.pixels || image.pixels->size() != std::size_t{image.width} * image.height * 4) return std::nullopt;
+  if (x >= image.width || y >= image.height) return std::nullopt;
+  const std::vector<std::uint8_t>& px = *image.pixels;
+  const std::int64_t r = radius, cx = x, cy = y;
+  std::uint64_t sum[4] = {};
+  for (std::int64_t py = std::max<std::int64_t>(cy - r, 0); py <= std::min<std::int64_t>(cy + r, image.height - 1); ++py) {
+    for (std::int64_t qx = std::max<std::int64_t>(cx - r, 0); qx <= std::min<std::int64_t>(cx + r, image.width - 1);
+         ++qx) {
+      if ((qx - cx) * (qx - cx) + (py - cy) * (py - cy) > r * r) continue;
+      const std::size_t at = (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(qx)) * 4;
+      for (int c = 0; c < 4; ++c) sum[c] += px[at + static_cast<std::size_t>(c)];
+    }
+  }
+  if (sum[3] == 0) return std::nullopt;
+  const auto channel = [&](int c) {
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>((sum[c] * 255 + sum[3] / 2) / sum[3], 255));
+  };
+  return settings::RgbColor{channel(0), channel(1), channel(2)};
+}
+
 bool apply_touch_picked_color(settings::RgbColor picked, std::vector<settings::ToolGradientStop>& stops,
                               std::optional<std::size_t> selected_stop, settings::RgbColor& current) {
   if (selected_stop && *selected_stop < stops.size()) {

@@ -34,6 +34,12 @@ inline constexpr std::uint64_t kTouchPickMoved = 1;      // the long-pressing to
 inline constexpr std::uint64_t kTouchPickLifted = 2;     // it lifted after the press fired
 inline constexpr std::uint64_t kTouchPickEnded = 3;      // it was cancelled, or the long press was
 
+// How long a single finger must rest on the canvas before the long press
+// fires: the usual press-and-hold time of touch platforms.
+inline constexpr Duration kTouchLongPressDelay = std::chrono::milliseconds(500);
+// A pending long press ends when its finger strays more than 8 pixels.
+inline constexpr float kTouchLongPressSlopSquared = 64.0f;
+
 // The eyedropper radius a touch pick samples with at most.
 inline constexpr std::uint32_t kTouchPickMaxRadius = 300;
 // The loupe's neighbourhood: 9 x 9 pixels around the picked one.
@@ -87,6 +93,13 @@ struct EyedropperSample {
 // 4, or the pixel lies outside it.
 std::optional<PixelNeighbourhood> sample_pixel_neighbourhood(const PickImage& image, std::uint32_t x,
                                                              std::uint32_t y);
+
+// The colour averaged over the pixels within `radius` of pixel (x, y) (a
+// disc, clipped to the image), weighted by coverage: the image's pixels are
+// premultiplied, as images taken from tiles are. None for a transparent spot,
+// an empty or mis-sized image, or a pixel outside it.
+std::optional<settings::RgbColor> average_pick_color(const PickImage& image, std::uint32_t x, std::uint32_t y,
+                                                     std::uint32_t radius);
 
 // The pending colour pick opened by a touch long press; while it exists,
 // touch moves pick again and the UI shows the loupe.

@@ -19,6 +19,17 @@ float wrap_to_half_turn(float angle) {
   return angle;
 }
 
+// The pan (NDC) that keeps the canvas point under `mid` (window pixels) in
+// place while the view turns by `delta` about the canvas centre.
+TouchPoint pan_keeping_point_under_turn(TouchPoint mid, TouchPoint centre, float delta, float w, float h) {
+  const TouchPoint m{2.0f * mid[0] / w - 1.0f, 1.0f - 2.0f * mid[1] / h};
+  const TouchPoint half{std::max(w * 0.5f, 1.0f), std::max(h * 0.5f, 1.0f)};
+  const TouchPoint v{(m[0] - centre[0]) * half[0], (m[1] - centre[1]) * half[1]};
+  const float c = std::cos(delta), s = std::sin(delta);
+  const TouchPoint turned{v[0] * c - v[1] * s, v[1] * c + v[0] * s};
+  return {(m[0] - turned[0] / half[0]) - centre[0], (m[1] - turned[1] / half[1]) - centre[1]};
+}
+
 }  // namespace
 
 std::optional<GestureChange> recognize_two_finger_motion(TwoFingerGesture& g, TouchPoint a, TouchPoint b) {
@@ -139,15 +150,36 @@ void apply_gesture_change(render::CanvasViewState& state, RotationSnap& snap, co
   if (delta != 0.0f) {
     // Keep the canvas point under the midpoint fixed while the view turns.
     render::derive_canvas_view_fields(state);
-    const TouchPoint m{2.0f * change.mid[0] / w - 1.0f, 1.0f - 2.0f * change.mid[1] / h};
-    const TouchPoint half{std::max(w * 0.5f, 1.0f), std::max(h * 0.5f, 1.0f)};
-    const TouchPoint v{(m[0] - view.centre_ndc[0]) * half[0], (m[1] - view.centre_ndc[1]) * half[1]};
-    const float c = std::cos(delta), s = std::sin(delta);
-    const TouchPoint turned{v[0] * c - v[1] * s, v[1] * c + v[0] * s};
-    view.pan_offset[0] += (m[0] - turned[0] / half[0]) - view.centre_ndc[0];
-    view.pan_offset[1] += (m[1] - turned[1] / half[1]) - view.centre_ndc[1];
+    const TouchPoint d = pan_keeping_point_under_turn(change.mid, view.centre_ndc, delta, w, h);
+    view.pan_offset[0] += d[0];
+    view.pan_offset[1] += d[1];
   }
   render::derive_canvas_view_fields(state);
+}
+
+bool apply_gesture_to_placement(document::CanvasView& view, std::array<float, 2> surface, RotationSnap& snap,
+                                const GestureChange& change, const std::function<void(float, TouchPoint)>& zoom_at) {
+  const float w = std::max(surface[0], 1.0f), h = std::max(surface[1], 1.0f);
+  bool changed = false;
+  if (change.pan != TouchPoint{}) {
+    // Screen y grows downwards, NDC y upwards.
+    view.pan_x += change.pan[0] / w;
+    view.pan_y -= change.pan[1] / h;
+    changed = true;
+  }
+  if (change.zoom != 1.0f && zoom_at) {
+    zoom_at(change.zoom, change.mid);
+    changed = true;
+  }
+  if (change.rotation == 0.0f) return changed;
+  const float old = view.rotation;
+  view.rotation = turn_view_rotation(old, change.rotation, snap);
+  const float delta = view.rotation - old;
+  if (delta == 0.0f) return changed;
+  const TouchPoint d = pan_keeping_point_under_turn(change.mid, {view.pan_x, view.pan_y}, delta, w, h);
+  view.pan_x += d[0];
+  view.pan_y += d[1];
+  return true;
 }
 
 }  // namespace tamsel::app

@@ -16,13 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/geometry_ops.h"
+#include "platform/event_loop.h"
 #include "render/canvas_view.h"
 
 namespace tamsel::app {
 
 using TouchPoint = std::array<float, 2>;  // physical window pixels
 
-enum class TouchPhase : std::uint8_t { started, moved, ended, cancelled };
+using TouchPhase = platform::TouchPhase;
 
 struct TouchEvent {
   std::uint64_t id = 0;
@@ -97,5 +99,12 @@ float turn_view_rotation(float rotation, float requested, RotationSnap& snap);
 // refreshed after each step.
 void apply_gesture_change(render::CanvasViewState& state, RotationSnap& snap, const GestureChange& change,
                           const std::function<void(float, TouchPoint)>& zoom_at);
+
+// The same change applied to the view as the canvas keeps it placed
+// (`pan_x`/`pan_y` the canvas centre in NDC of a surface of `surface` pixels):
+// the pan, the zoom through `zoom_at` (which may change `view`), then the turn
+// about the midpoint. True when any of them was applied.
+bool apply_gesture_to_placement(document::CanvasView& view, std::array<float, 2> surface, RotationSnap& snap,
+                                const GestureChange& change, const std::function<void(float, TouchPoint)>& zoom_at);
 
 }  // namespace tamsel::app

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace tamsel::platform {
 
@@ -55,6 +57,9 @@ bool translate_window_event(const SDL_Event* raw, WindowEvent& we) {
       we.text = e.text.text;
       return true;
     case SDL_MOUSEMOTION: {
+      // Touches come as touch events; the window system's mouse copy of a
+      // finger would paint with it.
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
       we.window = e.motion.windowID;
       we.kind = WindowEventKind::cursor_moved;
       const double r = pixel_ratio(we.window);
@@ -64,12 +69,14 @@ bool translate_window_event(const SDL_Event* raw, WindowEvent& we) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
       we.window = e.button.windowID;
       we.kind = WindowEventKind::mouse_input;
       we.button = mouse_button(e.button.button, we.button_extra);
       we.pressed = e.button.state == SDL_PRESSED;
       return true;
     case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
       we.window = e.wheel.windowID;
       we.kind = WindowEventKind::mouse_wheel;
       const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
@@ -117,6 +124,27 @@ bool translate_window_event(const SDL_Event* raw, WindowEvent& we) {
 }
 
 }  // namespace
+
+std::optional<TouchContacts::Delivery> TouchContacts::contact(std::uint64_t device, std::uint64_t finger,
+                                                              TouchPhase phase, std::uint32_t window) {
+  auto it = std::find_if(open_.begin(), open_.end(),
+                         [&](const Open& o) { return o.device == device && o.finger == finger; });
+  if (phase == TouchPhase::started) {
+    // A down for a finger still held means its lift was lost: a new contact.
+    if (it != open_.end()) open_.erase(it);
+    open_.push_back({device, finger, next_id_++, window});
+    return Delivery{{open_.back().id, device, phase}, window};
+  }
+  if (it == open_.end()) return std::nullopt;
+  const Delivery d{{it->id, device, phase}, it->window};
+  if (phase == TouchPhase::ended || phase == TouchPhase::cancelled) open_.erase(it);
+  return d;
+}
+
+std::array<double, 2> touch_position_in_pixels(float fx, float fy, int width, int height) {
+  const auto in_unit = [](float f) { return std::isfinite(f) ? std::clamp(static_cast<double>(f), 0.0, 1.0) : 0.0; };
+  return {in_unit(fx) * std::max(width, 0), in_unit(fy) * std::max(height, 0)};
+}
 
 bool EventProxy::send(std::any event) const {
   if (!core_) return false;
@@ -194,6 +222,8 @@ void Window::request_redraw() {
 
 Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  // A finger is a touch, never also a mouse (mouse copies are dropped anyway).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return make_error(ErrorCode::unsupported, SDL_GetError());
   }
@@ -266,6 +296,26 @@ void EventLoop::dispatch(ApplicationHandler& handler, const void* raw) {
         we.path = e.drop.file;
         SDL_free(e.drop.file);  // the event's owner frees the path
       }
+      handler.window_event(*this, we);
+      return;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::started
+                               : e.type == SDL_FINGERUP   ? TouchPhase::ended
+                                                          : TouchPhase::moved;
+      const auto d = touches_.contact(static_cast<std::uint64_t>(e.tfinger.touchId),
+                                      static_cast<std::uint64_t>(e.tfinger.fingerId), phase, e.tfinger.windowID);
+      // A finger that landed outside every window belongs to none.
+      if (!d || d->window == 0) return;
+      int width = 0, height = 0;
+      if (SDL_Window* w = SDL_GetWindowFromID(d->window)) SDL_GetWindowSizeInPixels(w, &width, &height);
+      WindowEvent we(d->window, WindowEventKind::touch);
+      we.touch = d->contact;
+      const auto at = touch_position_in_pixels(e.tfinger.x, e.tfinger.y, width, height);
+      we.x = at[0];
+      we.y = at[1];
       handler.window_event(*this, we);
       return;
     }

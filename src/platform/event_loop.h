@@ -8,12 +8,14 @@
 // EventProxy may be copied to, and used from, any thread.
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/result.h"
@@ -47,6 +49,18 @@ enum class WindowEventKind {
   drop_begin,
   file_dropped,
   drop_complete,
+  // A finger on a touch screen: touch, x, y.
+  touch,
+};
+
+enum class TouchPhase : std::uint8_t { started, moved, ended, cancelled };
+
+// One finger's contact. `id` is unique among the contacts of the whole run:
+// the window system's finger numbers repeat across devices and contacts.
+struct TouchContact {
+  std::uint64_t id = 0;
+  std::uint64_t device = 0;
+  TouchPhase phase = TouchPhase::started;
 };
 
 // Modifier bits of `WindowEvent::modifiers`.
@@ -108,7 +122,37 @@ struct WindowEvent {
   bool pressed = false;
   MouseWheel wheel;
   std::string path{};  // file_dropped: the file's path
+  TouchContact touch;
 };
+
+// Gives each finger contact its own id, from the first touch down to its lift.
+// A finger's position arrives as a fraction of the window; it is turned into
+// physical pixels of the inner area.
+class TouchContacts {
+ public:
+  // The contact of (device, finger) and the window it began on, which gets
+  // all of its events; a down starts a new contact, an up ends it. None for a
+  // move or up of a finger that was never seen down.
+  struct Delivery {
+    TouchContact contact;
+    std::uint32_t window = 0;
+  };
+  std::optional<Delivery> contact(std::uint64_t device, std::uint64_t finger, TouchPhase phase,
+                                  std::uint32_t window);
+  std::size_t open_count() const { return open_.size(); }
+
+ private:
+  struct Open {
+    std::uint64_t device, finger, id;
+    std::uint32_t window;
+  };
+  std::vector<Open> open_;
+  std::uint64_t next_id_ = 1;
+};
+
+// A normalised window position (0..1 across and down) in physical pixels of a
+// window `width` x `height`; out-of-range and non-finite fractions are clamped.
+std::array<double, 2> touch_position_in_pixels(float fx, float fy, int width, int height);
 
 // What the handler may ask of the running loop between events.
 class LoopControl {
@@ -221,6 +265,7 @@ class EventLoop final : public LoopControl {
   std::shared_ptr<detail::ProxyCore> core_;
   std::optional<Instant> deadline_;
   std::uint32_t modifiers_ = 0;
+  TouchContacts touches_;
   bool exiting_ = false;
   int exit_code_ = 0;
 };

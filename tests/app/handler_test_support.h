@@ -9,14 +9,16 @@
 
 namespace tamsel::app::testing_support {
 
-// `prepare` may fill the state before the hand-over.
+// `prepare` may fill the state before the hand-over; `pen` is the pen source (none: no pen).
 inline std::unique_ptr<AppHandler> make_handed_over_handler(const Clock& clock,
                                                             std::shared_ptr<HandlerServices> services,
                                                             std::shared_ptr<HandlerWindow> window,
-                                                            const std::function<void(AppState&)>& prepare = {}) {
+                                                            const std::function<void(AppState&)>& prepare = {},
+                                                            std::shared_ptr<platform::PenInputSource> pen = {}) {
   AppHandlerOptions options;
   options.clock = &clock;
   options.services = std::move(services);
+  options.pen_source = std::move(pen);
   auto handler = std::make_unique<AppHandler>(settings::Settings{}, InstanceGuard{}, options);
   AppState app;
   app.clock = &clock;

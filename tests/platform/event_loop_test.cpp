@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -141,6 +142,82 @@ TEST(EventLoop, KeysAreFollowedByTheirModifierState) {
   EXPECT_EQ(mine[6].kind, WindowEventKind::mouse_input);
   EXPECT_EQ(mine[6].button, MouseButton::middle);
   EXPECT_TRUE(mine[6].pressed);
+}
+
+
+// Fingers arrive as touch events in window pixels, one id per contact from
+// down to up; the window system's mouse copy of a finger is dropped, so a
+// touch never also paints as the mouse.
+TEST(EventLoop, FingersBecomeTouchesAndNotMouseInput) {
+  auto loop = EventLoop::create();
+  if (!loop.ok()) GTEST_SKIP() << "no display: " << loop.error().message;
+  auto window = (*loop)->create_window("touch", 64, 48);
+  ASSERT_TRUE(window.ok());
+  const std::uint32_t id = window->id();
+  std::uint32_t pw = 0, ph = 0;
+  window->inner_size(pw, ph);
+  WindowEventRecorder h;
+  const auto finger = [&](std::uint32_t type, SDL_FingerID f, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 5;
+    e.tfinger.fingerId = f;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.windowID = id;
+    return e;
+  };
+  h.to_push.push_back(finger(SDL_FINGERDOWN, 0, 0.5f, 0.25f));
+  SDL_Event copy{};
+  copy.type = SDL_MOUSEMOTION;
+  copy.motion.windowID = id;
+  copy.motion.which = SDL_TOUCH_MOUSEID;
+  copy.motion.x = 17;
+  copy.motion.y = 3;
+  h.to_push.push_back(copy);
+  h.to_push.push_back(finger(SDL_FINGERMOTION, 0, 1.5f, 0.5f));  // past the edge: clamped
+  h.to_push.push_back(finger(SDL_FINGERMOTION, 9, 0.5f, 0.5f));  // never down: dropped
+  h.to_push.push_back(finger(SDL_FINGERUP, 0, 1.0f, 0.5f));
+  h.to_push.push_back(finger(SDL_FINGERDOWN, 0, 0.0f, 0.0f));   // the same finger again: a new contact
+  EXPECT_EQ((*loop)->run(h), 0);
+
+  std::vector<WindowEvent> touches;
+  for (const auto& e : h.events) {
+    // (The display's own pointer may move too; the copy is known by its place.)
+    const bool the_copy = e.kind == WindowEventKind::cursor_moved && e.y == 3.0 * ph / 48;
+    EXPECT_FALSE(the_copy) << "a finger's mouse copy reached the handler";
+    if (e.kind == WindowEventKind::touch) touches.push_back(e);
+  }
+  ASSERT_EQ(touches.size(), 4u);
+  EXPECT_EQ(touches[0].window, id);
+  EXPECT_EQ(touches[0].touch.phase, TouchPhase::started);
+  EXPECT_DOUBLE_EQ(touches[0].x, 0.5 * pw);
+  EXPECT_DOUBLE_EQ(touches[0].y, 0.25 * ph);
+  EXPECT_EQ(touches[1].touch.phase, TouchPhase::moved);
+  EXPECT_DOUBLE_EQ(touches[1].x, pw);
+  EXPECT_EQ(touches[2].touch.phase, TouchPhase::ended);
+  EXPECT_EQ(touches[2].touch.id, touches[0].touch.id);
+  EXPECT_EQ(touches[3].touch.phase, TouchPhase::started);
+  EXPECT_NE(touches[3].touch.id, touches[0].touch.id);
+}
+
+// Finger numbers repeat across devices: each (device, finger) contact gets its own id.
+TEST(TouchContacts, OneIdPerContactAcrossDevices) {
+  TouchContacts t;
+  const auto a = t.contact(1, 0, TouchPhase::started, 7);
+  const auto b = t.contact(2, 0, TouchPhase::started, 7);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->contact.id, b->contact.id);
+  EXPECT_EQ(t.contact(2, 0, TouchPhase::moved, 0)->contact.id, b->contact.id);
+  // A contact stays with the window it began on.
+  EXPECT_EQ(t.contact(2, 0, TouchPhase::moved, 0)->window, 7u);
+  EXPECT_FALSE(t.contact(3, 0, TouchPhase::ended, 7));
+  EXPECT_EQ(t.contact(1, 0, TouchPhase::ended, 7)->contact.id, a->contact.id);
+  EXPECT_FALSE(t.contact(1, 0, TouchPhase::moved, 7));
+  EXPECT_EQ(t.open_count(), 1u);
+  const auto nan = touch_position_in_pixels(std::nanf(""), -0.5f, 100, 50);
+  EXPECT_EQ(nan[0], 0.0);
+  EXPECT_EQ(nan[1], 0.0);
 }
 
 }  // namespace
