@@ -287,9 +287,10 @@ TileDrawImmediates immediates_in_region(const TileDrawImmediates& immediates, Co
 }
 
 void set_tile_region(gpu::RenderPassEncoder& pass, ComposeRegion region) {
+  // The compose shaders address texels by fragment position, so the
+  // viewport stays the whole target and the scissor alone limits the draw:
+  // a CPU driver then bins the draw only where the tile is.
   constexpr std::uint32_t kRegionSide = 256;
-  pass.set_viewport(static_cast<float>(region[0]), static_cast<float>(region[1]), kRegionSide, kRegionSide, 0.0f,
-                    1.0f);
   pass.set_scissor_rect(static_cast<std::uint32_t>(region[0]), static_cast<std::uint32_t>(region[1]), kRegionSide,
                         kRegionSide);
 }

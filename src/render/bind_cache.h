@@ -170,7 +170,7 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
 // The compose draws of several tiles recorded into as few render passes as
 // their reads allow. Each pass boundary costs a CPU driver a wait for all its
 // rasterizer threads, so consecutive draws into the same target share one
-// pass, each limited to its tile's region by viewport and scissor. No draw
+// pass, each limited to its tile's region by the scissor. No draw
 // reads the target it writes, so draws merged this way never read one
 // another's output; anything else recorded goes through `encoder()`, which
 // ends the open pass first. Clearing a target that was cleared to the same
@@ -213,7 +213,8 @@ using ComposeRegion = std::array<std::int32_t, 2>;
 // origin, so each origin (the canvas origin included) moves by −region.
 TileDrawImmediates immediates_in_region(const TileDrawImmediates& immediates, ComposeRegion region);
 
-// Limits the pass's following draws to the tile-sized `region`.
+// Limits the pass's following draws to the tile-sized `region` (their
+// viewport stays the whole target).
 void set_tile_region(gpu::RenderPassEncoder& pass, ComposeRegion region);
 
 // The parts of the tile uniform that are the same for every tile of a
