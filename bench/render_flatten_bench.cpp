@@ -313,7 +313,9 @@ void BM_MemcpyComposedBytes(benchmark::State& state) {
 
 BENCHMARK(BM_Flatten4096x20Gpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flatten4096x20CpuReference)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirtyFrame4096x20)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Its CPU column is the whole process's (lavapipe's threads included): less
+// sensitive than wall time to other work on a shared machine.
+BENCHMARK(BM_DirtyFrame4096x20)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 // 20 layers: 256 paper tiles + 19 x 192 painted tiles.
 BENCHMARK(BM_MemcpyComposedBytes)->ArgName("tiles")->Arg(256 + 19 * 192)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Each layer count's rows side by side, so its document is built once.

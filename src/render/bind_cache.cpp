@@ -217,25 +217,82 @@ std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Dev
                                           const gpu::TextureView& source, const gpu::TextureView& clip,
                                           const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                           const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
-                                          std::uint32_t uniform_slot) {
+                                          std::uint32_t uniform_slot, ComposePasses* passes, ComposeRegion region) {
   if (source_slot > 1) panic("a compose draw reads destination slot 0 or 1");
   const gpu::TextureView& backdrop = targets.view[source_slot];
   const BindCacheEntry& entry = cached_tile_group(device, layout, sampler, cache, key, backdrop, source, clip, mask,
                                                   stroke ? stroke->tile_uniform_buffer : uniform, stroke);
   const std::uint32_t new_slot = 1 - source_slot;
-  gpu::RenderPassEncoder pass = encoder.begin_render_pass(
-      {"layer tile", {{targets.view[new_slot], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
-  pass.set_pipeline(stroke ? stroke->stroke_compose_pipeline : pipeline);
+  std::optional<gpu::RenderPassEncoder> own;
+  gpu::RenderPassEncoder* pass = nullptr;
+  if (passes != nullptr) {
+    pass = &passes->pass_into(targets.view[new_slot], "layer tiles");
+    set_tile_region(*pass, region);
+  } else {
+    own = encoder.begin_render_pass(
+        {"layer tile", {{targets.view[new_slot], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
+    pass = &*own;
+  }
+  pass->set_pipeline(stroke ? stroke->stroke_compose_pipeline : pipeline);
   if (stroke) {
     const std::array<std::uint32_t, 1> offset{(uniform_slot % 64) * 256};
-    pass.set_bind_group(0, entry.group, offset);
+    pass->set_bind_group(0, entry.group, offset);
   } else {
-    pass.set_bind_group(0, entry.group);
+    pass->set_bind_group(0, entry.group);
   }
-  pass.set_immediates(0, bytes_of(immediates));
-  pass.draw(3, 1);
-  pass.end();
+  const TileDrawImmediates placed = immediates_in_region(immediates, region);
+  pass->set_immediates(0, bytes_of(placed));
+  pass->draw(3, 1);
+  if (own) own->end();
   return new_slot;
+}
+
+gpu::RenderPassEncoder& ComposePasses::pass_into(const gpu::TextureView& target, const char* label) {
+  cleared_target_ = {};
+  if (open_ && same_view(open_target_, target)) return *open_;
+  end();
+  open_ = encoder_.begin_render_pass({label, {{target, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
+  open_target_ = target;
+  ++passes_begun_;
+  return *open_;
+}
+
+void ComposePasses::clear(const gpu::TextureView& target, const gpu::Color& color) {
+  if (cleared_target_.is_valid() && same_view(cleared_target_, target) && cleared_color_.r == color.r &&
+      cleared_color_.g == color.g && cleared_color_.b == color.b && cleared_color_.a == color.a) {
+    return;
+  }
+  end();
+  encoder_.begin_render_pass({"clear target", {{target, gpu::LoadOp::clear, gpu::StoreOp::store, color}}}).end();
+  ++passes_begun_;
+  cleared_target_ = target;
+  cleared_color_ = color;
+}
+
+void ComposePasses::end() {
+  cleared_target_ = {};
+  if (!open_) return;
+  open_->end();
+  open_.reset();
+  open_target_ = {};
+}
+
+TileDrawImmediates immediates_in_region(const TileDrawImmediates& immediates, ComposeRegion region) {
+  TileDrawImmediates out = immediates;
+  for (std::int32_t* origin : {out.source_origin, out.clip_origin, out.mask_origin, out.canvas_origin}) {
+    origin[0] -= region[0];
+    origin[1] -= region[1];
+  }
+  return out;
+}
+
+void set_tile_region(gpu::RenderPassEncoder& pass, ComposeRegion region) {
+  // The compose shaders address texels by fragment position, so the
+  // viewport stays the whole target and the scissor alone limits the draw:
+  // a CPU driver then bins the draw only where the tile is.
+  constexpr std::uint32_t kRegionSide = 256;
+  pass.set_scissor_rect(static_cast<std::uint32_t>(region[0]), static_cast<std::uint32_t>(region[1]), kRegionSide,
+                        kRegionSide);
 }
 
 }  // namespace tamsel::render

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -166,6 +167,56 @@ std::uint32_t draw_layer_tile_with_bind_cache(gpu::CommandEncoder& encoder, gpu:
                                               const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                               const TileDrawImmediates& immediates);
 
+// The compose draws of several tiles recorded into as few render passes as
+// their reads allow. Each pass boundary costs a CPU driver a wait for all its
+// rasterizer threads, so consecutive draws into the same target share one
+// pass, each limited to its tile's region by the scissor. No draw
+// reads the target it writes, so draws merged this way never read one
+// another's output; anything else recorded goes through `encoder()`, which
+// ends the open pass first. Clearing a target that was cleared to the same
+// colour with nothing recorded since is skipped.
+class ComposePasses {
+ public:
+  explicit ComposePasses(gpu::CommandEncoder& encoder) : encoder_(encoder) {}
+  ComposePasses(const ComposePasses&) = delete;
+  ComposePasses& operator=(const ComposePasses&) = delete;
+  ~ComposePasses() { end(); }
+
+  // The open pass when it writes `target`, else a new pass that loads it.
+  gpu::RenderPassEncoder& pass_into(const gpu::TextureView& target, const char* label);
+  // Clears the whole of `target` to `color`.
+  void clear(const gpu::TextureView& target, const gpu::Color& color);
+  // The encoder, with no pass open.
+  gpu::CommandEncoder& encoder() {
+    end();
+    return encoder_;
+  }
+  void end();
+  // Render passes begun so far (clears included), for diagnostics and tests.
+  std::uint64_t passes_begun() const { return passes_begun_; }
+
+ private:
+  gpu::CommandEncoder& encoder_;
+  std::optional<gpu::RenderPassEncoder> open_;
+  gpu::TextureView open_target_;
+  gpu::TextureView cleared_target_;
+  gpu::Color cleared_color_;
+  std::uint64_t passes_begun_ = 0;
+};
+
+// The texel of a tile's corner in the walk's targets: (0, 0) for tile-sized
+// targets, the tile's place in a larger target shared by several tiles.
+using ComposeRegion = std::array<std::int32_t, 2>;
+
+// The immediates of a draw whose fragments lie in `region` of the target:
+// the shaders address every texture at the fragment's position plus an
+// origin, so each origin (the canvas origin included) moves by −region.
+TileDrawImmediates immediates_in_region(const TileDrawImmediates& immediates, ComposeRegion region);
+
+// Limits the pass's following draws to the tile-sized `region` (their
+// viewport stays the whole target).
+void set_tile_region(gpu::RenderPassEncoder& pass, ComposeRegion region);
+
 // The parts of the tile uniform that are the same for every tile of a
 // stroke: the stroke's blend code and kStrokeForm* flags.
 inline constexpr std::uint32_t kStrokeFormErasing = 1u;
@@ -195,7 +246,9 @@ struct StrokeComposeExtension {
 // pipeline and a nine-entry group with the dynamic offset uniform_slot x 256
 // (the caller's pipeline, layout and uniform are then not used). The key and
 // the identity check are the same in both forms; the stroke views and the
-// slot are not part of them.
+// slot are not part of them. With `passes` the draw joins the open pass into
+// the same target and covers `region` of it (the origins in `immediates`
+// being the tile's own, as for a tile-sized target).
 std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Device& device,
                                           const gpu::RenderPipeline& pipeline, const gpu::BindGroupLayout& layout,
                                           const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
@@ -203,6 +256,7 @@ std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Dev
                                           const gpu::TextureView& source, const gpu::TextureView& clip,
                                           const gpu::TextureView& mask, const gpu::Buffer& uniform,
                                           const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
-                                          std::uint32_t uniform_slot);
+                                          std::uint32_t uniform_slot, ComposePasses* passes = nullptr,
+                                          ComposeRegion region = {0, 0});
 
 }  // namespace tamsel::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/panic.h"
 #include "render/blend.h"
 #include "render/tile_grid_cell.h"
 
@@ -46,21 +47,51 @@ void drop_render_bind_caches(CanvasRenderState& state) {
   state.dirty_render_key.reset();
 }
 
-// Places a finished tile target into level 0 of the canvas texture; the
-// right and bottom tiles are clipped to the canvas.
-void place_rendered_tile(gpu::CommandEncoder& encoder, const StartupResources& resources, const gpu::BindGroup& group,
-                std::uint64_t tile, std::uint32_t tiles_per_row, std::uint32_t width, std::uint32_t height) {
+// Places a finished tile (at `region` of the target `group` binds) into
+// level 0 of the canvas texture; the right and bottom tiles are clipped to
+// the canvas. The placements of a batch share one pass.
+void place_rendered_tile(ComposePasses& passes, const StartupResources& resources, const gpu::BindGroup& group,
+                         ComposeRegion region, std::uint64_t tile, std::uint32_t tiles_per_row, std::uint32_t width,
+                         std::uint32_t height) {
   const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
   const auto x = static_cast<std::uint32_t>(cell.x);
   const auto y = static_cast<std::uint32_t>(cell.y);
-  gpu::RenderPassEncoder pass = encoder.begin_render_pass(
-      {"canvas placement", {{resources.canvas_level_views[0], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
+  gpu::RenderPassEncoder& pass = passes.pass_into(resources.canvas_level_views[0], "canvas placement");
   pass.set_pipeline(resources.pipelines.pipeline(2));
   pass.set_bind_group(0, group);
   pass.set_viewport(static_cast<float>(x), static_cast<float>(y), kRenderTile, kRenderTile, 0.0f, 1.0f);
   pass.set_scissor_rect(x, y, std::min(kRenderTile, width - x), std::min(kRenderTile, height - y));
+  const std::array<std::int32_t, 2> offset{region[0] - static_cast<std::int32_t>(x),
+                                           region[1] - static_cast<std::int32_t>(y)};
+  pass.set_immediates(0, {reinterpret_cast<const std::uint8_t*>(offset.data()), sizeof offset});
   pass.draw(3, 1);
-  pass.end();
+}
+
+// A placement bind group for each target of `pair`.
+std::array<gpu::BindGroup, 2> render_placement_groups(gpu::Device& device, const StartupResources& resources,
+                                                      const DestinationPair& pair) {
+  std::array<gpu::BindGroup, 2> out;
+  for (std::size_t i = 0; i < 2; ++i) {
+    gpu::BindGroupDescriptor d;
+    d.label = "canvas placement";
+    d.layout = resources.pipelines.layouts.placement;
+    d.entries.resize(1);
+    d.entries[0].binding = 0;
+    d.entries[0].texture_view = pair.view[i];
+    out[i] = device.create_bind_group(d);
+  }
+  return out;
+}
+
+// How many folder pairs the walk of `order` uses: the depth of its deepest
+// folder composed in a pair of its own.
+std::size_t render_order_pair_depth(std::span<const document::CompositeOrderEntry> order) {
+  std::size_t deepest = 0;
+  for (const document::CompositeOrderEntry& entry : order) {
+    if (entry.kind != document::CompositeKind::folder_begin || entry.pass_through) continue;
+    deepest = std::max<std::size_t>(deepest, static_cast<std::size_t>(entry.isolation_depth) + 1);
+  }
+  return std::min(deepest, kMaxComposeDepth);
 }
 
 }  // namespace
@@ -116,18 +147,14 @@ void CanvasRenderer::ensure_targets(const CanvasRenderInputs& inputs) {
   t.adjustment_pipeline = create_render_pipeline(
       device, {"compose adjustment", r.pipelines.layouts.compose, kComposeImmediateSize, ShaderId::fullscreen_vert,
                ShaderId::compose_adjustment_frag, false, gpu::TextureFormat::rgba16_float, std::nullopt});
-  for (std::size_t i = 0; i < 2; ++i) {
-    gpu::BindGroupDescriptor d;
-    d.label = "canvas placement";
-    d.layout = r.pipelines.layouts.placement;
-    d.entries.resize(1);
-    d.entries[0].binding = 0;
-    d.entries[0].texture_view = t.tile.view[i];
-    t.placement_groups[i] = device.create_bind_group(d);
-  }
+  t.placement_groups = render_placement_groups(device, r, t.tile);
+  t.batch_tile = create_tile_target_pair(device, kBatchTargetSide);
+  t.batch_clip_scratch = create_tile_target_pair(device, kBatchTargetSide);
+  t.batch_placement_groups = render_placement_groups(device, r, t.batch_tile);
   gpu::CommandEncoder encoder = device.create_command_encoder("render constants");
   clear_render_target(encoder, t.default_clip_view, {0.0, 0.0, 0.0, 0.0});
   clear_render_target(encoder, t.default_mask_view, {1.0, 1.0, 1.0, 1.0});
+  clear_render_target(encoder, t.batch_clip_scratch.view[1], {0.0, 0.0, 0.0, 0.0});
   gpu::Queue queue = inputs.queue;
   queue.write_buffer(t.compose_uniform, 0,
                      {reinterpret_cast<const std::uint8_t*>(table.data()), sizeof(float) * table.size()});
@@ -271,39 +298,104 @@ Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const 
 
   gpu::Device device = inputs.device;
   gpu::Queue queue = inputs.queue;
-  std::optional<gpu::CommandEncoder> encoder;
-  std::size_t in_batch = 0;
+  // A live filter renders each tile with its neighbours in tile-sized
+  // targets, one tile per submission; otherwise the tiles of a submission
+  // are composed side by side.
+  const LayerStackDrawContext shared = filter ? context : batch_context(inputs, context, order);
+  std::vector<std::uint64_t> group;
+  group.reserve(batch);
+  const auto submit_group = [&]() -> Status {
+    if (group.empty()) return {};
+    gpu::CommandEncoder encoder = device.create_command_encoder("canvas render");
+    {
+      ComposePasses passes(encoder);
+      if (filter) {
+        std::uint32_t slot = 0;
+        Status done = render_live_filter_tile(inputs, context, passes.encoder(), cache, scratch_cache, group[0],
+                                              order, *filter, clear, slot);
+        if (!done.ok()) return done;
+        place_rendered_tile(passes, *inputs.resources, targets_->placement_groups[slot], {0, 0}, group[0],
+                            context.tiles_per_row, inputs.width, inputs.height);
+      } else {
+        Status done = render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear);
+        if (!done.ok()) return done;
+      }
+    }
+    queue.submit({encoder.finish()});
+    group.clear();
+    return {};
+  };
   for (const std::uint64_t i : tiles) {
     if (i >= tile_count) continue;
-    if (!encoder) encoder = device.create_command_encoder("canvas render");
     // Each tile of a batch reads its own uniform slot, written before the
     // submission; a live filter tile is submitted alone and uses slot 0.
-    const auto uniform_slot = static_cast<std::uint32_t>(in_batch % 64);
     if (active != nullptr) {
+      const auto uniform_slot = static_cast<std::uint32_t>(group.size());
       const ActiveLayerTileUniform u = active_layer_tile_uniform(*active, i);
       queue.write_buffer(tile_uniform_buffer_, std::uint64_t{uniform_slot} * 256,
                          {reinterpret_cast<const std::uint8_t*>(&u), sizeof u});
     }
-    std::uint32_t slot = 0;
-    if (filter) {
-      Status done = render_live_filter_tile(inputs, context, *encoder, cache, scratch_cache, i, order, *filter, clear,
-                                            slot);
+    group.push_back(i);
+    if (group.size() >= batch) {
+      Status done = submit_group();
       if (!done.ok()) return done;
-    } else {
-      Result<std::uint32_t> done =
-          render_tile_composite(context, *encoder, cache, scratch_cache, i, order, order.size(), clear, uniform_slot);
-      if (!done.ok()) return done.error();
-      slot = *done;
-    }
-    place_rendered_tile(*encoder, *inputs.resources, targets_->placement_groups[slot], i, context.tiles_per_row,
-                        inputs.width, inputs.height);
-    if (++in_batch >= batch) {
-      queue.submit({encoder->finish()});
-      encoder.reset();
-      in_batch = 0;
     }
   }
-  if (encoder) queue.submit({encoder->finish()});
+  return submit_group();
+}
+
+LayerStackDrawContext CanvasRenderer::batch_context(const CanvasRenderInputs& inputs,
+                                                    const LayerStackDrawContext& context,
+                                                    std::span<const document::CompositeOrderEntry> order) {
+  gpu::Device device = inputs.device;
+  const std::size_t depth = render_order_pair_depth(order);
+  for (std::size_t i = 0; i < depth; ++i) {
+    DestinationPair& pair = targets_->batch_folders[i];
+    if (!pair.texture[0].is_valid()) pair = create_tile_target_pair(device, kBatchTargetSide);
+  }
+  LayerStackDrawContext out = context;
+  out.tile_targets = &targets_->batch_tile;
+  out.folder_targets = &targets_->batch_folders;
+  out.clip_scratch_target = &targets_->batch_clip_scratch;
+  out.transparent_backdrop_view = targets_->batch_clip_scratch.view[1];
+  return out;
+}
+
+Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
+                                         gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
+                                         std::span<const std::uint64_t> tiles,
+                                         std::span<const document::CompositeOrderEntry> order,
+                                         const gpu::Color& clear) {
+  if (tiles.size() > kMaxTilesPerSubmission) panic("a batch of tiles exceeds the batch targets");
+  passes.clear(context.tile_targets->view[0], clear);
+  std::vector<LayerStackDrawState> states(tiles.size());
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    states[k].passes = &passes;
+    states[k].region = {static_cast<std::int32_t>((k % kBatchTilesPerRow) * kRenderTile),
+                        static_cast<std::int32_t>((k / kBatchTilesPerRow) * kRenderTile)};
+    states[k].uniform_slot = static_cast<std::uint32_t>(k);
+  }
+  // Entry by entry for every tile, so a layer's draws for all of them follow
+  // one another; tiles whose composite is in the same target of the pair go
+  // together (a tile the layer misses is a draw behind the others).
+  std::vector<std::size_t> step(tiles.size());
+  for (std::size_t e = 0; e < order.size(); ++e) {
+    for (std::size_t k = 0; k < tiles.size(); ++k) step[k] = k;
+    std::stable_partition(step.begin(), step.end(), [&states](std::size_t k) {
+      return states[k].current_slot[states[k].depth] == 0;
+    });
+    for (const std::size_t k : step) {
+      // The walk records through `passes` (and takes `encoder` through them).
+      Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k],
+                                            order.subspan(e, 1), states[k]);
+      if (!drawn.ok()) return drawn;
+    }
+  }
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    place_rendered_tile(passes, *inputs.resources, targets_->batch_placement_groups[states[k].current_slot[0]],
+                        states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height);
+  }
+  passes.end();
   return {};
 }
 

@@ -2,7 +2,11 @@
 // The full canvas render: every canvas tile whose render mark is set is
 // composed from the whole layer stack on the GPU (the shared per-tile walk
 // of layer_stack_draw.h) into a tile target and drawn into the canvas
-// texture at its place; up to 16 tiles share one submission. With a live
+// texture at its place; up to 16 tiles share one submission. The tiles of a
+// submission are composed side by side in targets four tiles wide and high,
+// entry by entry of the composite order, so that each layer's draws for all
+// of them share one render pass (a CPU driver waits for all its threads at
+// every pass boundary). With a live
 // filter layer, the layers below it are composed for the tile and its eight
 // neighbours, the filter runs on that neighbourhood and its result is drawn
 // as the filter layer's contribution before the layers above it.
@@ -33,6 +37,10 @@
 namespace tamsel::render {
 
 inline constexpr std::size_t kMaxTilesPerSubmission = 16;
+// Tiles per row of the targets a batch is composed in, and their side.
+inline constexpr std::uint32_t kBatchTilesPerRow = 4;
+inline constexpr std::uint32_t kBatchTargetSide = kBatchTilesPerRow * 256;
+static_assert(kBatchTilesPerRow * kBatchTilesPerRow >= kMaxTilesPerSubmission);
 inline constexpr std::size_t kMinCanvasBindCacheLimit = 4096;
 inline constexpr std::size_t kMaxCanvasBindCacheLimit = 32768;
 
@@ -155,6 +163,12 @@ class CanvasRenderer {
     gpu::Buffer compose_uniform;
     gpu::RenderPipeline adjustment_pipeline;
     std::array<gpu::BindGroup, 2> placement_groups;
+    // The targets of a batch of tiles side by side (kBatchTargetSide square);
+    // folder pairs are made when a document first nests that deep.
+    DestinationPair batch_tile;
+    std::array<DestinationPair, kMaxComposeDepth> batch_folders;
+    DestinationPair batch_clip_scratch;  // texture 1 stays transparent: the clip bases' backdrop
+    std::array<gpu::BindGroup, 2> batch_placement_groups;
   };
   void ensure_targets(const CanvasRenderInputs& inputs);
   // Targets, pipelines and the animated layers' textures, before either render.
@@ -162,6 +176,15 @@ class CanvasRenderer {
   // Renders `tiles` (marks or a list) into the canvas texture in batches.
   Status render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context, BindCache& cache,
                           std::span<const std::uint64_t> tiles, const ActiveLayerValues* active);
+  // Composes `tiles` (at most kMaxTilesPerSubmission) side by side and places
+  // them in the canvas texture; tile k reads uniform slot k.
+  Status render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
+                           gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
+                           std::span<const std::uint64_t> tiles,
+                           std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear);
+  // The shared targets of a batch, with folder pairs as deep as `order` nests.
+  LayerStackDrawContext batch_context(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
+                                      std::span<const document::CompositeOrderEntry> order);
   Status render_live_filter_tile(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                  gpu::CommandEncoder& encoder, BindCache& layer_cache, BindCache& scratch_cache,
                                  std::uint64_t tile, std::span<const document::CompositeOrderEntry> order,

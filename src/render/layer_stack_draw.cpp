@@ -1,6 +1,7 @@
 #include "render/layer_stack_draw.h"
 
 #include <cstring>
+#include <optional>
 
 #include "common/panic.h"
 #include "render/tile_grid_cell.h"
@@ -16,6 +17,12 @@ constexpr std::uint32_t kStackTileSide = 256;
 
 std::span<const std::uint8_t> stack_immediate_bytes(const TileDrawImmediates& immediates) {
   return {reinterpret_cast<const std::uint8_t*>(&immediates), sizeof(immediates)};
+}
+
+// The encoder for commands other than compose draws: with no pass of the
+// batch left open.
+gpu::CommandEncoder& stack_raw_encoder(gpu::CommandEncoder& encoder, ComposePasses* passes) {
+  return passes != nullptr ? passes->encoder() : encoder;
 }
 
 std::array<std::int32_t, 2> stack_resident_origin(const ResidentTile& resident) {
@@ -77,7 +84,7 @@ Result<StackClip> clip_for_draw(const LayerStackDrawContext& context, gpu::Comma
   if (!clipped || !state.base_present[d]) return clip;
   clip.applies = true;
   Result<std::optional<ClipSource>> source = clip_base_source_for_tile(context, encoder, cache, tile,
-                                                                       state.clip_bases[d]);
+                                                                       state.clip_bases[d], state.passes, state.region);
   if (!source.ok()) return source.error();
   if (*source) {
     clip.view = (*source)->view;
@@ -230,7 +237,8 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   state.current_slot[d] = draw_layer_tile_with_stroke(
       encoder, context.device, stack_compose_pipeline(context, imm), context.tile_compose_layout, context.sampler,
       cache, {index, tile, kind, state.current_slot[d]}, pair, state.current_slot[d], source_view, clip->view,
-      mask.view, context.compose_uniform, imm, stroke ? &*stroke : nullptr, state.uniform_slot);
+      mask.view, context.compose_uniform, imm, stroke ? &*stroke : nullptr, state.uniform_slot, state.passes,
+      state.region);
   return {};
 }
 
@@ -250,10 +258,15 @@ Status begin_folder_entry(const LayerStackDrawContext& context, gpu::CommandEnco
     const DestinationPair& enclosing = pair_for_depth(context, p);
     Result<ClipBase> inner = begin_passthrough_folder(encoder, context, cache, tile,
                                                       enclosing.texture[state.current_slot[p]], folder_pair,
-                                                      state.clip_bases[p]);
+                                                      state.clip_bases[p], state.passes, state.region);
     if (!inner.ok()) return inner.error();
     state.clip_bases[f] = *inner;
     state.base_present[f] = state.base_present[p];
+  } else if (state.passes != nullptr) {
+    // Every tile of the batch starts the folder here, before any draws into it.
+    state.passes->clear(folder_pair.view[0], {0.0, 0.0, 0.0, 0.0});
+    state.clip_bases[f] = ClipBase{};
+    state.base_present[f] = false;
   } else {
     clear_render_target(encoder, folder_pair.view[0], {0.0, 0.0, 0.0, 0.0});
     state.clip_bases[f] = ClipBase{};
@@ -277,6 +290,8 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   if (!mask.ok()) return mask.error();
   const DestinationPair& folder_pair = pair_for_depth(context, f);
   TileDrawImmediates imm = stack_draw_immediates(context, tile);
+  imm.source_origin[0] = state.region[0];  // the folder's content is the tile's region of its pair
+  imm.source_origin[1] = state.region[1];
   imm.mask_origin[0] = mask->origin[0];
   imm.mask_origin[1] = mask->origin[1];
   imm.mode = static_cast<std::int32_t>(folder.blend_mode);
@@ -284,11 +299,11 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   imm.flags = kTileDrawRawSource | (mask->present ? kTileDrawMask : 0u) |
               (entry.pass_through_isolated ? kTileDrawFade : 0u);
   const gpu::TextureView& content = folder_pair.view[state.current_slot[f]];
-  state.current_slot[p] = draw_layer_tile_with_bind_cache(
+  state.current_slot[p] = draw_layer_tile_with_stroke(
       encoder, context.device, stack_compose_pipeline(context, imm), context.tile_compose_layout, context.sampler, cache,
       {entry.folder_id, tile, static_cast<std::uint8_t>(TileDrawKind::folder), state.current_slot[p]},
       pair_for_depth(context, p), state.current_slot[p], content, context.default_clip_view, mask->view,
-      context.compose_uniform, imm);
+      context.compose_uniform, imm, nullptr, 0, state.passes, state.region);
   state.depth = p;
   if (entry.pass_through_isolated) {
     // The children were drawn onto the backdrop itself: what they set up as a
@@ -304,6 +319,8 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
                                                                : ClipBase::State::ready;
     base.id = entry.folder_id;
     base.view = content;
+    base.origin[0] = state.region[0];
+    base.origin[1] = state.region[1];
     base.raw = true;
   }
   return {};
@@ -334,10 +351,10 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
   imm.opacity = layer.opacity;
   imm.flags = (raw ? kTileDrawRawSource : 0u) | (clip->applies ? kTileDrawClip : 0u) |
               (mask->present ? kTileDrawMask : 0u);
-  state.current_slot[d] = draw_layer_tile_with_bind_cache(
+  state.current_slot[d] = draw_layer_tile_with_stroke(
       encoder, context.device, context.adjustment_compose_pipeline, context.tile_compose_layout, context.sampler,
       cache, {layer_index, tile, static_cast<std::uint8_t>(kind), state.current_slot[d]}, pair_for_depth(context, d),
-      state.current_slot[d], source, clip->view, mask->view, parameters, imm);
+      state.current_slot[d], source, clip->view, mask->view, parameters, imm, nullptr, 0, state.passes, state.region);
   return {};
 }
 
@@ -406,7 +423,8 @@ Status draw_layer_stack_tiles(const LayerStackDrawContext& context, gpu::Command
 
 Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDrawContext& context,
                                                             gpu::CommandEncoder& encoder, BindCache& cache,
-                                                            std::uint64_t tile, ClipBase& base) {
+                                                            std::uint64_t tile, ClipBase& base,
+                                                            ComposePasses* passes, ComposeRegion region) {
   if (base.state == ClipBase::State::empty) return std::optional<ClipSource>{};
   const ClipBase::State was = base.state;
   base.state = ClipBase::State::ready;
@@ -441,43 +459,56 @@ Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDraw
   const TileDrawKey key{base.id, tile, static_cast<std::uint8_t>(kind), 0};
   const BindCacheEntry& entry =
       cached_compose_group(context.device, context.tile_compose_layout, context.sampler, cache, key,
-                           context.default_clip_view, base.view, context.default_clip_view, mask.view,
-                           context.compose_uniform);
+                           context.transparent_backdrop_view.is_valid() ? context.transparent_backdrop_view
+                                                                        : context.default_clip_view,
+                           base.view, context.default_clip_view, mask.view, context.compose_uniform);
   const gpu::TextureView& scratch = context.clip_scratch_target->view[0];
-  gpu::RenderPassEncoder pass =
-      encoder.begin_render_pass({"clip base", {{scratch, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
-  pass.set_pipeline(stack_compose_pipeline(context, imm));
-  pass.set_bind_group(0, entry.group);
-  pass.set_immediates(0, stack_immediate_bytes(imm));
-  pass.draw(3, 1);
-  pass.end();
+  std::optional<gpu::RenderPassEncoder> own;
+  gpu::RenderPassEncoder* pass = nullptr;
+  if (passes != nullptr) {
+    pass = &passes->pass_into(scratch, "clip bases");
+    set_tile_region(*pass, region);
+  } else {
+    own = encoder.begin_render_pass({"clip base", {{scratch, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
+    pass = &*own;
+  }
+  pass->set_pipeline(stack_compose_pipeline(context, imm));
+  pass->set_bind_group(0, entry.group);
+  pass->set_immediates(0, stack_immediate_bytes(immediates_in_region(imm, region)));
+  pass->draw(3, 1);
+  if (own) own->end();
   base.view = scratch;
-  base.origin[0] = 0;
-  base.origin[1] = 0;
-  ClipSource out{scratch, {0, 0}};
+  base.origin[0] = region[0];
+  base.origin[1] = region[1];
+  ClipSource out{scratch, {region[0], region[1]}};
   return std::optional<ClipSource>{out};
 }
 
 Result<ClipBase> begin_passthrough_folder(gpu::CommandEncoder& encoder, const LayerStackDrawContext& context,
                                           BindCache& cache, std::uint64_t tile, const gpu::Texture& backdrop,
-                                          const DestinationPair& folder_pair, ClipBase& enclosing) {
+                                          const DestinationPair& folder_pair, ClipBase& enclosing,
+                                          ComposePasses* passes, ComposeRegion region) {
   const auto in_pair = [&folder_pair](const gpu::TextureView& view) {
     return view.is_valid() && (same_view(folder_pair.view[0], view) || same_view(folder_pair.view[1], view));
   };
   if ((enclosing.state == ClipBase::State::layer_mask_pending ||
        enclosing.state == ClipBase::State::folder_mask_pending) &&
       in_pair(enclosing.view)) {
-    Result<std::optional<ClipSource>> drawn = clip_base_source_for_tile(context, encoder, cache, tile, enclosing);
+    Result<std::optional<ClipSource>> drawn =
+        clip_base_source_for_tile(context, encoder, cache, tile, enclosing, passes, region);
     if (!drawn.ok()) return drawn.error();
   }
   const gpu::Extent3d whole{kStackTileSide, kStackTileSide, 1};
+  const gpu::Origin3d at{static_cast<std::uint32_t>(region[0]), static_cast<std::uint32_t>(region[1]), 0};
+  gpu::CommandEncoder& raw = stack_raw_encoder(encoder, passes);
   if (enclosing.state != ClipBase::State::empty && in_pair(enclosing.view)) {
     const gpu::Texture& held = same_view(folder_pair.view[0], enclosing.view) ? folder_pair.texture[0]
                                                                                : folder_pair.texture[1];
-    encoder.copy_texture_to_texture({held, 0, {}}, {context.clip_scratch_target->texture[0], 0, {}}, whole);
+    // The base keeps its origin: the tile's region, in the pair as in the scratch.
+    raw.copy_texture_to_texture({held, 0, at}, {context.clip_scratch_target->texture[0], 0, at}, whole);
     enclosing.view = context.clip_scratch_target->view[0];
   }
-  encoder.copy_texture_to_texture({backdrop, 0, {}}, {folder_pair.texture[0], 0, {}}, whole);
+  raw.copy_texture_to_texture({backdrop, 0, at}, {folder_pair.texture[0], 0, at}, whole);
   return enclosing;
 }
 

@@ -118,6 +118,9 @@ struct LayerStackDrawContext {
   const DestinationPair* clip_scratch_target = nullptr;  // texture 0 holds clip bases
   gpu::TextureView default_clip_view;  // 256 x 256, transparent
   gpu::TextureView default_mask_view;  // 256 x 256, opaque white
+  // Transparent and as large as the tile targets: the backdrop of clip-base
+  // draws, read where they write. None: `default_clip_view`.
+  gpu::TextureView transparent_backdrop_view;
   gpu::Buffer compose_uniform;         // 256 floats: the sRGB decoding table, bound at 3
   GpuTileDevice* tiles = nullptr;
   const document::Document* document = nullptr;
@@ -148,6 +151,12 @@ struct LayerStackDrawState {
   std::array<bool, kMaxComposeDepth + 1> base_present{};
   // The slot of the per-tile uniform the stroke form reads (dirty render).
   std::uint32_t uniform_slot = 0;
+  // Set when several tiles share the targets, each in its own region: the
+  // draws then join `passes`. The tiles of one such batch must take each
+  // composite entry together (every tile the entry before any tile the
+  // next), as a folder's start clears its whole target pair.
+  ComposePasses* passes = nullptr;
+  ComposeRegion region{0, 0};
 };
 
 // The pair that holds the composite of `depth` (0: the tile targets).
@@ -185,9 +194,12 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
 // The base's pixels for a clipped draw of `tile`: none for an empty base; a
 // base with a pending mask is first drawn through it into the clip scratch
 // texture (once) and answers that texture from then on.
+// With `passes`, the draw joins them and covers `region` of the scratch.
 Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDrawContext& context,
                                                             gpu::CommandEncoder& encoder, BindCache& cache,
-                                                            std::uint64_t tile, ClipBase& base);
+                                                            std::uint64_t tile, ClipBase& base,
+                                                            ComposePasses* passes = nullptr,
+                                                            ComposeRegion region = {0, 0});
 
 // Starts a pass-through folder composed over a copy of its backdrop: moves
 // the enclosing base out of the folder's pair when it lives there, copies the
@@ -195,7 +207,8 @@ Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDraw
 // folder's inside.
 Result<ClipBase> begin_passthrough_folder(gpu::CommandEncoder& encoder, const LayerStackDrawContext& context,
                                           BindCache& cache, std::uint64_t tile, const gpu::Texture& backdrop,
-                                          const DestinationPair& folder_pair, ClipBase& enclosing);
+                                          const DestinationPair& folder_pair, ClipBase& enclosing,
+                                          ComposePasses* passes = nullptr, ComposeRegion region = {0, 0});
 
 // Records a pass that clears `view` to `color`.
 void clear_render_target(gpu::CommandEncoder& encoder, const gpu::TextureView& view, const gpu::Color& color);

@@ -78,7 +78,7 @@ StartupPipelines create_startup_pipelines(PipelineContext& context, const Startu
 
   build(1, {"compose", l.compose, kComposeImmediateSize, ShaderId::fullscreen_vert, ShaderId::compose_frag, false,
             TextureFormat::rgba16_float, none});
-  build(2, {"placement", l.placement, 0, ShaderId::fullscreen_vert, ShaderId::placement_frag, false,
+  build(2, {"placement", l.placement, kPlacementImmediateSize, ShaderId::fullscreen_vert, ShaderId::placement_frag, false,
             TextureFormat::rgba8_unorm_srgb, none});
   build(3, {"compose isolated", l.compose, kComposeImmediateSize, ShaderId::fullscreen_vert,
             ShaderId::compose_isolated_frag, false, TextureFormat::rgba16_float, none});

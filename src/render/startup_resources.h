@@ -40,6 +40,7 @@ StartupLayouts create_startup_layouts(gpu::Device& device);
 // Immediate data sizes of the table.
 inline constexpr std::uint32_t kComposeImmediateSize = 64;
 inline constexpr std::uint32_t kTexturedRectImmediateSize = 16;
+inline constexpr std::uint32_t kPlacementImmediateSize = 8;  // ivec2 offset
 
 struct StartupPipelines {
   StartupLayouts layouts;

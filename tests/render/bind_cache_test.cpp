@@ -2,6 +2,7 @@
 #include "render/live_filter.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "render/pipeline_test_support.h"
 
@@ -82,6 +83,58 @@ TEST_F(BindCacheTest, ReusesGroupsUntilAViewIsReplaced) {
 // A right-edge rectangle of width 100 gets (100/256, 1, 0, 0) and changes
 // only its own columns; an empty rectangle records nothing and leaves the
 // slot alone; the same source view reuses the slot's group.
+// Two tiles composed side by side: their draws share one pass, each reads
+// its own source texels and writes only its own region; a clear is skipped
+// only while nothing has been recorded since the same clear.
+TEST_F(BindCacheTest, BatchedDrawsShareAPassAndKeepToTheirRegions) {
+  DestinationPair targets = create_tile_target_pair(device_, 512);  // 512 x 512, tiles in the top row
+  gpu::Buffer uniform = device_.create_buffer({"tile", 64, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
+  // Left half 64, right half 192, opaque: drawn as a composite (raw source).
+  gpu::Texture source = make_texture("halves", 512, 256, gpu::TextureFormat::rgba8_unorm,
+                                     gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst);
+  std::vector<std::uint8_t> bytes(std::size_t{512} * 256 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint8_t v = (i / 4) % 512 < 256 ? 64 : 192;
+    bytes[i] = bytes[i + 1] = bytes[i + 2] = v;
+    bytes[i + 3] = 255;
+  }
+  queue_.write_texture({source, 0, {}}, bytes, {0, 512 * 4, 256}, {512, 256, 1});
+  const gpu::TextureView source_view = source.create_view();
+  const gpu::TextureView plain = small_view();
+  BindCache cache;
+  gpu::CommandEncoder encoder = device_.create_command_encoder("batch");
+  {
+    ComposePasses passes(encoder);
+    passes.clear(targets.view[1], {0.0, 0.0, 0.0, 0.0});
+    passes.clear(targets.view[0], {0.0, 0.0, 0.0, 0.0});
+    passes.clear(targets.view[0], {0.0, 0.0, 0.0, 0.0});
+    EXPECT_EQ(passes.passes_begun(), 2u) << "the same clear again is skipped";
+    TileDrawImmediates imm;
+    imm.flags = kTileDrawRawSource;
+    // Tile 0 (region 0, 0) reads the right half, tile 1 (region 256, 0) the left.
+    for (const auto& [tile, region, origin] : {std::tuple{0u, ComposeRegion{0, 0}, 256}, {1u, {256, 0}, 0}}) {
+      imm.source_origin[0] = origin;
+      EXPECT_EQ(draw_layer_tile_with_stroke(encoder, device_, pipelines_.pipeline(1), pipelines_.layouts.compose,
+                                            samplers_.nearest, cache, {0, tile, 0, 0}, targets, 0, source_view, plain,
+                                            plain, uniform, imm, nullptr, 0, &passes, region),
+                1u);
+    }
+    EXPECT_EQ(passes.passes_begun(), 3u) << "both draws share one pass";
+    passes.clear(targets.view[0], {0.0, 0.0, 0.0, 0.0});
+    EXPECT_EQ(passes.passes_begun(), 4u) << "a clear after other work is recorded";
+  }
+  queue_.submit({encoder.finish()});
+  const std::vector<Rgba> pixels = read_rgba16f(targets.texture[1], 512, 512);
+  const auto at = [&pixels](std::size_t x, std::size_t y) { return pixels[y * 512 + x]; };
+  for (const std::size_t y : {0u, 128u, 255u}) {
+    EXPECT_NEAR(at(0, y).r, 192.0f / 255.0f, 1e-3f);
+    EXPECT_NEAR(at(255, y).r, 192.0f / 255.0f, 1e-3f);
+    EXPECT_NEAR(at(256, y).r, 64.0f / 255.0f, 1e-3f);
+    EXPECT_NEAR(at(511, y).a, 1.0f, 1e-3f);
+  }
+  EXPECT_EQ(at(100, 256).a, 0.0f) << "below the tiles nothing was drawn";
+}
+
 TEST_F(BindCacheTest, TexturedRectChangesOnlyItsColumns) {
   constexpr std::uint32_t kSide = 256;
   EXPECT_EQ(textured_rect_immediates(100, 256), (std::array<float, 4>{100.0f / 256.0f, 1.0f, 0.0f, 0.0f}));

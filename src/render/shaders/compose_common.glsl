@@ -65,9 +65,23 @@ vec4 tinted(vec4 source) {
   return vec4(mix(source.rgb, imm.tint.rgb * source.a, clamp(imm.tint.a, 0.0, 1.0)), source.a);
 }
 
-// A colour rounded to half precision to nearest, so that storing it into the
-// RGBA16F tile targets is exact whatever rounding the device's conversion
-// uses: a device that truncates would otherwise darken deep stacks step by step.
+// A colour rounded to half precision to nearest, ties to even, so that
+// storing it into the RGBA16F tile targets is exact whatever rounding the
+// device's conversion uses: a device that truncates would otherwise darken
+// deep stacks step by step. Done in float arithmetic rather than through
+// packHalf2x16, which CPU drivers run as a long bit-by-bit sequence: adding
+// and taking away 1.5 x 2^(e+13) leaves a value of binade e (at least the
+// half subnormals' 2^-14) rounded to a multiple of 2^(e-10), the half step
+// there. `precise` keeps the compiler from folding the two away. Zero keeps
+// its sign and values past the half range become infinite, as packHalf2x16
+// gives them.
 vec4 round_to_half(vec4 c) {
-  return vec4(unpackHalf2x16(packHalf2x16(c.rg)), unpackHalf2x16(packHalf2x16(c.ba)));
+  const uvec4 bits = floatBitsToUint(c);
+  const uvec4 binade = max(bits & 0x7f800000u, uvec4(0x38800000u));
+  const vec4 shift = uintBitsToFloat(binade + (13u << 23)) * 1.5;
+  precise vec4 up = c + shift;
+  precise vec4 rounded = up - shift;
+  const uvec4 out_bits = floatBitsToUint(rounded) | (bits & 0x80000000u);
+  const uvec4 infinite = (bits & 0x80000000u) | 0x7f800000u;
+  return uintBitsToFloat(mix(out_bits, infinite, greaterThanEqual(abs(c), vec4(65520.0))));
 }
