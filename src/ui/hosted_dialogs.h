@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,12 +74,28 @@ struct WelcomeBackPrompt {
 };
 
 struct LayerEffectsEditor {
+  std::string layer_name;
+  // Why the layer's effects cannot be edited (the editor then only shows them).
+  std::optional<std::string> unavailable_reason;
+  // One key per entry of each effect kind (the seven lists, then the two
+  // optional effects), so an entry's open section follows it when others
+  // are removed.
+  std::array<std::vector<std::uint64_t>, 9> entry_keys;
+  std::uint64_t counter = 0;
   commands::LayerEffectsValues values;
   // Lengths of the seven effect lists and whether the two optional effects
   // are present: the effect count the editor shows.
   std::array<std::uint32_t, 7> list_lengths{};
   bool first_optional = false;
   bool second_optional = false;
+};
+
+// Identifies one opening of the Book's export options: an export started
+// from them goes ahead only while the options still hold the same handle.
+struct BookExportOpening {};
+
+struct BookExportOptions {
+  std::shared_ptr<const BookExportOpening> opening = std::make_shared<const BookExportOpening>();
 };
 
 struct ProofSetupDialog {
@@ -183,6 +200,7 @@ struct HostedDialogs {
   std::optional<ExportCompleteNotice> export_notice;
   std::optional<CloseDocumentPrompt> close_document_prompt;
   std::optional<BookPrompt> book_prompt;
+  std::optional<BookExportOptions> book_export_options;
   std::optional<ModeSwitchPrompt> mode_switch_prompt;
   bool skip_mode_switch_prompt = false;
 };

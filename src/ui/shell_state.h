@@ -94,6 +94,18 @@ struct ReferenceBoardState {
   bool pick_requested = false;
 };
 
+// The update checker's state as the UI shows it, copied from the checker's
+// shared status once a frame so the UI never waits on the checker's lock.
+struct UpdateStatusView {
+  std::string version;  // this program's version
+  // The checker's state: 0 idle, 1 checking, 2 up to date, 3 available,
+  // 4 downloading, 5 verifying, 6 ready to install, 7 failed.
+  std::uint8_t state = 0;
+  std::string release_version;  // of the release found (available, ready)
+  std::string failure;          // what went wrong (failed)
+  friend bool operator==(const UpdateStatusView&, const UpdateStatusView&) = default;
+};
+
 // Whether the left dock area is shown: never, always, or while the window is
 // wider than 1180 points.
 enum class LeftPanelsMode : std::uint8_t { hidden = 0, shown = 1, responsive = 2 };
@@ -160,6 +172,7 @@ struct ShellState {
   bool shortcut_capture_active = false;
   bool text_editing = false;  // a raster or vector text session takes keys
   ReferenceBoardState reference;
+  UpdateStatusView update_status;
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
   // The command palette, and the query typed into its search field.
