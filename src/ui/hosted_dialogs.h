@@ -26,6 +26,23 @@ inline constexpr std::uint8_t kNoDialogKind = 255;
 // A dialog whose state is, so far, only that it is open.
 struct OpenDialog {};
 
+// Image Size: the canvas's pixel size and resolution when it opened, and the
+// width field's value.
+struct ImageSizeDialog {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  float width_value = 1.0f;
+  float dpi = 72.0f;
+};
+
+// Canvas Size: the new size and where the old canvas sits in it (the 3 x 3
+// anchor grid, row by row; 4 is the centre).
+struct CanvasSizeDialog {
+  std::uint8_t anchor = 4;
+  float width = 1.0f;
+  float height = 1.0f;
+};
+
 struct PageSetupDialog {
   float dots_per_inch = 300.0f;
 };
@@ -160,8 +177,8 @@ struct HostedDialogs {
   // Modal dialogs.
   std::optional<OpenDialog> new_document_dialog;
   std::optional<OpenDialog> new_book_dialog;
-  std::optional<OpenDialog> canvas_size_dialog;
-  std::optional<OpenDialog> image_size_dialog;
+  std::optional<CanvasSizeDialog> canvas_size_dialog;
+  std::optional<ImageSizeDialog> image_size_dialog;
   std::optional<PageSetupDialog> page_setup_dialog;
   std::optional<OpenDialog> export_book_pages_dialog;
   std::uint8_t export_animation_dialog = kNoDialogKind;

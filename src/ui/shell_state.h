@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "settings/settings.h"
 #include "ui/geometry.h"
 #include "ui/hosted_dialogs.h"
+#include "ui/shortcut_binding.h"
 #include "ui/texture_store.h"
 
 namespace tamsel::ui {
@@ -94,16 +96,28 @@ struct ReferenceBoardState {
   bool pick_requested = false;
 };
 
+enum class UpdateState : std::uint8_t {
+  idle, checking, up_to_date, available, downloading, verifying, ready, failed
+};
+
 // The update checker's state as the UI shows it, copied from the checker's
 // shared status once a frame so the UI never waits on the checker's lock.
 struct UpdateStatusView {
   std::string version;  // this program's version
-  // The checker's state: 0 idle, 1 checking, 2 up to date, 3 available,
-  // 4 downloading, 5 verifying, 6 ready to install, 7 failed.
-  std::uint8_t state = 0;
+  UpdateState state = UpdateState::idle;
   std::string release_version;  // of the release found (available, ready)
   std::string failure;          // what went wrong (failed)
   friend bool operator==(const UpdateStatusView&, const UpdateStatusView&) = default;
+};
+
+// A short notice over the canvas (separate from the notice dialog), shown
+// for 4 + 5 x weight seconds from when a pass first shows it. Whoever sets one
+// replaces the previous notice with `shown_since` absent.
+struct CanvasNotice {
+  std::string title;
+  std::optional<std::string> body;
+  std::optional<std::chrono::steady_clock::time_point> shown_since;
+  std::uint8_t weight = 0;
 };
 
 // Whether the left dock area is shown: never, always, or while the window is
@@ -173,6 +187,10 @@ struct ShellState {
   bool text_editing = false;  // a raster or vector text session takes keys
   ReferenceBoardState reference;
   UpdateStatusView update_status;
+  std::optional<CanvasNotice> canvas_notice;
+  // The shortcut table the UI's labels read, rebuilt by each pass from the
+  // binding list: a chord shows on one binding only.
+  std::vector<ShortcutBinding> effective_shortcuts;
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
   // The command palette, and the query typed into its search field.
