@@ -101,6 +101,12 @@ struct LayerEffectsValues {
   friend bool operator==(const LayerEffectsValues&, const LayerEffectsValues&) = default;
 };
 
+// 46/47: a colour as red, green, blue and alpha; for 47 (a fill) absent means none.
+struct ColorPayload {
+  std::optional<std::array<std::uint8_t, 4>> rgba;
+  friend bool operator==(const ColorPayload&, const ColorPayload&) = default;
+};
+
 // Command 0: a new document of this size in this workspace.
 struct NewDocumentPayload {
   std::optional<std::array<std::uint8_t, 4>> background;  // RGBA; none: transparent
@@ -120,12 +126,12 @@ struct CanvasPointPayload {
 };
 
 // No payload, a flag, a number, a text (a language tag, a version...), a file
-// path (opening, forgetting or showing a file), a canvas point, or a record of the kinds above.
+// path (opening, forgetting or showing a file), a canvas point, a colour, or a record of the kinds above.
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
                  LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
-                 CanvasPointPayload>;
+                 CanvasPointPayload, ColorPayload>;
 
 struct AppCommand {
   std::uint16_t code = 0;

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,23 @@ inline constexpr std::uint8_t kNoDialogKind = 255;
 
 // A dialog whose state is, so far, only that it is open.
 struct OpenDialog {};
+
+// Image Size: the canvas's pixel size and resolution when it opened, and the
+// width field's value.
+struct ImageSizeDialog {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  float width_value = 1.0f;
+  float dpi = 72.0f;
+};
+
+// Canvas Size: the new size and where the old canvas sits in it (the 3 x 3
+// anchor grid, row by row; 4 is the centre).
+struct CanvasSizeDialog {
+  std::uint8_t anchor = 4;
+  float width = 1.0f;
+  float height = 1.0f;
+};
 
 struct PageSetupDialog {
   float dots_per_inch = 300.0f;
@@ -73,12 +91,28 @@ struct WelcomeBackPrompt {
 };
 
 struct LayerEffectsEditor {
+  std::string layer_name;
+  // Why the layer's effects cannot be edited (the editor then only shows them).
+  std::optional<std::string> unavailable_reason;
+  // One key per entry of each effect kind (the seven lists, then the two
+  // optional effects), so an entry's open section follows it when others
+  // are removed.
+  std::array<std::vector<std::uint64_t>, 9> entry_keys;
+  std::uint64_t counter = 0;
   commands::LayerEffectsValues values;
   // Lengths of the seven effect lists and whether the two optional effects
   // are present: the effect count the editor shows.
   std::array<std::uint32_t, 7> list_lengths{};
   bool first_optional = false;
   bool second_optional = false;
+};
+
+// Identifies one opening of the Book's export options: an export started
+// from them goes ahead only while the options still hold the same handle.
+struct BookExportOpening {};
+
+struct BookExportOptions {
+  std::shared_ptr<const BookExportOpening> opening = std::make_shared<const BookExportOpening>();
 };
 
 struct ProofSetupDialog {
@@ -143,8 +177,8 @@ struct HostedDialogs {
   // Modal dialogs.
   std::optional<OpenDialog> new_document_dialog;
   std::optional<OpenDialog> new_book_dialog;
-  std::optional<OpenDialog> canvas_size_dialog;
-  std::optional<OpenDialog> image_size_dialog;
+  std::optional<CanvasSizeDialog> canvas_size_dialog;
+  std::optional<ImageSizeDialog> image_size_dialog;
   std::optional<PageSetupDialog> page_setup_dialog;
   std::optional<OpenDialog> export_book_pages_dialog;
   std::uint8_t export_animation_dialog = kNoDialogKind;
@@ -183,6 +217,7 @@ struct HostedDialogs {
   std::optional<ExportCompleteNotice> export_notice;
   std::optional<CloseDocumentPrompt> close_document_prompt;
   std::optional<BookPrompt> book_prompt;
+  std::optional<BookExportOptions> book_export_options;
   std::optional<ModeSwitchPrompt> mode_switch_prompt;
   bool skip_mode_switch_prompt = false;
 };

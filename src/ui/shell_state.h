@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "settings/settings.h"
 #include "ui/geometry.h"
 #include "ui/hosted_dialogs.h"
+#include "ui/shortcut_binding.h"
 #include "ui/texture_store.h"
 
 namespace tamsel::ui {
@@ -94,6 +96,30 @@ struct ReferenceBoardState {
   bool pick_requested = false;
 };
 
+enum class UpdateState : std::uint8_t {
+  idle, checking, up_to_date, available, downloading, verifying, ready, failed
+};
+
+// The update checker's state as the UI shows it, copied from the checker's
+// shared status once a frame so the UI never waits on the checker's lock.
+struct UpdateStatusView {
+  std::string version;  // this program's version
+  UpdateState state = UpdateState::idle;
+  std::string release_version;  // of the release found (available, ready)
+  std::string failure;          // what went wrong (failed)
+  friend bool operator==(const UpdateStatusView&, const UpdateStatusView&) = default;
+};
+
+// A short notice over the canvas (separate from the notice dialog), shown
+// for 4 + 5 x weight seconds from when a pass first shows it. Whoever sets one
+// replaces the previous notice with `shown_since` absent.
+struct CanvasNotice {
+  std::string title;
+  std::optional<std::string> body;
+  std::optional<std::chrono::steady_clock::time_point> shown_since;
+  std::uint8_t weight = 0;
+};
+
 // Whether the left dock area is shown: never, always, or while the window is
 // wider than 1180 points.
 enum class LeftPanelsMode : std::uint8_t { hidden = 0, shown = 1, responsive = 2 };
@@ -160,6 +186,11 @@ struct ShellState {
   bool shortcut_capture_active = false;
   bool text_editing = false;  // a raster or vector text session takes keys
   ReferenceBoardState reference;
+  UpdateStatusView update_status;
+  std::optional<CanvasNotice> canvas_notice;
+  // The shortcut table the UI's labels read, rebuilt by each pass from the
+  // binding list: a chord shows on one binding only.
+  std::vector<ShortcutBinding> effective_shortcuts;
   // Asks the shell to show the pen-input notice once.
   bool show_pen_input_notice = false;
   // The command palette, and the query typed into its search field.

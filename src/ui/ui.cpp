@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ui/context_impl.h"
@@ -461,10 +462,13 @@ Response Ui::button(std::string_view salt, std::string_view text, const ButtonOp
 }
 
 // A check box or radio button: a 14-point mark, a gap and the text, the whole row clickable.
-Response Ui::mark_and_text(std::string_view salt, std::string_view kind, bool on, std::string_view text,
+Response Ui::mark_and_text(std::string_view salt, std::string_view kind, bool on, const RichText& rt,
                            bool round) {
   const Spacing& sp = style_->spacing;
-  const FontId font = style_->font(TextStyle::body);
+  const std::string_view text = rt.text;
+  const FontId font = rt.font ? *rt.font : style_->font(rt.style ? *rt.style : TextStyle::body);
+  Color32 text_color = rt.color ? *rt.color : style_->visuals.text_color();
+  if (rt.weak) text_color = text_color.gamma_multiply(style_->visuals.weak_text_alpha);
   const Vec2 ts = ctx_->text_size(text, font);
   constexpr float kIcon = 14.0f;
   constexpr float kIconGap = 4.0f;
@@ -491,18 +495,58 @@ Response Ui::mark_and_text(std::string_view salt, std::string_view kind, bool on
   }
   if (!text.empty()) {
     painter_.text({rect.min.x + kIcon + kIconGap, rect.center().y}, Align2::left_center(), text, font,
-                  fade(style_->visuals.text_color()));
+                  fade(text_color));
   }
   record_widget(r, kind, text, shown_on ? "true" : "false");
   return r;
 }
 
 Response Ui::checkbox(std::string_view salt, bool& value, std::string_view text) {
+  return checkbox(salt, value, RichText(text));
+}
+
+Response Ui::checkbox(std::string_view salt, bool& value, const RichText& text) {
   Response r = mark_and_text(salt, "checkbox", value, text, false);
   if (r.clicked()) {
     value = !value;
     r.mark_changed();
   }
+  return r;
+}
+
+Response Ui::color_button(std::string_view salt, std::array<std::uint8_t, 3>& rgb) {
+  const Spacing& sp = style_->spacing;
+  const Rect rect = place_in_layout({sp.interact_size.y * 2.0f, sp.interact_size.y});
+  Response r = interact(rect, make_id(salt), Sense::click_only());
+  const WidgetVisuals& vis = widget_visuals(r);
+  const Rect frame = rect.expand(vis.expansion);
+  painter_.rect_filled(frame, vis.corner_radius, fade(Color32::from_rgb(rgb[0], rgb[1], rgb[2])));
+  painter_.rect_stroke(frame, vis.corner_radius, {vis.bg_stroke.width, fade(vis.bg_stroke.color)}, StrokeKind::inside);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  record_widget(r, "color_button", "", hex);
+  const Id pid = r.id.with("color_popup");
+  if (r.clicked()) ctx_->open_popup(pid);
+  bool changed = false;
+  popup(pid, [&](Ui& ui) {
+    static constexpr std::array<std::string_view, 3> kChannelNames = {"R", "G", "B"};
+    SliderOptions channel;
+    channel.step = 1.0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      ui.horizontal([&](Ui& row) {
+        row.label(kChannelNames[c]);
+        double v = rgb[c];
+        if (row.slider(kChannelNames[c], v, 0.0, 255.0, channel).changed()) {
+          const auto byte = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+          if (byte != rgb[c]) {
+            rgb[c] = byte;
+            changed = true;
+          }
+        }
+      });
+    }
+  });
+  if (changed) r.mark_changed();
   return r;
 }
 

@@ -175,6 +175,11 @@ class Ui {
   Response heading(std::string_view text);
   Response button(std::string_view salt, std::string_view text, const ButtonOptions& options = {});
   Response checkbox(std::string_view salt, bool& value, std::string_view text);
+  // A check box whose label has its own look (font, colour, weak text; not wrapped).
+  Response checkbox(std::string_view salt, bool& value, const RichText& text);
+  // An sRGB colour swatch; a click opens a popup with red, green and blue
+  // sliders (0 to 255). The response is changed when a slider changed `rgb`.
+  Response color_button(std::string_view salt, std::array<std::uint8_t, 3>& rgb);
   Response radio(std::string_view salt, bool selected, std::string_view text);
   // A row that shows `selected` in the selection colour; clicked to choose it.
   Response selectable(std::string_view salt, bool selected, std::string_view text);
@@ -234,7 +239,7 @@ class Ui {
   Id next_auto_id();
   Response bare_response(Id id, Rect rect, bool enabled) const;
   void with_id_scope(Id scope, const std::function<void(Ui&)>& fn);
-  Response mark_and_text(std::string_view salt, std::string_view kind, bool on, std::string_view text, bool round);
+  Response mark_and_text(std::string_view salt, std::string_view kind, bool on, const RichText& text, bool round);
   Color32 fade(Color32 c) const;
 
   Context* ctx_;

@@ -338,12 +338,23 @@ void toggle_panel_and_tidy_docks(DockAreas& docks, PanelTab kind, bool open) {
   move_floating_windows_to_main_dock(docks.main_dock, docks.left_dock);
 }
 
-void reset_dock_layout(DockAreas& docks) {
-  docks.main_dock = default_dock_layout(docks.dock_mode);
-  docks.left_dock = default_left_dock(docks.dock_mode);
+namespace {
+void install_dock_pair(DockAreas& docks, DockState main, DockState left) {
+  docks.main_dock = std::move(main);
+  docks.left_dock = std::move(left);
   docks.drag.tracked_window_tab = kNoTrackedWindow;
   docks.drag.dragged_dock = kDockNone;
   docks.drag.previous_windows.clear();
+}
+}  // namespace
+
+void reset_dock_layout(DockAreas& docks) {
+  install_dock_pair(docks, default_dock_layout(docks.dock_mode), default_left_dock(docks.dock_mode));
+}
+
+void apply_vector_workspace_preset(DockAreas& docks, std::uint8_t variant) {
+  if (docks.dock_mode != WorkspaceMode::vector) return;
+  install_dock_pair(docks, vector_dock_layout(variant), DockState::from_tabs({}));
 }
 
 void move_panel_tabs_to_dock(DockAreas& docks, const std::vector<PanelTab>& kinds, bool to_left) {

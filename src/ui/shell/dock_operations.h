@@ -76,6 +76,9 @@ bool is_panel_tab_open(const DockAreas& docks, PanelTab kind);
 void toggle_panel_and_tidy_docks(DockAreas& docks, PanelTab kind, bool open);
 // The current mode's defaults in both docks; drag tracking cleared.
 void reset_dock_layout(DockAreas& docks);
+// The vector workspace's preset `variant` in the main dock and an empty left
+// dock, like a reset; outside the vector dock mode nothing changes.
+void apply_vector_workspace_preset(DockAreas& docks, std::uint8_t variant);
 void move_panel_tabs_to_dock(DockAreas& docks, const std::vector<PanelTab>& kinds, bool to_left);
 // Floats `kind` into a window of its dock whose corner lies 48 points left of
 // and 14 above (x, y), sized like its leaf within 240..460 x 200..540.

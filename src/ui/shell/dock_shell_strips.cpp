@@ -62,10 +62,13 @@ void show_tool_strip_grid(Ui& ui, const ToolStripGrid& grid) {
     if (first < grid.headers.size() && grid.headers[first]) {
       if (start != 0) ui.add_space(4.0f);
       ui.push_id(first, [&](Ui& header) {
-        header.label(RichText(*grid.headers[first]).with_style(TextStyle::small).weak_text());
+        const std::string& text = *grid.headers[first];
+        if (grid.header_font) header.label(RichText(text).with_font(*grid.header_font).weak_text());
+        else header.label(RichText(text).with_style(TextStyle::small).weak_text());
       });
     }
     ui.horizontal([&](Ui& row) {
+      if (grid.row_min_height > 0.0f) row.set_min_height(grid.row_min_height);
       if (grid.row) grid.row(row, std::span<const std::size_t>(grid.slots).subspan(start, end - start));
     });
   }

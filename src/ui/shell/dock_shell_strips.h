@@ -60,6 +60,8 @@ struct ToolStripGrid {
   std::size_t columns = 1;                         // at least 1
   std::vector<std::optional<std::string>> headers;  // per slot of the layout; may be empty
   ToolStripRow row;
+  std::optional<FontId> header_font;  // none: the style's small text
+  float row_min_height = 0.0f;        // each row is at least this high (the keys' height)
 };
 // Rows of `columns` slots; a slot that starts a row with a header gets it
 // above the row (4 points of space first, except for the strip's first slot).

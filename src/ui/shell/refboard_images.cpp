@@ -68,4 +68,9 @@ void install_reference_board(ReferenceBoardState& board, ReferenceBoardState inc
   board = std::move(incoming);  // the old images' textures and pixels go with it
 }
 
+void clear_reference_board(ReferenceBoardState& board) {
+  install_reference_board(board, ReferenceBoardState{});
+  board.unsaved = true;
+}
+
 }  // namespace tamsel::ui

@@ -36,4 +36,10 @@ bool add_reference_image(ReferenceBoardState& board, Context& gui, std::vector<s
 // and the old images (textures and pixels) are released.
 void install_reference_board(ReferenceBoardState& board, ReferenceBoardState incoming);
 
+// Empties the board (releasing every image's texture and pixels) and resets
+// its view to the origin at zoom 1; the panel's view size and the board
+// window's state are kept. The board counts as changed and unsaved, so the
+// emptied board is saved with the document.
+void clear_reference_board(ReferenceBoardState& board);
+
 }  // namespace tamsel::ui

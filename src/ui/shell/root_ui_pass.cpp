@@ -52,4 +52,66 @@ commands::ToolLayout tool_strip_slots(const commands::ToolLayout& layout, bool b
   return slots;
 }
 
+namespace {
+const ShortcutBinding* chord_winner(std::span<const ShortcutBinding> bindings, const KeyChord& chord, bool custom) {
+  for (const ShortcutBinding& b : bindings) {
+    if ((b.action.kind == kShortcutCustom) == custom && b.chord == chord) return &b;
+  }
+  return nullptr;
+}
+
+bool same_shortcut_action(const ShortcutAction& a, const ShortcutAction& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == kShortcutSelectTool) return a.tool == b.tool;
+  if (a.kind == kShortcutCustom) return a.custom_id == b.custom_id;
+  return true;
+}
+}  // namespace
+
+void rebuild_effective_shortcuts(std::span<const ShortcutBinding> bindings, bool vector_mode,
+                                 std::vector<ShortcutBinding>& table) {
+  table.clear();
+  for (const ShortcutBinding& b : bindings) {
+    ShortcutBinding& entry = table.emplace_back(b);
+    if (!b.chord) continue;
+    const ShortcutBinding* winner = vector_mode ? chord_winner(bindings, *b.chord, true) : nullptr;
+    if (!winner) winner = chord_winner(bindings, *b.chord, false);
+    if (!winner || !same_shortcut_action(winner->action, b.action)) entry.chord.reset();
+  }
+}
+
+std::chrono::seconds canvas_notice_lifetime(std::uint8_t weight) {
+  return std::chrono::seconds(4 + 5 * static_cast<int>(weight));
+}
+
+CanvasNoticeTick tick_canvas_notice(std::optional<CanvasNotice>& slot, std::chrono::steady_clock::time_point now) {
+  CanvasNoticeTick tick;
+  if (!slot) return tick;
+  const auto lifetime = canvas_notice_lifetime(slot->weight);
+  std::chrono::steady_clock::duration elapsed{};
+  if (slot->shown_since && now >= *slot->shown_since) {
+    elapsed = now - *slot->shown_since;
+    if (std::chrono::floor<std::chrono::seconds>(elapsed) >= lifetime) {
+      slot.reset();
+      return tick;
+    }
+  }
+  if (!slot->shown_since) slot->shown_since = now;
+  tick.repaint_after = std::max(std::chrono::steady_clock::duration(lifetime) - elapsed,
+                                std::chrono::steady_clock::duration::zero());
+  tick.shown = slot;
+  return tick;
+}
+
+void seed_size_dialogs(HostedDialogs& dialogs, const SizeDialogRequests& requests) {
+  const std::uint32_t width = std::max(requests.canvas_width, 1u);
+  const std::uint32_t height = std::max(requests.canvas_height, 1u);
+  if (requests.image_size && !dialogs.image_size_dialog) {
+    dialogs.image_size_dialog = ImageSizeDialog{width, height, static_cast<float>(width), requests.dpi};
+  }
+  if (requests.canvas_size && !dialogs.canvas_size_dialog) {
+    dialogs.canvas_size_dialog = CanvasSizeDialog{4, static_cast<float>(width), static_cast<float>(height)};
+  }
+}
+
 }  // namespace tamsel::ui::shell

@@ -1,13 +1,17 @@
 #pragma once
 // The pieces of the per-frame UI pass that are plain rules over its inputs:
 // the interface scale in force, the input the UI may see while the pen
-// pressure calibration is open, the panel tabs a workspace offers and the
-// tool strip's slots. The pass itself (run the root UI once, hand its
+// pressure calibration is open, the panel tabs a workspace offers, the tool
+// strip's slots, the effective shortcut table, the canvas notice's time on
+// screen and the size dialogs opened by one-shot requests. The pass itself (run the root UI once, hand its
 // commands, canvas area and repaint wish to the frame) is the app's GuiPass.
 //
-// Pure functions; any thread.
+// Pure functions over the values given; any thread.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "commands/tool_names.h"
@@ -38,5 +42,38 @@ std::vector<settings::PanelTab> panel_tabs_in_display_order(WorkspaceMode mode);
 // The tool strip's slots: the workspace's layout, and while a Book is open
 // one more slot holding only the comic Panel tool.
 commands::ToolLayout tool_strip_slots(const commands::ToolLayout& layout, bool book_open);
+
+// The effective shortcut table: `bindings` in order, each keeping its chord
+// only when it is the chord's winner: in the vector workspace the first
+// custom binding with that chord, else (or when there is none) the first
+// non-custom one. `table` is replaced, reusing its storage.
+void rebuild_effective_shortcuts(std::span<const ShortcutBinding> bindings, bool vector_mode,
+                                 std::vector<ShortcutBinding>& table);
+
+// How long a canvas notice stays: 4 + 5 x weight seconds.
+std::chrono::seconds canvas_notice_lifetime(std::uint8_t weight);
+
+struct CanvasNoticeTick {
+  std::optional<CanvasNotice> shown;  // the notice the UI draws this pass
+  // When the pass must run again for the notice to go without other input.
+  std::optional<std::chrono::steady_clock::duration> repaint_after;
+};
+
+// Drops the notice in `slot` once its time on screen has run out (counted in
+// whole seconds from the pass that first showed it); else starts its time
+// when it is first shown and returns a copy with the repaint that ends it.
+// A clock that reads earlier than `shown_since` keeps the notice.
+CanvasNoticeTick tick_canvas_notice(std::optional<CanvasNotice>& slot, std::chrono::steady_clock::time_point now);
+
+// The one-shot requests to open Image Size and Canvas Size, seeded from the
+// canvas (a side of 0 counts as 1); a dialog that is open already is kept.
+struct SizeDialogRequests {
+  bool image_size = false;
+  bool canvas_size = false;
+  std::uint32_t canvas_width = 0;
+  std::uint32_t canvas_height = 0;
+  float dpi = 72.0f;
+};
+void seed_size_dialogs(HostedDialogs& dialogs, const SizeDialogRequests& requests);
 
 }  // namespace tamsel::ui::shell

@@ -18,14 +18,11 @@
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
 #include "settings/settings.h"
+#include "ui/shell_state.h"
 #include "ui/ui.h"
 #include "ui/widgets/theme.h"
 
 namespace tamsel::ui {
-
-enum class UpdateState : std::uint8_t {
-  idle, checking, up_to_date, available, downloading, verifying, ready, failed
-};
 
 // A short notice over the canvas; bit 0 of `weight` marks a warning.
 struct StatusNotice {

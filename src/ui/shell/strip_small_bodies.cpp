@@ -30,6 +30,10 @@ Color32 accent_hover_tint(Color32 tint) {
 }
 
 Response accent_checkbox(Ui& ui, std::string_view salt, bool& checked, Color32 tint, std::string_view label) {
+  return accent_checkbox(ui, salt, checked, tint, RichText(label));
+}
+
+Response accent_checkbox(Ui& ui, std::string_view salt, bool& checked, Color32 tint, const RichText& label) {
   Response box;
   ui.scope([&](Ui& inner) {
     if (checked) {
@@ -40,6 +44,23 @@ Response accent_checkbox(Ui& ui, std::string_view salt, bool& checked, Color32 t
     box = inner.checkbox(salt, checked, label);
   });
   return box;
+}
+
+namespace {
+void show_comic_color_menu_body(Ui& ui, std::string_view salt, std::uint16_t code, std::array<std::uint8_t, 3> rgb,
+                                std::vector<commands::AppCommand>& out) {
+  if (ui.color_button(salt, rgb).changed()) {
+    out.push_back({code, commands::ColorPayload{std::array<std::uint8_t, 4>{rgb[0], rgb[1], rgb[2], 255}}});
+  }
+}
+}  // namespace
+
+void show_border_color_menu_body(Ui& ui, std::array<std::uint8_t, 3> current, std::vector<commands::AppCommand>& out) {
+  show_comic_color_menu_body(ui, "comic_border_color", kCodeComicBorderColor, current, out);
+}
+
+void show_fill_color_menu_body(Ui& ui, std::array<std::uint8_t, 3> current, std::vector<commands::AppCommand>& out) {
+  show_comic_color_menu_body(ui, "comic_fill_color", kCodeComicFillColor, current, out);
 }
 
 Response show_swatch_row(Ui& ui, const std::function<void(Ui&)>& grid) { return ui.horizontal(grid); }

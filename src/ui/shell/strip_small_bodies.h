@@ -1,11 +1,13 @@
 #pragma once
 // Small bodies that panels of other areas hand to containers: the objects list
-// grouped by graphic layer, the themed check box, and two thin containers (the
+// grouped by graphic layer, the themed check box, the comic panel tool's
+// colour menus, and two thin containers (the
 // swatch row and the rows of a control grid's nodes). Each changes the
 // application only by queuing commands or through the references it is given.
 //
 // UI thread only, inside a UI pass.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -53,7 +55,18 @@ void show_objects_by_layer(Ui& ui, const ObjectsByLayerInput& input, const Layer
 Color32 accent_hover_tint(Color32 tint);
 // A check box whose box takes `tint` while checked (the callers pass the
 // palette's widget_active_bg). The style change stays inside the box's scope.
+// The label is plain text or has its own look.
 Response accent_checkbox(Ui& ui, std::string_view salt, bool& checked, Color32 tint, std::string_view label);
+Response accent_checkbox(Ui& ui, std::string_view salt, bool& checked, Color32 tint, const RichText& label);
+
+inline constexpr std::uint16_t kCodeComicBorderColor = 46;  // payload: the colour, opaque
+inline constexpr std::uint16_t kCodeComicFillColor = 47;    // payload: the colour, opaque (present)
+
+// The comic panel tool's colour menus (in the options overflow menu): a
+// colour button on the current colour; a change queues 46 (border) or 47
+// (fill) with the new colour, alpha 255. The same colour again queues nothing.
+void show_border_color_menu_body(Ui& ui, std::array<std::uint8_t, 3> current, std::vector<commands::AppCommand>& out);
+void show_fill_color_menu_body(Ui& ui, std::array<std::uint8_t, 3> current, std::vector<commands::AppCommand>& out);
 
 // The swatch row of the vector paint section: a horizontal row running `grid`.
 Response show_swatch_row(Ui& ui, const std::function<void(Ui&)>& grid);

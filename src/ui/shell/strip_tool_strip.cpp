@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "i18n/language.h"
+#include "ui/shell/dock_shell_strips.h"
 #include "ui/widgets/helpers.h"
 
 namespace tamsel::ui::shell {
@@ -82,13 +83,6 @@ bool tool_strip_drag_scrolls(const ToolStripMemory& memory) {
   return !memory.press || (memory.press->moved && !memory.press->held_long);
 }
 
-std::size_t tool_strip_column_count(float available_width, std::size_t visible_slots) {
-  const float raw = std::floor((available_width + kToolKeyGap) / (kToolKeyWidth + kToolKeyGap));
-  // Checked before converting: a negative or not-a-number width gives no column.
-  const std::size_t columns = raw >= 1.0f ? static_cast<std::size_t>(std::min(raw, 1.0e6f)) : 0;
-  return std::clamp<std::size_t>(columns, 1, std::max<std::size_t>(1, visible_slots));
-}
-
 std::vector<std::optional<std::string>> tool_strip_captions(bool vector_mode, bool captions_on,
                                                             const commands::ToolLayout& layout,
                                                             std::size_t columns) {
@@ -135,7 +129,7 @@ void show_tool_strip(Ui& ui, const ToolStripInputs& in) {
 
   Ui strip = ui.child_ui(keys_area, Layout::top_down());
   strip.spacing_mut().item_spacing = {kToolKeyGap, 6.0f};
-  rows.columns = tool_strip_column_count(strip.available_width(), rows.visible_slots.size());
+  rows.columns = tool_strip_columns(strip.available_width(), rows.visible_slots.size());
   rows.captions = tool_strip_captions(vector_mode, in.captions, layout, rows.columns);
   rows.active_tool = in.active_tool;
   rows.active_tool_changed = memory.last_tool != in.active_tool;
@@ -159,26 +153,17 @@ void show_tool_strip(Ui& ui, const ToolStripInputs& in) {
 }
 
 void show_tool_strip_rows(Ui& ui, const ToolStripRowContext& c) {
-  ui.add_space(4.0f);
-  const std::size_t columns = std::max<std::size_t>(1, c.columns);
-  const FontId caption_font{kStripCaptionSize, ui.style().font(TextStyle::small).family};
-  for (std::size_t at = 0; at < c.visible_slots.size(); at += columns) {
-    const std::size_t end = std::min(at + columns, c.visible_slots.size());
-    const std::vector<std::size_t> row(c.visible_slots.begin() + static_cast<std::ptrdiff_t>(at),
-                                       c.visible_slots.begin() + static_cast<std::ptrdiff_t>(end));
-    const std::size_t first = row.front();
-    if (first < c.captions.size() && c.captions[first]) {
-      if (at != 0) ui.add_space(4.0f);
-      ui.label(RichText(*c.captions[first]).with_font(caption_font).weak_text());
-    }
-    ui.horizontal([&](Ui& line) {
-      line.set_min_height(c.key_size.y);
-      show_tool_strip_row(line, row, c);
-    });
-  }
+  ToolStripGrid grid;
+  grid.slots = c.visible_slots;
+  grid.columns = std::max<std::size_t>(1, c.columns);
+  grid.headers = c.captions;
+  grid.header_font = FontId{kStripCaptionSize, ui.style().font(TextStyle::small).family};
+  grid.row_min_height = c.key_size.y;
+  grid.row = [&c](Ui& line, std::span<const std::size_t> slots) { show_tool_strip_row(line, slots, c); };
+  show_tool_strip_grid(ui, grid);
 }
 
-void show_tool_strip_row(Ui& ui, const std::vector<std::size_t>& slots, const ToolStripRowContext& c) {
+void show_tool_strip_row(Ui& ui, std::span<const std::size_t> slots, const ToolStripRowContext& c) {
   if (!c.layout || slots.empty()) return;
   const float total = static_cast<float>(slots.size()) * c.key_size.x +
                       static_cast<float>(slots.size() - 1) * kToolKeyGap;

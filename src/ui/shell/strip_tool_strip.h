@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,6 @@ std::optional<double> track_tool_press(ToolStripMemory& memory, double now, std:
 bool tool_strip_drag_scrolls(const ToolStripMemory& memory);
 // floor((width + 4) / 44), limited to 1 .. max(1, visible slots); never fails
 // on a width that is negative or not a number.
-std::size_t tool_strip_column_count(float available_width, std::size_t visible_slots);
 // One optional caption per slot: the seven section captions of the vector
 // strip at slots 0, 2, 4, 7, 10, 11 and 14, only in the vector workspace with
 // captions on, the layout exactly the default vector layout and one column.
@@ -113,6 +113,6 @@ void show_tool_strip(Ui& ui, const ToolStripInputs& inputs);
 void show_tool_strip_rows(Ui& ui, const ToolStripRowContext& context);
 // One row of keys, centred; a press starts a ToolPress, a click queues 331,
 // a press held long on a slot with more tools opens its flyout.
-void show_tool_strip_row(Ui& ui, const std::vector<std::size_t>& slots, const ToolStripRowContext& context);
+void show_tool_strip_row(Ui& ui, std::span<const std::size_t> slots, const ToolStripRowContext& context);
 
 }  // namespace tamsel::ui::shell

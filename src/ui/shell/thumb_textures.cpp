@@ -123,6 +123,9 @@ void clear_frame_thumbnail_textures(ThumbnailTextureStores& stores) { stores.fra
 
 void clear_book_page_thumbnail_textures(ThumbnailTextureStores& stores) { stores.book_page_thumbnails.clear(); }
 
+// An animation display setting changed: every cel preview is drawn afresh.
+void clear_cel_thumbnail_textures(ThumbnailTextureStores& stores) { stores.cel_thumbnails.clear(); }
+
 void remove_book_page_thumbnail_texture(ThumbnailTextureStores& stores, std::uint64_t key) {
   stores.book_page_thumbnails.erase(key);
 }

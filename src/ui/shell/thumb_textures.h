@@ -92,6 +92,7 @@ void load_brush_ribbon_texture(ThumbnailTextureStores& stores, TextureStore& sto
 void retain_thumbnail_textures(ThumbnailTextureStores& stores, std::span<const std::uint64_t> keys);
 void clear_frame_thumbnail_textures(ThumbnailTextureStores& stores);
 void clear_book_page_thumbnail_textures(ThumbnailTextureStores& stores);
+void clear_cel_thumbnail_textures(ThumbnailTextureStores& stores);
 void remove_book_page_thumbnail_texture(ThumbnailTextureStores& stores, std::uint64_t key);
 
 }  // namespace tamsel::ui

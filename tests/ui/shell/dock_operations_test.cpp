@@ -206,6 +206,30 @@ TEST(DockModes, EachModeComesBackAsItWasLeftAndResetTouchesOnlyTheCurrentMode) {
   EXPECT_EQ(d.dock_mode, WorkspaceMode::illustration);
 }
 
+TEST(DockModes, VectorPresetsApplyOnlyInTheVectorDockMode) {
+  for (WorkspaceMode mode : {WorkspaceMode::illustration, WorkspaceMode::animation}) {
+    DockAreas d = areas_in(mode);
+    d.drag.dragged_dock = kDockMain;
+    const DockState main = d.main_dock;
+    const DockState left = d.left_dock;
+    apply_vector_workspace_preset(d, 1);
+    EXPECT_EQ(d.main_dock, main);
+    EXPECT_EQ(d.left_dock, left);
+    EXPECT_EQ(d.drag.dragged_dock, kDockMain);
+  }
+  DockAreas d = areas_in(WorkspaceMode::vector);
+  d.left_dock = default_left_dock(WorkspaceMode::illustration);
+  d.drag.dragged_dock = kDockLeft;
+  d.drag.tracked_window_tab = 3;
+  d.drag.previous_windows.push_back(FloatingPanelWindow{});
+  apply_vector_workspace_preset(d, 2);
+  EXPECT_EQ(d.main_dock, vector_dock_layout(2));
+  EXPECT_FALSE(settings::has_leaf_with_tab(d.left_dock));
+  EXPECT_EQ(d.drag.dragged_dock, kDockNone);
+  EXPECT_EQ(d.drag.tracked_window_tab, kNoTrackedWindow);
+  EXPECT_TRUE(d.drag.previous_windows.empty());
+}
+
 TEST(DockModes, AStoredMainLayoutThatDoesNotReadGivesTheDefaultNotThePreviousModesPanels) {
   DockAreas d = areas_in(WorkspaceMode::vector);
   d.per_mode[WorkspaceMode::illustration] = ModeDockLayouts{"{\"surfaces\":[]}", "not json"};

@@ -86,7 +86,7 @@ TEST(ToolStripGrid, ColumnsFitTheWidthAndRowsTakeHeadersOnlyWhereGiven) {
   std::vector<std::vector<std::size_t>> rows;
   ToolStripGrid grid{{0, 1, 2, 4, 5, 6, 7}, 3, {}, [&](Ui&, std::span<const std::size_t> slots) {
                        rows.emplace_back(slots.begin(), slots.end());
-                     }};
+                     }, std::nullopt, 0.0f};
   grid.headers.resize(8);
   grid.headers[0] = "Select";
   grid.headers[4] = "Draw";  // starts the second row

@@ -111,5 +111,38 @@ TEST(ReferenceBoardImages, InstallKeepsTheViewAndWindowAndReleasesTheOldImages) 
   EXPECT_TRUE(std::isfinite(board.images[0].position[0]));
 }
 
+TEST(ReferenceBoardImages, ClearEmptiesTheBoardAndMarksItUnsaved) {
+  Context gui;
+  ReferenceBoardState board;
+  ASSERT_TRUE(add_reference_image(board, gui, refboard_pixels(4, 4), 4, 4));
+  ASSERT_TRUE(add_reference_image(board, gui, refboard_pixels(2, 2), 2, 2));
+  board.pan = {40.0f, -12.0f};
+  board.zoom = 3.0f;
+  board.view_size = {300.0f, 250.0f};
+  board.drop_rect = std::array<float, 4>{0, 0, 10, 10};
+  board.panel_hovered = board.drop_highlight = true;
+  board.popped_out = true;
+
+  clear_reference_board(board);
+  EXPECT_TRUE(board.images.empty());
+  EXPECT_EQ(gui.textures().live_count(), 0u);
+  EXPECT_FALSE(board.selected_image);
+  EXPECT_EQ(board.pan, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(board.next_image_id, 0u);
+  EXPECT_FALSE(board.drop_rect);
+  EXPECT_FLOAT_EQ(board.zoom, 1.0f);
+  EXPECT_TRUE(board.changed && board.unsaved);
+  EXPECT_FALSE(board.panel_hovered || board.drop_highlight);
+  EXPECT_EQ(board.view_size, (std::array<float, 2>{300.0f, 250.0f}));
+  EXPECT_TRUE(board.popped_out);
+
+  // An empty board is still reset and marked.
+  ReferenceBoardState empty;
+  empty.zoom = 0.5f;
+  clear_reference_board(empty);
+  EXPECT_FLOAT_EQ(empty.zoom, 1.0f);
+  EXPECT_TRUE(empty.changed && empty.unsaved);
+}
+
 }  // namespace
 }  // namespace tamsel::ui

@@ -139,6 +139,50 @@ TEST_F(StripBodiesTest, ThemedCheckboxTintsOnlyWhileChecked) {
   ASSERT_TRUE(drive_->click(kWidgetTestRoot.with("tinted")));
   EXPECT_TRUE(on);
   EXPECT_EQ(record(kWidgetTestRoot.with("tinted")).value, "true");
+
+  bool rich_on = true;
+  build([&](Ui& ui) {
+    accent_checkbox(ui, "rich", rich_on, Color32::from_rgb(250, 100, 20), RichText("Bold").with_style(TextStyle::heading));
+  });
+  EXPECT_EQ(record(kWidgetTestRoot.with("rich")).label, "Bold");
+  ASSERT_TRUE(drive_->click(kWidgetTestRoot.with("rich")));
+  EXPECT_FALSE(rich_on);
+}
+
+TEST_F(StripBodiesTest, ColourMenusQueueTheirCommandOnlyForANewColour) {
+  for (auto [code, show] : {std::pair{kCodeComicBorderColor, &show_border_color_menu_body},
+                            std::pair{kCodeComicFillColor, &show_fill_color_menu_body}}) {
+    std::array<std::uint8_t, 3> current{40, 80, 120};
+    std::vector<AppCommand> out;
+    build([&](Ui& ui) {
+      const std::size_t before = out.size();
+      show(ui, current, out);
+      // As the command's execution after the pass would.
+      if (out.size() > before) {
+        const auto& rgba = *std::get<commands::ColorPayload>(out.back().payload).rgba;
+        current = {rgba[0], rgba[1], rgba[2]};
+      }
+    });
+    const WidgetRecord* swatch = drive_->log().find_by_label("color_button", "");
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_EQ(swatch->value, "#285078");
+    drive_->click_at(swatch->rect.center());
+    drive_->step();
+    std::vector<WidgetRecord> sliders;
+    for (const WidgetRecord& r : drive_->log().records()) {
+      if (r.kind == "slider") sliders.push_back(r);
+    }
+    ASSERT_EQ(sliders.size(), 3u) << "the popup holds red, green and blue";
+    // Red to 0 at the track's left end.
+    drive_->click_at({sliders[0].rect.min.x + 1.0f, sliders[0].rect.center().y});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], (AppCommand{code, commands::ColorPayload{std::array<std::uint8_t, 4>{0, 80, 120, 255}}}));
+    // Picking the colour in force again queues nothing.
+    out.clear();
+    drive_->step();
+    drive_->click_at({sliders[0].rect.min.x + 1.0f, sliders[0].rect.center().y});
+    EXPECT_TRUE(out.empty());
+  }
 }
 
 TEST_F(StripBodiesTest, IndexedRowsKeepTheirMemoryPerIndex) {

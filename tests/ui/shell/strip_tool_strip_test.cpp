@@ -1,4 +1,5 @@
 #include "ui/shell/strip_tool_strip.h"
+#include "ui/shell/dock_shell_strips.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(ToolStripGeometry, ColumnsFollowTheWidthAndNeverFail) {
       {std::numeric_limits<float>::quiet_NaN(), 5, 1},  {std::numeric_limits<float>::infinity(), 5, 5},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tool_strip_column_count(c.width, c.slots), c.columns) << c.width << " " << c.slots;
+    EXPECT_EQ(tool_strip_columns(c.width, c.slots), c.columns) << c.width << " " << c.slots;
 }
 
 TEST(ToolStripGeometry, CaptionsOnlyOnTheExactDefaultVectorStripInOneColumn) {

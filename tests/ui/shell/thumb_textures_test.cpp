@@ -85,6 +85,13 @@ TEST(ThumbnailTextures, RetainClearAndRemove) {
   load_keyed_thumbnail(store, stores.frame_thumbnails, "frame_thumb", 1, px, 1, 1);
   clear_frame_thumbnail_textures(stores);
   EXPECT_TRUE(stores.frame_thumbnails.empty());
+  fill_cels();
+  clear_cel_thumbnail_textures(stores);
+  EXPECT_TRUE(stores.cel_thumbnails.empty());
+  clear_cel_thumbnail_textures(stores);  // an empty map stays usable
+  fill_cels();
+  EXPECT_EQ(stores.cel_thumbnails.size(), 3u);
+  clear_cel_thumbnail_textures(stores);
   EXPECT_EQ(store.live_count(), 0u);
 }
 
