@@ -23,6 +23,7 @@
 #include "app/update_status.h"
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
+#include "commands/tool_strips.h"
 #include "common/clock.h"
 #include "document/document_set.h"
 #include "gpu/graphics_context.h"
@@ -147,6 +148,8 @@ struct AppState {
   render::CanvasState canvas;
   document::DocumentSet documents;
   commands::ToolState tools;
+  // The tool strips' arrangements (raster and vector), restored from the settings.
+  commands::ToolStrips tool_strips;
   paint::BrushSession brush;
   ui::ShellState shell;
   // The pending request for the Reference pop-out window; the UI's
