@@ -162,6 +162,8 @@ struct AppState {
   PenPressure pen_pressure;
   // The UI's colours (the dark palette until a theme is applied).
   ui::ThemePalette current_palette = ui::default_theme_palette();
+  // The custom theme behind the palette (none while a built-in palette is in force).
+  std::optional<settings::CustomTheme> active_custom_theme;
   // The preview textures panels and the home screen draw (layer, cel, Book page, home, brush...).
   ui::ThumbnailTextureStores thumbnails;
   AppTimers timers;
