@@ -165,8 +165,19 @@ CanvasRun run_to_canvas(const std::string& label, std::vector<std::string> envir
   result.window = *g;
   const fs::path artefacts = shell_session_artefacts();
 
-  const auto home = s.screenshot_until(
-      [&](const Screenshot& shot) { return find_new_canvas_button(shot, *g).has_value(); }, 300s);
+  // A first start greets with the pen-input notice over the home screen: a
+  // click on the dimmed backdrop, away from the page's controls, closes it.
+  const auto drawn = s.screenshot_until(
+      [&](const Screenshot& shot) { return shell_session_ink(shot, g->x, g->y, g->x + g->width, g->y + 24) > 50; },
+      300s);
+  EXPECT_TRUE(drawn) << label << ": the window never drew: " << s.end_report();
+  std::optional<Screenshot> home;
+  for (int attempt = 0; attempt < 10 && !(home && find_new_canvas_button(*home, *g)); ++attempt) {
+    s.xdotool({"mousemove", std::to_string(g->x + g->width / 2), std::to_string(g->y + g->height * 3 / 4)});
+    s.xdotool({"click", "1"});
+    home = s.screenshot_until(
+        [&](const Screenshot& shot) { return find_new_canvas_button(shot, *g).has_value(); }, 20s);
+  }
   const auto button = home ? find_new_canvas_button(*home, *g) : std::nullopt;
   EXPECT_TRUE(button) << label << ": the home screen never showed its New Canvas button: " << s.end_report();
   if (!button) return result;
