@@ -90,8 +90,9 @@ std::pair<int, int> shell_session_paper_run(const Screenshot& shot, const Window
 
 // The distinct shapes of ink runs along the top bar (menu titles): glyphs a
 // font lacks all draw the same box, real glyphs take many shapes.
-std::size_t shell_session_title_shapes(const Screenshot& shot, const WindowGeometry& g) {
-  const int bar = 24;
+std::set<std::vector<int>> shell_session_title_shapes(const Screenshot& shot, const WindowGeometry& g) {
+  // The titles' rows, above the bar's separator lines.
+  const int bar = 16;
   const Screenshot::Pixel fill = shot.at(g.x + g.width - 4, g.y + bar / 2);
   std::set<std::vector<int>> shapes;
   std::vector<int> run;
@@ -99,12 +100,12 @@ std::size_t shell_session_title_shapes(const Screenshot& shot, const WindowGeome
     int column = 0;
     for (int y = g.y + 1; y < g.y + bar; ++y) {
       const Screenshot::Pixel p = shot.at(x, y);
-      column += std::abs(p.r - fill.r) + std::abs(p.g - fill.g) + std::abs(p.b - fill.b) > 90;
+      column += std::abs(p.r - fill.r) + std::abs(p.g - fill.g) + std::abs(p.b - fill.b) > 120;
     }
     if (column > 0) run.push_back(column);
     if (column == 0 && !run.empty()) shapes.insert(std::exchange(run, {}));
   }
-  return shapes.size();
+  return shapes;
 }
 
 void shell_session_keep(const Screenshot& shot, const fs::path& file) {
@@ -134,6 +135,18 @@ std::string shell_session_setting_line(const std::string& toml, const std::strin
     if (line.rfind(key + " =", 0) == 0 || line.rfind(key + "=", 0) == 0) return line;
   }
   return {};
+}
+
+// The window as the screenshot shows it: its size from the window system,
+// its top-left corner where the first pixel brighter than the bare screen lies.
+WindowGeometry shell_session_window_in(const Screenshot& shot, WindowGeometry g) {
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const Screenshot::Pixel p = shot.at(x, y);
+      if (p.r + p.g + p.b > 24) return {x, y, g.width, g.height};
+    }
+  }
+  return g;
 }
 
 struct CanvasRun {
@@ -196,7 +209,10 @@ CanvasRun run_to_canvas(const std::string& label, std::vector<std::string> envir
         return run.second - run.first > 200;
       },
       300s);
-  if (result.canvas) shell_session_keep(*result.canvas, artefacts / (label + "-canvas.ppm"));
+  if (result.canvas) {
+    shell_session_keep(*result.canvas, artefacts / (label + "-canvas.ppm"));
+    result.window = shell_session_window_in(*result.canvas, *g);
+  }
   EXPECT_TRUE(s.request_close(*window));
   EXPECT_EQ(s.wait_exit(30s), 0) << label << ": " << s.end_report();
   result.settings_text = shell_session_read(s.config_dir() / "settings.toml");
@@ -234,7 +250,8 @@ TEST(MainWindowSession, HomeScreenToCanvasInEnglishAndJapaneseAndTheLayoutSurviv
   const WindowGeometry jg = japanese.window;
   expect_framed_canvas(*japanese.canvas, jg, "ja");
   const WindowGeometry eg = first.window;
-  EXPECT_GE(shell_session_title_shapes(*japanese.canvas, jg), 15u) << "Japanese titles draw real glyphs, not boxes";
+  EXPECT_GE(shell_session_title_shapes(*japanese.canvas, jg).size(), 15u)
+      << "Japanese titles draw real glyphs, not boxes";
   EXPECT_NE(shell_session_title_shapes(*japanese.canvas, jg), shell_session_title_shapes(*first.canvas, eg));
 
   // The first run saved its dock layout; a restart over those settings keeps it.
