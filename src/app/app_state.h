@@ -24,6 +24,7 @@
 #include "app/update_status.h"
 #include "commands/app_command.h"
 #include "commands/tool_state.h"
+#include "commands/tool_strips.h"
 #include "common/clock.h"
 #include "document/document_set.h"
 #include "gpu/graphics_context.h"
@@ -148,6 +149,8 @@ struct AppState {
   render::CanvasState canvas;
   document::DocumentSet documents;
   commands::ToolState tools;
+  // The tool strips' arrangements (raster and vector), restored from the settings.
+  commands::ToolStrips tool_strips;
   paint::BrushSession brush;
   ui::ShellState shell;
   // The pending request for the Reference pop-out window; the UI's
@@ -164,6 +167,8 @@ struct AppState {
   PenPressure pen_pressure;
   // The UI's colours (the dark palette until a theme is applied).
   ui::ThemePalette current_palette = ui::default_theme_palette();
+  // The custom theme behind the palette (none while a built-in palette is in force).
+  std::optional<settings::CustomTheme> active_custom_theme;
   // The preview textures panels and the home screen draw (layer, cel, Book page, home, brush...).
   ui::ThumbnailTextureStores thumbnails;
   AppTimers timers;

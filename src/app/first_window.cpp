@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/app_handler.h"
+#include "app/command_executor.h"
 #include "app/crash_log.h"
 #include "app/frame_presenter.h"
 #include "app/graphics_setup.h"
@@ -16,6 +17,7 @@
 #include "app/hub_steps.h"
 #include "app/preference_restore.h"
 #include "app/reference_popout.h"
+#include "app/shell_preferences.h"
 #include "app/update_check.h"
 #include "app/startup_graphics.h"
 #include "common/named_thread.h"
@@ -96,17 +98,17 @@ AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsError
   gpu::Device device = gpu.device;
   app.gpu.emplace(std::move(gpu));
   // The GUI context with the UI fonts and the default theme, and its renderer
-  // on the device. The dock layouts and tool strips come with the shell.
+  // on the device.
   app.gui = std::make_shared<GuiPass>(device, clock);
   app.services.ui_pass = app.gui;
   install_startup_graphics(app, device, std::move(resources));
 
-  auto document = document::create_document_with_paper(*app.canvas.tile_store.device, document::kFirstCanvasSide,
-                                                       document::kFirstCanvasSide,
-                                                       document::LinearRgba{1.0, 1.0, 1.0, 1.0});
-  if (!document.ok()) panic("first document: " + document.error().message);
-  app.documents.document.emplace(std::move(document).value());
-  app.documents.document_open = true;
+  // The first document: what the window shows when the home screen is off.
+  if (Status made = start_new_document(app, document::kFirstCanvasSide, document::kFirstCanvasSide,
+                                       document::LinearRgba{1.0, 1.0, 1.0, 1.0}, document::kFirstCanvasDpi);
+      !made.ok()) {
+    panic("first document: " + made.error().message);
+  }
 
   // The system font scan starts with the text tools.
   app.brush.presets = paint::builtin_brush_presets();
@@ -114,10 +116,7 @@ AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsError
   app.brush.eraser_brush = paint::default_eraser_brush();
   app.brush.smudge_brush = paint::default_mixing_tool_brush("Smudge");
   app.brush.blur_brush = paint::default_mixing_tool_brush("Blur");
-  auto worker = paint::spawn_brush_worker(document::kFirstCanvasSide, document::kFirstCanvasSide);
-  if (!worker.ok()) panic("spawn stamp worker: " + worker.error().message);
-  app.brush.worker = std::move(worker).value();
-  app.hub.stroke_overlay = make_stroke_overlay(device, document::kFirstCanvasSide, document::kFirstCanvasSide);
+  install_shell_services(app);
   return app;
 }
 
@@ -281,6 +280,7 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   app.services.refresh_layer_thumbnails = refresh_layer_thumbnails_step;
   app.update = make_update_handle(main_redraw_target_);
   app.services.save_settings_or_notify = [](AppState& a) {
+    record_shell_in_settings(a, a.settings.settings);
     if (Status saved = settings::save_settings(a.settings.settings); !saved.ok() && a.settings.settings.recovery) {
       std::string body = saved.error().message;
       if (auto note = settings::settings_recovery_note(a.settings.settings.recovery)) body += "\n\n" + *note;

@@ -9,6 +9,7 @@
 
 #include "i18n/language.h"
 #include "ui/fonts.h"
+#include "ui/shell/modal_host.h"
 #include "ui/shell/root_ui.h"
 #include "ui/shell/root_ui_pass.h"
 #include "ui/input.h"
@@ -52,43 +53,40 @@ std::optional<ui::Pos2> gui_event_position(const ui::InputEvent& e) {
   return std::nullopt;
 }
 
+SDL_SystemCursor sdl_system_cursor(ui::CursorIcon icon) {
+  switch (icon) {
+    case ui::CursorIcon::text: return SDL_SYSTEM_CURSOR_IBEAM;
+    case ui::CursorIcon::crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case ui::CursorIcon::pointing_hand: return SDL_SYSTEM_CURSOR_HAND;
+    case ui::CursorIcon::grab:
+    case ui::CursorIcon::grabbing:
+    case ui::CursorIcon::move: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case ui::CursorIcon::resize_horizontal: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case ui::CursorIcon::resize_vertical: return SDL_SYSTEM_CURSOR_SIZENS;
+    case ui::CursorIcon::resize_nwse: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case ui::CursorIcon::resize_nesw: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case ui::CursorIcon::not_allowed: return SDL_SYSTEM_CURSOR_NO;
+    case ui::CursorIcon::arrow:
+    case ui::CursorIcon::none: break;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
 bool is_paste_key(const ui::KeyEvent& k) {
   return k.pressed && ((k.key == ui::Key::v && k.modifiers.ctrl) || (k.key == ui::Key::insert && k.modifiers.shift));
 }
 
 }  // namespace
 
-ui::shell::RootHooks default_root_hooks() {
-  ui::shell::RootHooks hooks;
-  hooks.top_bar_contents = [](ui::Ui& ui, ui::shell::RootFrameContext&) {
-    ui.with_layout(ui::Layout::left_to_right(ui::Align::center), [](ui::Ui& bar) {
-      for (const char* key : {"menu.file", "menu.edit", "menu.view", "menu.image", "menu.layer", "menu.select",
-                              "menu.filter", "menu.window", "menu.help"}) {
-        bar.label(i18n::translate(key));
-        bar.add_space(8.0f);
-      }
-    });
-  };
-  hooks.status_bar = [](ui::Ui& ui, ui::shell::RootFrameContext& frame) {
-    const ui::UiPassInputs& inputs = *frame.inputs;
-    const std::string left(inputs.status_text.value_or(inputs.snapshot.brush_name));
-    std::string right;
-    if (inputs.document_shown) {
-      right = std::to_string(inputs.canvas.canvas_width) + " \u00d7 " + std::to_string(inputs.canvas.canvas_height) +
-              " px";
-    }
-    const ui::FontId font = ui.style().font(ui::TextStyle::small);
-    const ui::Rect line = ui.allocate_space({ui.available_width(), ui.style().spacing.interact_size.y});
-    const ui::Color32 color = ui.visuals().text_color();
-    ui.painter().text({line.min.x, line.center().y}, ui::Align2::left_center(), left, font, color);
-    ui.painter().text({line.max.x, line.center().y}, ui::Align2::right_center(), right, font, color);
-  };
-  return hooks;
-}
-
 RootUi shell_root_ui(ui::shell::RootHooks hooks) {
   return [hooks = std::move(hooks)](ui::Context& ctx, const ui::UiPassInputs& inputs) {
     ui::shell::RootFrameContext frame = ui::shell::make_root_frame_context(inputs, ui::theme_palette(ctx));
+    // A dialog that holds the window keeps every click from the panels under
+    // it, from the frame it is first drawn in.
+    if (inputs.shell) {
+      frame.dialogs_hold_input =
+          ui::shell::hosted_dialogs_hold_input(*inputs.shell, ui::shell::dialog_frame_values(inputs));
+    }
     ui::shell::show_main_window_ui(ctx, frame, hooks);
     RootUiLayout layout;
     if (inputs.shell) {
@@ -129,7 +127,26 @@ void GuiPass::set_palette(const ui::ThemePalette& palette) {
   backdrop_ = {c[0], c[1], c[2], 1.0};
 }
 
-GuiPass::~GuiPass() = default;
+GuiPass::~GuiPass() {
+  for (SDL_Cursor* cursor : cursors_) {
+    if (cursor) SDL_FreeCursor(cursor);
+  }
+}
+
+void GuiPass::apply_cursor_icon(ui::CursorIcon icon) {
+  if (applied_cursor_ == icon) return;
+  // Without a video subsystem (headless runs) there is no cursor to set.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  applied_cursor_ = icon;
+  if (icon == ui::CursorIcon::none) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_Cursor*& cursor = cursors_[static_cast<std::size_t>(icon)];
+  if (!cursor) cursor = SDL_CreateSystemCursor(sdl_system_cursor(icon));
+  if (cursor) SDL_SetCursor(cursor);
+  SDL_ShowCursor(SDL_ENABLE);
+}
 
 ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   const float system_ppp =
@@ -162,6 +179,11 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
   merge_texture_changes(pending_textures_, std::move(out.textures));
   if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+  apply_cursor_icon(out.cursor_icon.value_or(ui::CursorIcon::arrow));
+  // Addresses the UI asked to open: only secure web links reach the browser.
+  for (const std::string& url : out.open_urls) {
+    if (url.starts_with("https://") && open_link_) open_link_(url);
+  }
   // A link the dialog host took from the shell state and let through.
   if (layout_.link_to_open && open_link_) open_link_(*layout_.link_to_open);
   wants_pointer_ = out.wants_pointer_input;

@@ -10,6 +10,7 @@
 //
 // UI thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "ui/shell/root_frame_context.h"
 #include "ui/thumbnail_store.h"
 #include "ui/widgets/theme.h"
+
+struct SDL_Cursor;
 
 namespace tamsel::app {
 
@@ -105,6 +108,8 @@ class GuiPass final : public ui::UiPass {
 
  private:
   bool over_ui_points(ui::Pos2 p) const;
+  // Shows the pointer shape the pass asked for (none hides it).
+  void apply_cursor_icon(ui::CursorIcon icon);
   void track_press(const ui::PointerButtonEvent& b);
 
   ui::Context ctx_;
@@ -132,6 +137,9 @@ class GuiPass final : public ui::UiPass {
   std::uint32_t window_modifiers_ = 0;
   std::optional<ui::ThemePalette> palette_;
   gpu::Color backdrop_;
+  // The system pointer shapes made so far, and the one in force.
+  std::array<SDL_Cursor*, ui::kCursorIconCount> cursors_{};
+  std::optional<ui::CursorIcon> applied_cursor_;
 
   // The last pass's output, until the next pass; its size in pixels.
   std::optional<ui::FrameOutput> output_;

@@ -1,4 +1,5 @@
 #include "app/preference_restore.h"
+#include "app/shell_preferences.h"
 
 #include <sys/stat.h>
 
@@ -132,11 +133,12 @@ paint::BrushLibraryLoad PreferenceOwners::load_brush_library() {
 
 void PreferenceOwners::apply_custom_theme(AppState& app, const settings::CustomTheme& theme) {
   app.current_palette = ui::derive_custom_theme_palette(theme);
+  app.active_custom_theme = theme;
 }
 
 PreferenceOwners& HandlerServices::preference_owners() {
-  static PreferenceOwners defaults;
-  return defaults;
+  static ShellPreferenceOwners shell;
+  return shell;
 }
 
 float restored_ui_scale(std::optional<float> stored) {

@@ -9,6 +9,7 @@
 #include "app/app_handler.h"
 #include "app/app_state.h"
 #include "app/graphics_setup.h"
+#include "app/gui_pass.h"
 #include "app/reference_placement.h"
 #include "app/window_redraw.h"
 #include "commands/tool_names.h"

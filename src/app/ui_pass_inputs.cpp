@@ -169,6 +169,8 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.document = doc;
   in.recent_files = settings.recent_files;
   in.recent_books = settings.recent_books;
+  in.tool_strips = &app.tool_strips;
+  in.home_thumbnails = &app.thumbnails.home_thumbnails;
   return in;
 }
 

@@ -50,6 +50,17 @@ std::uint32_t logical_size(double physical, double scale) {
 
 }  // namespace
 
+void gather_dock_layouts(Settings& s, const SettingsSources& src) {
+  s.dock_layout = write_dock_layout_text(src.main_dock);
+  if (has_leaf_with_tab(src.left_dock)) {
+    s.dock_layout_left = write_dock_layout_text(src.left_dock);
+  } else {
+    s.dock_layout_left.reset();
+  }
+  s.dock_layout_version = kDockLayoutVersion;
+  s.left_dock_visible = src.left_dock_visible;
+}
+
 void gather_settings(Settings& s, SettingsSources& src) {
   s.window_width = logical_size(src.client_width_px, src.scale_factor);
   s.window_height = logical_size(src.client_height_px, src.scale_factor);
@@ -97,15 +108,7 @@ void gather_settings(Settings& s, SettingsSources& src) {
   s.tool_brushes["Smudge"] = src.smudge;
   s.tool_brushes["Blur"] = src.blur;
 
-  s.dock_layout = write_dock_layout_text(src.main_dock);
-  if (has_leaf_with_tab(src.left_dock)) {
-    s.dock_layout_left = write_dock_layout_text(src.left_dock);
-  } else {
-    s.dock_layout_left.reset();
-  }
-  s.dock_layout_version = kDockLayoutVersion;
-
-  s.left_dock_visible = src.left_dock_visible;
+  gather_dock_layouts(s, src);
   s.show_brush_cursor = src.show_brush_cursor;
   s.crosshair_in_brush_tip = src.crosshair_in_brush_tip;
   s.show_scrollbars = src.show_scrollbars;

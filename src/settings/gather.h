@@ -95,6 +95,8 @@ std::string brush_folder_key(const std::string& name, const std::string& pack_na
 // Copies the sources into the record (the 22 gathering steps); repairs an
 // invalid pressure curve in `sources` as well.
 void gather_settings(Settings& settings, SettingsSources& sources);
+// The docks' step alone: both layout texts, their version and the left dock's visibility.
+void gather_dock_layouts(Settings& settings, const SettingsSources& sources);
 
 // Nothing (success) before the loaded settings were applied; otherwise gathers
 // and saves with `save_settings`.

@@ -17,9 +17,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/command_catalog.h"
+#include "commands/tool_strips.h"
 #include "commands/tool_state.h"
 #include "document/geometry_ops.h"
 #include "settings/settings.h"
@@ -230,6 +232,9 @@ struct UiPassInputs {
   const document::Document* document = nullptr;
   std::span<const std::filesystem::path> recent_files;
   std::span<const std::filesystem::path> recent_books;
+  // The raster and vector tool strips, and the home screen's thumbnails by key.
+  const commands::ToolStrips* tool_strips = nullptr;
+  const std::unordered_map<std::uint64_t, TextureHandle>* home_thumbnails = nullptr;
 };
 
 }  // namespace tamsel::ui

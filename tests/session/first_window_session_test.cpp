@@ -26,7 +26,8 @@ bool near(Screenshot::Pixel p, int r, int g, int b, int tolerance) {
 TEST(FirstWindowSession, PaperShowsIdleIsQuietAndCloseExitsCleanly) {
   tamsel::testing::ScriptedSessionOptions options;
   options.executable = TAMSEL_EXE;
-  options.settings_toml = "show_home_on_startup = false\n";
+  // No first-start pen-input notice over the canvas: this run looks at the paper.
+  options.settings_toml = "show_home_on_startup = false\nwindows_ink_notice_seen = true\n";
   auto started = ScriptedSession::start(options);
   if (!started.ok()) GTEST_SKIP() << started.why_not;
   ScriptedSession& s = *started.session;

@@ -75,7 +75,9 @@ bool bar_test_paper_shown(const Screenshot& shot, int x, int y) {
 std::optional<TopBar> top_bar_in(const std::string& locale, std::string& why_not) {
   tamsel::testing::ScriptedSessionOptions options;
   options.executable = TAMSEL_EXE;
-  options.settings_toml = "show_home_on_startup = false\nlocale = \"" + locale + "\"\n";
+  // No first-start pen-input notice over the canvas or the bar.
+  options.settings_toml =
+      "show_home_on_startup = false\nwindows_ink_notice_seen = true\nlocale = \"" + locale + "\"\n";
   auto started = ScriptedSession::start(options);
   if (!started.ok()) {
     why_not = started.why_not;

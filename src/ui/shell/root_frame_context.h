@@ -61,6 +61,9 @@ struct RootFrameContext {
   bool pen_calibration_open = false;
   // Escape was pressed while the calibration window was open (its cancel).
   bool calibration_escape_pressed = false;
+  // A modal dialog, an export prompt or the calibration holds the window:
+  // the panels take no input.
+  bool dialogs_hold_input = false;
   HomeView home_view;
   BookView book_view;
   LeftPanelsMode left_panels_mode = LeftPanelsMode::responsive;

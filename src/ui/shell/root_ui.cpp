@@ -214,7 +214,7 @@ void show_main_window_ui(Context& ctx, RootFrameContext& frame, const RootHooks&
   ctx.background([&](Ui& root) {
     // Under the pen pressure calibration the window's own UI takes no input
     // and is drawn faded; windows opened later on the context stay live.
-    if (frame.pen_calibration_open) root.disable();
+    if (frame.pen_calibration_open || frame.dialogs_hold_input) root.disable();
     root_panels(root, frame, hooks);
   });
   root_step(hooks.graphic_text_input, ctx, frame);

@@ -1,0 +1,30 @@
+#pragma once
+// The window shell's share of the preferences: the dock layouts and tool
+// strips restored at start-up and written back on every save, the workspace
+// switch's dock arrangements, and the executor behind the frame.
+//
+// UI thread only.
+
+#include "app/preference_restore.h"
+#include "settings/settings.h"
+
+namespace tamsel::app {
+
+struct AppState;
+
+// Start-up restore of the docks and the tool strips into the shell's state.
+class ShellPreferenceOwners : public PreferenceOwners {
+ public:
+  void restore_dock_layouts(AppState& app, const StoredDockLayouts& stored) override;
+  void restore_raster_tool_layout(AppState& app, const settings::ToolLayout& saved) override;
+  void restore_vector_tool_layout(AppState& app, const settings::ToolLayout& saved) override;
+};
+
+// What a save of the settings records of the shell: both dock layouts with
+// the left panels' mode, and the theme in force.
+void record_shell_in_settings(const AppState& app, settings::Settings& out);
+
+// Installs the command executor and the workspace switch's dock arrangements.
+void install_shell_services(AppState& app);
+
+}  // namespace tamsel::app
