@@ -138,6 +138,7 @@ TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
   // The home screen would cover the canvas: the program starts on the document.
   settings::Settings settings;
   settings.show_home_on_startup = false;
+  settings.windows_ink_notice_seen = true;  // nor does the first start's pen-input notice
   AppHandler app(std::move(settings), InstanceGuard{}, options);
   DrivenHandler driven(app);
   platform::EventProxy proxy = (*loop)->create_proxy();

@@ -15,7 +15,7 @@
 namespace tamsel::i18n {
 namespace {
 
-constexpr std::size_t kKeysPerCatalogue = 1510;
+constexpr std::size_t kKeysPerCatalogue = 1511;
 
 constexpr std::string_view kEscapedKeys[] = {
     "menu.value_remove_this_saved_channel_undoable",
@@ -131,7 +131,7 @@ TEST(CatalogueKeys, AreaCounts) {
     std::size_t count;
   } areas[] = {{"tool.", 159},   {"mode.", 6},        {"cmd.", 175},   {"menu.", 409},   {"tooloptions.", 233},
                {"toolstrip.", 12}, {"layers.", 164}, {"param.", 280}, {"common.", 11}, {"layer_effects.", 13},
-               {"panel.", 23},    {"shell.", 25}};
+               {"panel.", 23},    {"shell.", 25},      {"document.", 1}};
   std::size_t total = 0;
   for (const auto& area : areas) {
     std::size_t n = 0;
