@@ -66,29 +66,29 @@ Rect root_panel_body(Ui& root, std::string_view id, Rect rect, const PanelFrame&
 
 Id panel_memory_id(std::string_view panel_id) { return Id::from_name("root_panel").with(panel_id); }
 
-Rect PanelLayout::show(const PanelSpec& spec, const std::function<void(Ui&)>& body) {
+Rect PanelLayout::show(const PanelPlan& plan, const std::function<void(Ui&)>& body) {
   Ui& root = *root_;
   TempMemory& memory = root.memory();
-  const Id mem_id = panel_memory_id(spec.id);
-  const bool vertical_side = spec.side == PanelSide::top || spec.side == PanelSide::bottom;
-  const Margin& m = spec.frame.inner_margin;
+  const Id mem_id = panel_memory_id(plan.id);
+  const bool vertical_side = plan.side == PanelSide::top || plan.side == PanelSide::bottom;
+  const Margin& m = plan.frame.inner_margin;
   const float margins = vertical_side ? m.top + m.bottom : m.left + m.right;
 
   float size = 0.0f;
   if (const RootPanelMemory* remembered = memory.get<RootPanelMemory>(mem_id)) {
     size = remembered->size;
-  } else if (spec.default_size) {
-    size = *spec.default_size;
+  } else if (plan.default_size) {
+    size = *plan.default_size;
   } else {
     // Until its content was measured once: one row of controls.
     size = (vertical_side ? root.style().spacing.interact_size.y : root.style().spacing.interact_size.x) + margins;
   }
   const float room = vertical_side ? free_.height() : free_.width();
-  size = root_panel_clamp(size, spec.min_size, spec.max_size);
+  size = root_panel_clamp(size, plan.min_size, plan.max_size);
   size = std::min(size, std::max(room, 0.0f));
 
   Rect rect = free_;
-  switch (spec.side) {
+  switch (plan.side) {
     case PanelSide::top:
       rect.max.y = rect.min.y + size;
       free_.min.y = rect.max.y;
@@ -107,31 +107,31 @@ Rect PanelLayout::show(const PanelSpec& spec, const std::function<void(Ui&)>& bo
       break;
   }
 
-  root_panel_frame(root, rect, spec.frame);
-  const Rect used = root_panel_body(root, spec.id, rect, spec.frame, body);
+  root_panel_frame(root, rect, plan.frame);
+  const Rect used = root_panel_body(root, plan.id, rect, plan.frame, body);
 
   // The separator line on the edge that faces the free region.
-  const RootPanelEdge edge = root_panel_inner_edge(rect, spec.side);
+  const RootPanelEdge edge = root_panel_inner_edge(rect, plan.side);
   root.painter().line_segment(edge.a + edge.inward * 0.5f, edge.b + edge.inward * 0.5f,
-                              {1.0f, root_panel_fade(root, spec.separator)});
+                              {1.0f, root_panel_fade(root, plan.separator)});
 
   float next = size;
-  if (!spec.default_size) {
+  if (!plan.default_size) {
     // A panel without a size of its own takes its content's extent next frame.
     const float content = vertical_side ? used.height() : used.width();
-    next = root_panel_clamp(std::max(content, 0.0f) + margins, spec.min_size, spec.max_size);
+    next = root_panel_clamp(std::max(content, 0.0f) + margins, plan.min_size, plan.max_size);
     if (std::fabs(next - size) > 0.5f) root.ctx().request_repaint();
   }
-  if (spec.resizable && spec.min_size < spec.max_size) {
+  if (plan.resizable && plan.min_size < plan.max_size) {
     const Vec2 across{std::fabs(edge.inward.x) * kPanelResizeGrip * 0.5f,
                       std::fabs(edge.inward.y) * kPanelResizeGrip * 0.5f};
     const Rect grip{edge.a - across, edge.b + across};
     const Response r = root.interact(grip, mem_id.with("resize"), Sense::drag_only());
-    root.record_widget(r, "interact", spec.id, std::to_string(size));
+    root.record_widget(r, "interact", plan.id, std::to_string(size));
     if (r.dragged()) {
       // Dragging the edge away from the panel's inside makes it larger.
       const Vec2 d = r.drag_delta();
-      next = root_panel_clamp(next - (d.x * edge.inward.x + d.y * edge.inward.y), spec.min_size, spec.max_size);
+      next = root_panel_clamp(next - (d.x * edge.inward.x + d.y * edge.inward.y), plan.min_size, plan.max_size);
     }
   }
   memory.insert(mem_id, RootPanelMemory{next});

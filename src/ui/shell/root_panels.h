@@ -25,7 +25,7 @@ struct PanelFrame {
   Stroke stroke;  // drawn inside the panel's edge; width 0 draws none
 };
 
-struct PanelSpec {
+struct PanelPlan {
   std::string_view id;
   PanelSide side = PanelSide::top;
   // None: the content's extent (measured in the previous frame).
@@ -50,7 +50,7 @@ class PanelLayout {
 
   // Shows a panel on its side and runs `body` in its frame. Returns the
   // panel's rectangle (points).
-  Rect show(const PanelSpec& spec, const std::function<void(Ui&)>& body);
+  Rect show(const PanelPlan& plan, const std::function<void(Ui&)>& body);
   // A panel over all that is left (the central area), framed by `frame`.
   Rect show_central(std::string_view id, const PanelFrame& frame, const std::function<void(Ui&)>& body);
 

@@ -22,8 +22,8 @@ bool root_tree_has_tab(const settings::DockTree& tree) {
 // Colour n "made opaque": its alpha set to 255.
 Color32 root_opaque(Color32 c) { return {c.r, c.g, c.b, 255}; }
 
-PanelSpec root_bar_spec(std::string_view id, PanelSide side, Margin margin, const ThemePalette& theme) {
-  PanelSpec s;
+PanelPlan root_bar_plan(std::string_view id, PanelSide side, Margin margin, const ThemePalette& theme) {
+  PanelPlan s;
   s.id = id;
   s.side = side;
   s.min_size = 20.0f;
@@ -32,9 +32,9 @@ PanelSpec root_bar_spec(std::string_view id, PanelSide side, Margin margin, cons
   return s;
 }
 
-PanelSpec root_side_spec(std::string_view id, PanelSide side, float size, float min, float max, bool resizable,
+PanelPlan root_side_plan(std::string_view id, PanelSide side, float size, float min, float max, bool resizable,
                          PanelFrame frame, const ThemePalette& theme) {
-  PanelSpec s;
+  PanelPlan s;
   s.id = id;
   s.side = side;
   s.default_size = size;
@@ -54,19 +54,19 @@ void root_run_body(const PanelBody& body, Ui& ui, RootFrameContext& frame) {
 void root_timeline_panel(PanelLayout& layout, Ui& root, RootFrameContext& frame, const RootHooks& hooks) {
   const float inf = std::numeric_limits<float>::infinity();
   const PanelFrame panel_frame{Margin::same(8.0f), root_opaque(frame.theme.panel_bg), {1.0f, frame.theme.separator}};
-  PanelSpec spec = root_side_spec(kTimelinePanelId, PanelSide::bottom, kTimelineDefaultHeight, kTimelineMinHeight,
+  PanelPlan plan = root_side_plan(kTimelinePanelId, PanelSide::bottom, kTimelineDefaultHeight, kTimelineMinHeight,
                                   inf, true, panel_frame, frame.theme);
   std::optional<float> request;
   if (frame.timeline_height_request) request = std::exchange(*frame.timeline_height_request, std::nullopt);
   if (request && std::isfinite(*request) && *request > 0.0f) {
     // Applied for this one frame: the panel remembers it afterwards.
     root.memory().remove(panel_memory_id(kTimelinePanelId));
-    spec.default_size = *request;
-    spec.min_size = *request;
-    spec.max_size = *request;
+    plan.default_size = *request;
+    plan.min_size = *request;
+    plan.max_size = *request;
   }
   float extra = 0.0f;
-  const Rect rect = layout.show(spec, [&](Ui& ui) {
+  const Rect rect = layout.show(plan, [&](Ui& ui) {
     if (hooks.timeline) extra = hooks.timeline(ui, frame);
   });
   frame.covered.push_back(rect);
@@ -95,43 +95,43 @@ void root_panels(Ui& root, RootFrameContext& frame, const RootHooks& hooks) {
   auto shown = [&frame](Rect r) { frame.covered.push_back(r); };
 
   if (!frame.canvas_focus) {
-    shown(layout.show(root_bar_spec(kTopBarId, PanelSide::top, {10, 10, 4, 4}, theme), [&](Ui& ui) {
+    shown(layout.show(root_bar_plan(kTopBarId, PanelSide::top, {10, 10, 4, 4}, theme), [&](Ui& ui) {
       show_top_bar_host(ui, frame, hooks.top_bar_contents);
     }));
     if (!f.panels_hidden) {
       // One row of controls and 16 points: follows the interface scale.
       const float h = root.style().spacing.interact_size.y + 16.0f;
-      PanelSpec options = root_bar_spec(kToolOptionsBarId, PanelSide::top, {8, 8, 6, 6}, theme);
+      PanelPlan options = root_bar_plan(kToolOptionsBarId, PanelSide::top, {8, 8, 6, 6}, theme);
       options.default_size = h;
       options.min_size = h;
       options.max_size = h;
       shown(layout.show(options, [&](Ui& ui) { root_run_body(hooks.tool_options, ui, frame); }));
       if (frame.document_tab_count > 0 && !frame.book_view.book_open && !frame.book_view.book_screen_shown) {
-        shown(layout.show(root_bar_spec(kDocumentTabsBarId, PanelSide::top, {8, 8, 6, 6}, theme),
+        shown(layout.show(root_bar_plan(kDocumentTabsBarId, PanelSide::top, {8, 8, 6, 6}, theme),
                           [&](Ui& ui) { root_run_body(hooks.document_tabs, ui, frame); }));
       }
-      shown(layout.show(root_bar_spec(kStatusBarId, PanelSide::bottom, {10, 10, 4, 4}, theme),
+      shown(layout.show(root_bar_plan(kStatusBarId, PanelSide::bottom, {10, 10, 4, 4}, theme),
                         [&](Ui& ui) { root_run_body(hooks.status_bar, ui, frame); }));
       if (frame.workspace_mode == WorkspaceMode::animation) root_timeline_panel(layout, root, frame, hooks);
 
       const PanelFrame strip_frame{{6, 6, 8, 8}, root_opaque(theme.panel_bg), {1.0f, theme.separator}};
-      shown(layout.show(root_side_spec(kToolStripId, PanelSide::left, 52, 52, inf, true, strip_frame, theme),
+      shown(layout.show(root_side_plan(kToolStripId, PanelSide::left, 52, 52, inf, true, strip_frame, theme),
                         [&](Ui& ui) { root_run_body(hooks.tool_strip, ui, frame); }));
 
       const PanelFrame plain{{}, theme.panel_bg, {}};
       if (left_panels_rail_shown(f.left_dock_has_tabs, f.left_panels_shown, root.max_rect().width())) {
-        shown(layout.show(root_side_spec(kLeftPanelsRailId, PanelSide::left, 24, 24, 24, false, plain, theme),
+        shown(layout.show(root_side_plan(kLeftPanelsRailId, PanelSide::left, 24, 24, 24, false, plain, theme),
                           [&](Ui& ui) {
                             show_left_rail(ui, theme, f.left_panels_shown, frame.left_panels_rect, frame.commands);
                           }));
       }
       if (f.left_panels_shown) {
         frame.left_dock_shown = true;
-        shown(layout.show(root_side_spec(kLeftDockPanelId, PanelSide::left, 304, 220, inf, true, plain, theme),
+        shown(layout.show(root_side_plan(kLeftDockPanelId, PanelSide::left, 304, 220, inf, true, plain, theme),
                           [&](Ui& ui) { root_run_body(hooks.left_dock_area, ui, frame); }));
       }
       const bool collapsed = f.main_dock_collapsed;
-      shown(layout.show(root_side_spec(kMainDockPanelId, PanelSide::right, collapsed ? 14 : 304,
+      shown(layout.show(root_side_plan(kMainDockPanelId, PanelSide::right, collapsed ? 14 : 304,
                                        collapsed ? 14 : 220, collapsed ? 14 : inf, !collapsed, plain, theme),
                         [&](Ui& ui) { root_run_body(hooks.main_dock_area, ui, frame); }));
     }
