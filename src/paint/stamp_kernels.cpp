@@ -12,6 +12,7 @@
 #endif
 
 #include "common/parallel.h"
+#include "paint/pixel_loops.h"
 #include "paint/saturating_cast.h"
 #include "paint/value_noise.h"
 
@@ -162,18 +163,16 @@ std::optional<Box> clip_box(const Dab& dab, float R, uint64_t W, uint64_t H) {
 template <class RowFn>
 std::optional<DirtyRect> run_rows(const Box& b, const StampTarget& t, RowFn&& row) {
   const uint64_t rows = b.y1 - b.y0 + 1;
-  const uint64_t area = (b.x1 - b.x0 + 1) * rows;
-  std::atomic<bool> any{false};
-  auto body = [&](std::size_t begin, std::size_t end) {
-    bool local = false;
-    for (std::size_t i = begin; i < end; ++i) {
-      const uint64_t y = b.y0 + i;
-      local |= row(static_cast<int32_t>(y), t.coverage + y * t.coverage_stride, t.color + y * t.color_stride);
-    }
-    if (local) any.store(true, std::memory_order_relaxed);
-  };
-  for_rows(pool_should_spread(area, kParallelDabPixels), rows, 1, body);
-  if (!any.load()) return std::nullopt;
+  // The target's rows y0..y1 of both buffers, one chunk per row.
+  const std::span<float> coverage(t.coverage + b.y0 * t.coverage_stride, (rows - 1) * t.coverage_stride + t.width);
+  const std::span<uint8_t> color(t.color + b.y0 * t.color_stride, (rows - 1) * t.color_stride + t.width * 4);
+  const bool changed = dab_row_loop(
+      b.y0, rows, b.x1 - b.x0 + 1,
+      [&](uint64_t y, std::span<float> cov_row, std::span<uint8_t> color_row) {
+        return row(static_cast<int32_t>(y), cov_row.data(), color_row.data());
+      },
+      chunks(coverage, t.coverage_stride), chunks(color, t.color_stride));
+  if (!changed) return std::nullopt;
   return DirtyRect{b.x0, b.y0, b.x1, b.y1};
 }
 
