@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_pixel_image.h"
 #include "common/parallel.h"
 #include "document/filter_kernels.h"
 #include "document/pixel_kernels.h"
@@ -99,18 +100,8 @@ std::vector<std::uint8_t> noise_image() {
 
 template <class Fn>
 void run_image(benchmark::State& state, Fn&& fn) {
-  const std::vector<std::uint8_t> source = noise_image();
-  std::vector<std::uint8_t> img = source;
-  run_with_pool_threads(static_cast<std::size_t>(state.range(0)), [&] {
-    for (auto _ : state) {
-      state.PauseTiming();
-      std::memcpy(img.data(), source.data(), source.size());
-      state.ResumeTiming();
-      fn(img);
-      benchmark::DoNotOptimize(img.data());
-    }
-  });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+  static const std::vector<std::uint8_t> source = noise_image();
+  bench::run_on_pixels(state, source, std::size_t(kImage) * kImage, fn);
 }
 
 void BM_KernelHueSaturation(benchmark::State& s) {

@@ -34,7 +34,8 @@ std::uint64_t box_blur_row_pass(std::span<const std::uint8_t> src, std::uint64_t
   const std::uint64_t y_start = rect.y0 >= r ? rect.y0 - r : 0;
   const std::uint64_t y_end = std::min(rect.y1 + r, height - 1);
   const std::uint64_t rw = rect.x1 - rect.x0 + 1;
-  band.assign((y_end - y_start + 1) * rw * 4, 0);
+  // Every byte of the band is written below; a reused band is not cleared first.
+  band.resize((y_end - y_start + 1) * rw * 4);
   const float window = static_cast<float>(2 * r + 1);
   const std::int64_t last_col = static_cast<std::int64_t>(width) - 1;
   auto col = [last_col](std::int64_t x) { return static_cast<std::uint64_t>(std::clamp<std::int64_t>(x, 0, last_col)); };
