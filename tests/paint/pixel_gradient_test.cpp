@@ -19,7 +19,7 @@ GradientRamp grey_ramp() {
   return r;
 }
 
-std::vector<std::uint8_t> fill(std::uint64_t w, std::uint64_t h, GradientPoint a, GradientPoint b, GradientShape shape,
+std::vector<std::uint8_t> gradient_buffer(std::uint64_t w, std::uint64_t h, GradientPoint a, GradientPoint b, GradientShape shape,
                                bool dither = false, const GradientRamp& ramp = grey_ramp()) {
   std::vector<std::uint8_t> px(w * h * 4, 77);
   render_gradient_fill(px, w, h, a, b, ramp, shape, dither);
@@ -32,27 +32,27 @@ std::uint8_t grey_at(const std::vector<std::uint8_t>& px, std::uint64_t w, std::
 
 TEST(PixelGradient, PointsCloserThanOnePixelGiveTransparentZeros) {
   for (const auto shape : {GradientShape::Linear, GradientShape::Conical}) {
-    const auto px = fill(9, 4, {3, 3}, {3.9f, 3}, shape);
+    const auto px = gradient_buffer(9, 4, {3, 3}, {3.9f, 3}, shape);
     EXPECT_EQ(px, std::vector<std::uint8_t>(px.size(), 0));
   }
 }
 
 TEST(PixelGradient, LinearSamplesPixelCentresAndPads) {
   const std::uint64_t w = 300;
-  const auto px = fill(w, 1, {0.5f, 0}, {255.5f, 0}, GradientShape::Linear);
+  const auto px = gradient_buffer(w, 1, {0.5f, 0}, {255.5f, 0}, GradientShape::Linear);
   for (std::uint64_t x = 0; x < w; ++x) ASSERT_EQ(grey_at(px, w, x, 0), std::min<std::uint64_t>(x, 255)) << x;
-  const auto before = fill(w, 1, {100, 0}, {200, 0}, GradientShape::Linear);
+  const auto before = gradient_buffer(w, 1, {100, 0}, {200, 0}, GradientShape::Linear);
   EXPECT_EQ(grey_at(before, w, 10, 0), 0);
   EXPECT_EQ(grey_at(before, w, 250, 0), 255);
 }
 
 TEST(PixelGradient, ReflectedAndDiamondAreSymmetricAroundTheStart) {
   const std::uint64_t w = 101;
-  const auto refl = fill(w, 1, {50.5f, 0.5f}, {90.5f, 0.5f}, GradientShape::Reflected);
+  const auto refl = gradient_buffer(w, 1, {50.5f, 0.5f}, {90.5f, 0.5f}, GradientShape::Reflected);
   EXPECT_EQ(grey_at(refl, w, 50, 0), 0);
   for (std::uint64_t d = 1; d <= 50; ++d) ASSERT_EQ(grey_at(refl, w, 50 - d, 0), grey_at(refl, w, 50 + d, 0)) << d;
   EXPECT_GT(grey_at(refl, w, 60, 0), grey_at(refl, w, 55, 0));
-  const auto dia = fill(w, w, {50.5f, 50.5f}, {70.5f, 50.5f}, GradientShape::Diamond);
+  const auto dia = gradient_buffer(w, w, {50.5f, 50.5f}, {70.5f, 50.5f}, GradientShape::Diamond);
   EXPECT_EQ(grey_at(dia, w, 60, 50), grey_at(dia, w, 50, 60));
   EXPECT_EQ(grey_at(dia, w, 70, 50), 255);
 }
@@ -61,14 +61,14 @@ TEST(PixelGradient, RadialSupersamplesOnlyNearTheCentreOfShortGradients) {
   // End 10 px away: the centre pixel averages four sub-samples (about 19.1,
   // where one sample at its centre gives 18.0); beyond 2 px one sample is taken.
   const std::uint64_t w = 40;
-  const auto px = fill(w, w, {10, 10}, {20, 10}, GradientShape::Radial);
+  const auto px = gradient_buffer(w, w, {10, 10}, {20, 10}, GradientShape::Radial);
   EXPECT_EQ(grey_at(px, w, 10, 10), 19);
   EXPECT_EQ(grey_at(px, w, 15, 10), 141);  // r = 5.52: position 140.8
 }
 
 TEST(PixelGradient, ConicalStartsAlongTheDirectionAndKeepsItsSeamClean) {
   const std::uint64_t w = 64;
-  const auto px = fill(w, w, {10.5f, 10.5f}, {40.5f, 10.5f}, GradientShape::Conical);
+  const auto px = gradient_buffer(w, w, {10.5f, 10.5f}, {40.5f, 10.5f}, GradientShape::Conical);
   EXPECT_LE(grey_at(px, w, 30, 11), 3);    // just clockwise of the direction
   EXPECT_GE(grey_at(px, w, 30, 9), 250);   // just anticlockwise: the last entries
   EXPECT_EQ(grey_at(px, w, 10, 30), 64);   // a quarter turn clockwise (straight down)
@@ -81,7 +81,7 @@ TEST(PixelGradient, ConicalStartsAlongTheDirectionAndKeepsItsSeamClean) {
 TEST(PixelGradient, DitherStaysWithinHalfALevel) {
   GradientRamp flat{};
   flat.fill(100);
-  const auto px = fill(16, 16, {0, 0}, {16, 16}, GradientShape::Linear, true, flat);
+  const auto px = gradient_buffer(16, 16, {0, 0}, {16, 16}, GradientShape::Linear, true, flat);
   EXPECT_EQ(px, std::vector<std::uint8_t>(px.size(), 100));
   // Halfway between two adjacent levels the 8 x 8 pattern splits evenly.
   GradientRamp two{};
@@ -98,7 +98,7 @@ TEST(PixelGradient, SameBytesOnOneAndManyThreads) {
   for (const auto shape : {GradientShape::Linear, GradientShape::Radial, GradientShape::Reflected,
                            GradientShape::Conical, GradientShape::Diamond}) {
     const auto [one, many] =
-        on_one_and_many_threads([&] { return fill(255, 255, {100.3f, 90.7f}, {30.1f, 200.9f}, shape, true); });
+        on_one_and_many_threads([&] { return gradient_buffer(255, 255, {100.3f, 90.7f}, {30.1f, 200.9f}, shape, true); });
     ASSERT_EQ(one, many) << int(shape);
   }
 }
