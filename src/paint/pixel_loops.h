@@ -93,6 +93,18 @@ void run_chunks(bool on_pool, std::size_t n, Run&& run) {
   });
 }
 
+// The OR form over at most `limit` chunks of the zipped views.
+template <class Body, class... Views>
+bool any_of_first_chunks(bool on_pool, std::size_t limit, std::uint64_t first_index, Body&& body,
+                         const Views&... views) {
+  std::atomic<bool> any{false};
+  const std::size_t n = std::min(limit, zipped_count(views...));
+  run_chunks(on_pool, n, [&](std::size_t k) {
+    if (body(first_index + k, views[k]...)) any.store(true, std::memory_order_relaxed);
+  });
+  return any.load();
+}
+
 }  // namespace pixel_loop_detail
 
 // body(index, slice...) for every chunk of the zipped views (length of the
@@ -107,12 +119,7 @@ void for_each_chunk(bool on_pool, std::uint64_t first_index, Body&& body, const 
 // result is the OR over all chunks (false when there are none).
 template <class Body, class... Views>
 bool any_chunk(bool on_pool, std::uint64_t first_index, Body&& body, const Views&... views) {
-  std::atomic<bool> any{false};
-  const std::size_t n = pixel_loop_detail::zipped_count(views...);
-  pixel_loop_detail::run_chunks(on_pool, n, [&](std::size_t k) {
-    if (body(first_index + k, views[k]...)) any.store(true, std::memory_order_relaxed);
-  });
-  return any.load();
+  return pixel_loop_detail::any_of_first_chunks(on_pool, SIZE_MAX, first_index, body, views...);
 }
 
 // body(index) for index in [0, count), returning one value each; the values
@@ -134,14 +141,14 @@ void for_each_rgba_pixel(std::span<std::uint8_t> pixels, PixelFn&& fn) {
 }
 
 // The dab rows of a rectangle `width` pixels wide starting at row `y0`: chunk k
-// of every view is row y0 + k, handed to kernel(y, row slices...). The Area
+// of every view is row y0 + k (k < rows), handed to kernel(y, row slices...). The Area
 // rule (width x rows) picks the pool; returns the OR of the kernels' change
 // flags (false when there are no rows).
 template <class Kernel, class... Views>
 bool dab_row_loop(std::uint64_t y0, std::uint64_t rows, std::uint64_t width, Kernel&& kernel,
                   const Views&... views) {
-  if (rows == 0) return false;
-  return any_chunk(loop_runs_on_pool(LoopRule::Area, width * rows), y0, kernel, views...);
+  return pixel_loop_detail::any_of_first_chunks(loop_runs_on_pool(LoopRule::Area, width * rows),
+                                                static_cast<std::size_t>(rows), y0, kernel, views...);
 }
 
 }  // namespace tamsel::paint

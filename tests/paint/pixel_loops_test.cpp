@@ -114,6 +114,10 @@ TEST(PixelLoops, DabRowLoopCombinesRowFlags) {
   EXPECT_TRUE(any);
   EXPECT_FALSE(none);
   EXPECT_EQ(big[127 * w], 1.0f);
+  // Only the stated rows run, even when the buffers hold more.
+  int ran = 0;
+  EXPECT_FALSE(dab_row_loop(0, 2, w, [&](std::uint64_t, std::span<float>) { return ++ran < 0; }, chunks(std::span(big), w)));
+  EXPECT_EQ(ran, 2);
   EXPECT_FALSE(dab_row_loop(0, 0, w, [](std::uint64_t, std::span<float>) { return true; }, chunks(std::span(big), w)));
 }
 
