@@ -279,9 +279,30 @@ bool halftone_pixels(std::span<std::uint8_t> pixels, MaskView mask, const Halfto
   });
 }
 
+const std::array<std::uint8_t, 65536>& linear_light_unscale_table() {
+  static const std::array<std::uint8_t, 65536> table = [] {
+    std::array<std::uint8_t, 65536> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      for (unsigned a = 0; a < 256; ++a) {
+        std::uint8_t px[4] = {static_cast<std::uint8_t>(c), 0, 0, static_cast<std::uint8_t>(a)};
+        unpremultiply_srgb_pixel(px);
+        t[c * 256 + a] = px[0];
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 void unpremultiply_srgb_pixels(std::span<std::uint8_t> pixels) {
-  (void)for_each_pixel(pixels, std::nullopt, [](std::uint8_t* px, std::uint8_t, std::size_t) {
-    unpremultiply_srgb_pixel(px);
+  // The result depends only on (colour, alpha), so the table gives the
+  // formula's bytes without three power functions per pixel.
+  const auto& t = linear_light_unscale_table();
+  (void)for_each_pixel(pixels, std::nullopt, [&t](std::uint8_t* px, std::uint8_t, std::size_t) {
+    const std::size_t a = px[3];
+    px[0] = t[px[0] * 256u + a];
+    px[1] = t[px[1] * 256u + a];
+    px[2] = t[px[2] * 256u + a];
   });
 }
 

@@ -71,6 +71,10 @@ bool halftone_pixels(std::span<std::uint8_t> pixels, MaskView mask, const Halfto
 
 void unpremultiply_srgb_pixels(std::span<std::uint8_t> pixels);
 
+// `unpremultiply_srgb_pixel`'s colour byte for every (colour c, alpha a):
+// entry c * 256 + a. Built once, on first use.
+const std::array<std::uint8_t, 65536>& linear_light_unscale_table();
+
 // The gradient table for `gradient_map_pixels` from gradient-map stops.
 std::array<std::uint8_t, 768> gradient_map_table(const GradientMapStops& stops);
 

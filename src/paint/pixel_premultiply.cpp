@@ -15,23 +15,11 @@ using PremulTable = std::array<std::uint8_t, 65536>;  // entry c * 256 + a
 
 // Every output depends only on (colour byte, alpha byte), so tables built from
 // the float formulas give exactly the formulas' bytes. Premultiplying is the
-// shared linear-light scale table except at alpha 255, which keeps the pixel.
+// shared linear-light scale table except at alpha 255, which keeps the pixel;
+// unpremultiplying is the document's unscale table (alpha 0 and 255 keep it).
 const PremulTable& premultiply_table() { return document::linear_light_scale_table(); }
 
-const PremulTable& unpremultiply_table() {
-  static const PremulTable table = [] {
-    PremulTable t{};
-    for (unsigned c = 0; c < 256; ++c) {
-      for (unsigned a = 0; a < 256; ++a) {
-        std::uint8_t px[4] = {static_cast<std::uint8_t>(c), 0, 0, static_cast<std::uint8_t>(a)};
-        document::unpremultiply_srgb_pixel(px);
-        t[c * 256 + a] = px[0];
-      }
-    }
-    return t;
-  }();
-  return table;
-}
+const PremulTable& unpremultiply_table() { return document::linear_light_unscale_table(); }
 
 void apply_premul_table(const PremulTable& t, std::uint8_t* px) {
   const std::uint8_t a = px[3];
@@ -62,9 +50,6 @@ void par_premultiply_pixels(std::span<std::uint8_t> pixels) {
   for_each_rgba_pixel(pixels, [&t](std::uint64_t, std::uint8_t* px) { apply_premul_table(t, px); });
 }
 
-void par_unpremultiply_pixels(std::span<std::uint8_t> pixels) {
-  const PremulTable& t = unpremultiply_table();
-  for_each_rgba_pixel(pixels, [&t](std::uint64_t, std::uint8_t* px) { apply_premul_table(t, px); });
-}
+void par_unpremultiply_pixels(std::span<std::uint8_t> pixels) { document::unpremultiply_srgb_pixels(pixels); }
 
 }  // namespace tamsel::paint
