@@ -6,6 +6,7 @@
 
 #include "common/panic.h"
 #include "paint/pixel_loops.h"
+#include "paint/saturating_cast.h"
 
 namespace tamsel::paint {
 namespace {
@@ -57,14 +58,14 @@ float gradient_dither_offset(std::uint64_t x, std::uint64_t y) {
 std::array<std::uint8_t, 4> sample_gradient_table(const GradientRamp& t, float f, float d) {
   // NaN positions (from a degenerate caller) read entry 0 rather than index anywhere.
   const float fc = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 255.0f);
-  const auto i = static_cast<std::size_t>(std::floor(fc));
+  const auto i = static_cast<std::size_t>(fc);  // floor: fc >= 0
   const std::size_t j = std::min<std::size_t>(i, 254) + 1;
   const float phi = fc - static_cast<float>(i);
   std::array<std::uint8_t, 4> out{};
   for (std::size_t c = 0; c < 4; ++c) {
     const float a = t[i * 4 + c], b = t[j * 4 + c];
     const float v = a + (b - a) * phi + d;
-    out[c] = static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
+    out[c] = round_half_away_to_byte(v);
   }
   return out;
 }

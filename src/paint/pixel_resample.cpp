@@ -5,6 +5,7 @@
 
 #include "common/panic.h"
 #include "paint/pixel_loops.h"
+#include "paint/saturating_cast.h"
 
 namespace tamsel::paint {
 namespace {
@@ -37,9 +38,6 @@ BilinearTap bilinear_tap(std::uint64_t x, float scale, std::uint64_t s) {
 
 std::uint8_t resample_clamped_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
 
-// Nearest integer, halves away from zero, clamped to a byte.
-std::uint8_t resample_round_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
-
 void resample_box_pixel(const std::uint8_t* src, std::uint64_t sw, std::uint64_t bpp, ResampleKind kind,
                         ResampleSpan bx, ResampleSpan by, std::uint8_t* out) {
   // Exact 64-bit sums: a single box may hold the whole source.
@@ -60,10 +58,10 @@ void resample_box_pixel(const std::uint8_t* src, std::uint64_t sw, std::uint64_t
     return;
   }
   const std::uint64_t alpha_sum = sum[3];
-  out[3] = resample_round_byte(static_cast<double>(alpha_sum) / static_cast<double>(n));
+  out[3] = round_half_away_to_byte(static_cast<double>(alpha_sum) / static_cast<double>(n));
   if (alpha_sum == 0) return;
   for (int c = 0; c < 3; ++c)
-    out[c] = resample_round_byte(static_cast<double>(weighted[c]) / static_cast<double>(alpha_sum));
+    out[c] = round_half_away_to_byte(static_cast<double>(weighted[c]) / static_cast<double>(alpha_sum));
 }
 
 void resample_bilinear_pixel(const std::uint8_t* src, std::uint64_t sw, std::uint64_t bpp, ResampleKind kind,
@@ -84,10 +82,10 @@ void resample_bilinear_pixel(const std::uint8_t* src, std::uint64_t sw, std::uin
   const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
   const float a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
   const float A = a00 + a10 + a01 + a11;
-  out[3] = resample_round_byte(A);
+  out[3] = round_half_away_to_byte(A);
   if (!(A > 0)) return;
   for (int c = 0; c < 3; ++c)
-    out[c] = resample_round_byte((a00 * p00[c] + a10 * p10[c] + a01 * p01[c] + a11 * p11[c]) / A);
+    out[c] = round_half_away_to_byte((a00 * p00[c] + a10 * p10[c] + a01 * p01[c] + a11 * p11[c]) / A);
 }
 
 std::vector<std::uint8_t> resample_image(std::span<const std::uint8_t> src, std::uint32_t sw, std::uint32_t sh,

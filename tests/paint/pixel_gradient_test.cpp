@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "paint/saturating_cast.h"
 #include "pixel_threads.h"
 
 namespace tamsel::paint {
@@ -92,6 +95,20 @@ TEST(PixelGradient, DitherStaysWithinHalfALevel) {
   EXPECT_EQ(high, 32);
   EXPECT_FLOAT_EQ(gradient_dither_offset(0, 0), -0.4921875f);
   EXPECT_FLOAT_EQ(gradient_dither_offset(8, 7), 0.4921875f);  // index 63: row 7, column 0
+}
+
+TEST(PixelGradient, ByteRoundingMatchesRoundHalfAwayFromZero) {
+  auto want = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); };
+  for (int k = -2; k <= 257; ++k) {
+    for (const float base : {float(k), float(k) + 0.5f}) {
+      for (const float v : {base, std::nextafter(base, -1e9f), std::nextafter(base, 1e9f)}) {
+        ASSERT_EQ(round_half_away_to_byte(v), want(v)) << v;
+        ASSERT_EQ(round_half_away_to_byte(double(v)), want(v)) << v;
+      }
+    }
+  }
+  EXPECT_EQ(round_half_away_to_byte(0.49999997f), 0);  // v + 0.5 would round up to 1
+  EXPECT_EQ(round_half_away_to_byte(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
 TEST(PixelGradient, SameBytesOnOneAndManyThreads) {
