@@ -22,10 +22,13 @@ void rebuild_canvas_for_document(AppState& app) {
   render::CanvasState& canvas = app.canvas;
   if (app.gpu && canvas.resources && !render::canvas_image_matches(*canvas.resources, width, height)) {
     render::resize_canvas_image(app.gpu->device, *canvas.resources, width, height);
-    // Nothing keyed to the old image may survive it.
-    canvas.render = {};
-    render::reset_canvas_invalidation(canvas.invalidation, width, height);
   }
+  // Nothing kept for the old canvas or document survives it (its flattened
+  // image among them), even when the size stayed.
+  canvas.render = {};
+  canvas.invalidation.damage_bounds = {};
+  render::reset_canvas_invalidation(canvas.invalidation, width, height);
+  render::invalidate_canvas_after_edit(canvas.invalidation);
   canvas.view = render::fitted_canvas_view(width, height, canvas.canvas_view_rect);
   canvas.render_needed = true;
   canvas.rendered_revision.reset();

@@ -20,10 +20,10 @@ struct AppState;
 // device's largest image (nothing is refused without a device).
 Status check_canvas_fits_device(const AppState& app, std::uint32_t width, std::uint32_t height);
 
-// After the open document's size changed: re-creates the canvas image and
+// After another document became the open one: re-creates the canvas image and
 // what is sized with it when its size differs, drops the renders' caches and
-// marks every tile, then fits the view to the canvas (zoom 1, no pan,
-// rotation or mirror).
+// what invalidation keeps (the flattened image among them), marks every tile,
+// then fits the view to the canvas (zoom 1, no pan, rotation or mirror).
 void rebuild_canvas_for_document(AppState& app);
 
 // The UI pass laid the canvas viewport out anew: the view keeps its zoom and

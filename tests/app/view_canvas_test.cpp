@@ -103,6 +103,14 @@ TEST_F(ViewCanvasTest, ALargerDocumentGetsItsOwnCanvasImage) {
   EXPECT_EQ(app_.canvas.resources->canvas.size().width, 100u);
   EXPECT_EQ(app_.canvas.resources->canvas.size().height, 40u);
   expect_render_matches_reference();
+
+  // Another document of the same size keeps the image but nothing cached
+  // from the one before (a stale flattened image would be saved or exported).
+  app_.canvas.invalidation.flattened_image_cache = std::make_shared<const std::vector<std::uint8_t>>(100 * 40 * 4);
+  const gpu::Texture image = app_.canvas.resources->canvas;
+  ASSERT_TRUE(start_new_document(app_, 100, 40, std::nullopt, 72.0f).ok());
+  EXPECT_EQ(app_.canvas.resources->canvas.id(), image.id());
+  EXPECT_FALSE(app_.canvas.invalidation.flattened_image_cache);
 }
 
 TEST_F(ViewCanvasTest, OnlyASizeBeyondTheDeviceIsRefused) {
