@@ -10,20 +10,26 @@
 
 #include "app/app_handler.h"
 #include "app/app_pen_host.h"
+#include "render/view_fit.h"
 
 namespace tamsel::app {
 
 namespace {
 
-// The window surface in physical pixels: the GPU surface, else the window the
-// canvas placement was made for.
-std::array<float, 2> touch_surface_size(const AppState& app) {
+// The canvas viewport (left, top, width, height in physical pixels) the view
+// is measured against, as the window draws the canvas and the pen maps it;
+// before the first layout, the whole surface (the GPU surface, else the
+// window the canvas placement was made for).
+std::array<float, 4> touch_viewport(const AppState& app) {
+  const std::array<float, 4>& r = app.canvas.canvas_view_rect;
+  if (r[2] >= 1.0f && r[3] >= 1.0f) return r;
   if (app.gpu && app.gpu->surface_config.width > 0 && app.gpu->surface_config.height > 0) {
-    return {static_cast<float>(app.gpu->surface_config.width), static_cast<float>(app.gpu->surface_config.height)};
+    return {0.0f, 0.0f, static_cast<float>(app.gpu->surface_config.width),
+            static_cast<float>(app.gpu->surface_config.height)};
   }
   const render::InitialCanvasView& p = app.canvas.placement;
   const auto side = [](float area, float rel) { return rel > 0.0f ? std::max(area / rel, 1.0f) : 1.0f; };
-  return {side(p.area_width, p.area_rel_width), side(p.area_height, p.area_rel_height)};
+  return {0.0f, 0.0f, side(p.area_width, p.area_rel_width), side(p.area_height, p.area_rel_height)};
 }
 
 GuiPointerEvent touch_gui_event(GuiPointerEvent::Kind kind, const platform::WindowEvent& e, float ppp) {
@@ -114,10 +120,15 @@ void AppHandler::touch_input(const platform::WindowEvent& e) {
 void AppHandler::apply_touch_view_change(const GestureChange& change) {
   if (!state_) return;
   AppState& app = *state_;
-  const auto zoom_at = [this](float factor, TouchPoint mid) {
-    services_->zoom_view_at_point(*state_, factor, mid[0], mid[1]);
+  // The gesture turns the view about its midpoint in viewport coordinates;
+  // the zoom service takes window coordinates.
+  const std::array<float, 4> viewport = touch_viewport(app);
+  GestureChange local = change;
+  local.mid = {change.mid[0] - viewport[0], change.mid[1] - viewport[1]};
+  const auto zoom_at = [this, viewport](float factor, TouchPoint mid) {
+    services_->zoom_view_at_point(*state_, factor, mid[0] + viewport[0], mid[1] + viewport[1]);
   };
-  (void)apply_gesture_to_placement(app.canvas.view, touch_surface_size(app), app.view_rotation_snap, change,
+  (void)apply_gesture_to_placement(app.canvas.view, {viewport[2], viewport[3]}, app.view_rotation_snap, local,
                                    zoom_at);
   app.input.tool_input_mark = true;
   redraw_main();
@@ -179,9 +190,10 @@ std::optional<std::array<std::uint32_t, 2>> AppHandler::touch_canvas_pixel(Touch
   const AppState& app = *state_;
   const std::uint32_t cw = app.documents.canvas_width, ch = app.documents.canvas_height;
   if (cw == 0 || ch == 0) return std::nullopt;
-  const auto surface = touch_surface_size(app);
-  const auto p = document::view_point_to_canvas(app.canvas.view, static_cast<std::uint32_t>(surface[0]),
-                                                static_cast<std::uint32_t>(surface[1]), cw, ch, at[0], at[1]);
+  const std::array<float, 4> viewport = touch_viewport(app);
+  const auto p = document::view_point_to_canvas(app.canvas.view, render::view_viewport_side(viewport[2]),
+                                                render::view_viewport_side(viewport[3]), cw, ch, at[0] - viewport[0],
+                                                at[1] - viewport[1]);
   if (!(p[0] >= 0.0 && p[1] >= 0.0 && p[0] < cw && p[1] < ch)) return std::nullopt;
   return std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(p[0]), static_cast<std::uint32_t>(p[1])};
 }

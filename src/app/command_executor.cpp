@@ -8,6 +8,7 @@
 #include "app/gui_pass.h"
 #include "app/hub_steps.h"
 #include "app/notice.h"
+#include "app/view_canvas.h"
 #include "app/workspace_mode.h"
 #include "commands/tool_names.h"
 #include "paint/brush_worker.h"
@@ -71,15 +72,7 @@ void executor_theme(AppState& app, const commands::AppCommand& command) {
 Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t height,
                           std::optional<document::LinearRgba> paper, float dpi) {
   if (width == 0 || height == 0) return make_error(ErrorCode::invalid, "The canvas needs a width and a height.");
-  if (app.canvas.resources && app.canvas.resources->canvas.is_valid()) {
-    const gpu::Extent3d image = app.canvas.resources->canvas.size();
-    if (width > image.width || height > image.height) {
-      return make_error(ErrorCode::limit, "A canvas of " + std::to_string(width) + " \u00d7 " +
-                                              std::to_string(height) + " px is larger than this window can show (" +
-                                              std::to_string(image.width) + " \u00d7 " +
-                                              std::to_string(image.height) + " px at most).");
-    }
-  }
+  if (Status fits = check_canvas_fits_device(app, width, height); !fits.ok()) return fits;
   if (!app.canvas.tile_store.device) return make_error(ErrorCode::unknown, "The canvas tiles are not ready.");
   auto doc = document::create_document_with_paper(*app.canvas.tile_store.device, width, height, paper);
   if (!doc.ok()) return doc.error();
@@ -94,9 +87,7 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
   app.documents.modified = false;
   app.brush.worker = std::move(worker).value();
   if (app.gpu) app.hub.stroke_overlay = make_stroke_overlay(app.gpu->device, width, height);
-  app.canvas.view = {};
-  app.canvas.render_needed = true;
-  app.canvas.rendered_revision.reset();
+  rebuild_canvas_for_document(app);
   return {};
 }
 

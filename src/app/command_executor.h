@@ -18,8 +18,9 @@ struct AppState;
 
 // Makes a document of `width` x `height` pixels with `paper` (none: a
 // transparent background) the open one: its brush worker, its live stroke
-// overlay and a fresh view. A size the canvas image cannot hold, or a failure
-// to make the document, leaves the open document as it was.
+// overlay, the canvas image at its size and a view that fits it. A size the
+// graphics device cannot hold, or a failure to make the document, leaves the
+// open document as it was.
 Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t height,
                           std::optional<document::LinearRgba> paper, float dpi);
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/canvas_overlays.h"
 #include "app/gui_pass.h"
 #include "app/ui_pass_inputs.h"
+#include "app/view_canvas.h"
 
 namespace tamsel::app {
 
@@ -91,19 +93,19 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.
   if (app.documents.document_open) {
-    const render::InitialCanvasView& p = app.canvas.placement;
-    const float w = static_cast<float>(app.documents.canvas_width);
-    const float h = static_cast<float>(app.documents.canvas_height);
-    const float sx = p.square_x - p.area_x, sy = p.square_y - p.area_y;
-    const float k = p.side > 0.0f ? w / p.side : 1.0f;
-    // The viewport's corners mapped to canvas pixels (no rotation or pan yet).
-    const float x0 = -sx * k, y0 = -sy * k * (h / w);
-    const float x1 = x0 + p.area_width * k, y1 = y0 + p.area_height * k * (h / w);
-    snapshot.canvas_region = {x0, y0, x1, y0, x1, y1, x0, y1};
+    // The viewport's corners (top-left, top-right, bottom-right, bottom-left)
+    // in canvas pixels, through the view.
+    const std::array<float, 4>& r = app.canvas.canvas_view_rect;
+    const CanvasToScreen view{app.canvas.view, app.documents.canvas_width, app.documents.canvas_height, r};
+    std::size_t i = 0;
+    for (const auto& corner : {std::array<float, 2>{r[0], r[1]}, std::array<float, 2>{r[0] + r[2], r[1]},
+                               std::array<float, 2>{r[0] + r[2], r[1] + r[3]}, std::array<float, 2>{r[0], r[1] + r[3]}}) {
+      const std::array<float, 2> p = view.unmap(corner[0], corner[1]);
+      snapshot.canvas_region[i++] = p[0];
+      snapshot.canvas_region[i++] = p[1];
+    }
     snapshot.canvas_region_valid = true;
-    const float surface_width = app.gpu ? static_cast<float>(app.gpu->surface_config.width) : 0.0f;
-    const float scale = surface_width * app.canvas.view.scale_x / std::max(w, 1.0f);
-    snapshot.display_scale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    snapshot.display_scale = view.scale();
   }
   // 11-13. Toolbar anchor and histogram: their sessions are not built yet.
   // 12. The active brush.
@@ -174,7 +176,7 @@ FrameOutcome update_frame(AppState& app) {
   if (device_health(app)) return failed(FrameCode::graphics_failure);
   if (device_health(app)) return failed(FrameCode::graphics_failure);
   if (canvas_rect_moved(app.canvas.canvas_view_rect, ui_output.canvas_rect)) {
-    app.canvas.canvas_view_rect = ui_output.canvas_rect;
+    move_canvas_viewport(app, ui_output.canvas_rect);
   }
   if (document_shown(app) && backend) {
     if (!backend->render_canvas_full(app).ok()) return failed(FrameCode::graphics_failure);

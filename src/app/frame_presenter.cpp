@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/app_state.h"
 #include "render/canvas_mips.h"
 #include "render/canvas_presentation.h"
+#include "render/view_fit.h"
 
 namespace tamsel::app {
 
@@ -23,21 +25,6 @@ std::vector<std::uint8_t> bytes_of_value(const T& value) {
   std::vector<std::uint8_t> out(sizeof(T));
   std::memcpy(out.data(), &value, sizeof(T));
   return out;
-}
-
-// The canvas fitted into its rectangle (x, y, width, height) of a surface,
-// as the display quad: lower left, lower right, upper right, upper left.
-std::array<render::QuadVertex, 4> fitted_canvas_quad(const std::array<float, 4>& rect, float surface_w,
-                                                      float surface_h, float canvas_w, float canvas_h) {
-  const float k = 0.96f * std::min(rect[2] / std::max(canvas_w, 1.0f), rect[3] / std::max(canvas_h, 1.0f));
-  const float w = canvas_w * k, h = canvas_h * k;
-  const float x = rect[0] + (rect[2] - w) / 2.0f, y = rect[1] + (rect[3] - h) / 2.0f;
-  const auto nx = [&](float px) { return px / surface_w * 2.0f - 1.0f; };
-  const auto ny = [&](float py) { return 1.0f - py / surface_h * 2.0f; };
-  return {{{{nx(x), ny(y + h)}, {0.0f, 1.0f}},
-           {{nx(x + w), ny(y + h)}, {1.0f, 1.0f}},
-           {{nx(x + w), ny(y)}, {1.0f, 0.0f}},
-           {{nx(x), ny(y)}, {0.0f, 0.0f}}}};
 }
 
 // The 96 bytes of the display uniform (render/shaders/display_uniform.glsl).
@@ -258,27 +245,40 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
   u.surface[1] = sh;
   u.surface[2] = 1.0f / std::max(sw, 1.0f);
   u.surface[3] = 1.0f / std::max(sh, 1.0f);
-  u.rotation[0] = 1.0f;
+  const document::CanvasView& placement = app.canvas.view;
+  u.rotation[0] = std::cos(placement.rotation);
+  u.rotation[1] = std::sin(placement.rotation);
+  u.rotation[2] = placement.mirror_x ? 1.0f : 0.0f;
+  u.rotation[3] = placement.mirror_y ? 1.0f : 0.0f;
   const std::array<float, 4>& rect = app.canvas.canvas_view_rect;
   std::copy(rect.begin(), rect.end(), u.viewport_rect);
+  // The canvas drawn where the view puts it, so it lies under the pointer
+  // positions that input maps through the same view.
+  const auto quad = render::view_display_quad(placement, rect, sw, sh);
+  if (shown) {
+    // The footprint: the quad's bounds in surface pixels.
+    float x0 = sw, y0 = sh, x1 = 0.0f, y1 = 0.0f;
+    for (const render::QuadVertex& q : quad) {
+      const float x = (q.position[0] + 1.0f) * 0.5f * sw, y = (1.0f - q.position[1]) * 0.5f * sh;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    u.footprint[0] = x0, u.footprint[1] = y0, u.footprint[2] = x1, u.footprint[3] = y1;
+  }
+  const std::uint32_t cw = app.documents.canvas_width, ch = app.documents.canvas_height;
+  const float zoom = render::view_zoom(placement, cw, ch, rect);
   if (app.canvas.resources) {
     const render::StartupResources& r = *app.canvas.resources;
     g.queue.write_buffer(r.pipelines.display.display_uniform, 0, bytes_of_value(u));
-    if (shown) {
-      const auto quad = fitted_canvas_quad(rect, sw, sh, static_cast<float>(app.documents.canvas_width),
-                                           static_cast<float>(app.documents.canvas_height));
-      g.queue.write_buffer(r.quad_vertices[0], 0, bytes_of_value(quad));
-    }
+    if (shown) g.queue.write_buffer(r.quad_vertices[0], 0, bytes_of_value(quad));
   }
 
   gpu::CommandEncoder encoder = g.device.create_command_encoder("frame");
   // Only canvas-only frames refresh the mip levels tile by tile; a full
   // render rebuilds the whole chain.
   if (canvas_only && app.canvas.resources) {
-    // The zoom as the share of the surface's width the canvas spans.
-    const float zoom = app.canvas.view.scale_x * app.canvas.placement.area_width / std::max(sw, 1.0f);
-    render::update_canvas_mips(encoder, *app.canvas.resources, true, shown, sw, zoom, app.documents.canvas_width,
-                               app.documents.canvas_height);
+    // The share of the surface's width the canvas spans.
+    const float span = placement.scale_x * rect[2] / std::max(sw, 1.0f);
+    render::update_canvas_mips(encoder, *app.canvas.resources, true, shown, sw, span, cw, ch);
   }
   {
     gpu::RenderPassEncoder pass =
@@ -293,7 +293,7 @@ void GpuFrameBackend::draw(AppState& app, const gpu::Texture& texture, bool canv
                 render::canvas_scissor_rect(rect, {g.surface_config.width, g.surface_config.height})) {
           pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
           pass.set_pipeline(r.pipelines.display.canvas);
-          const bool nearest = render::canvas_display_uses_nearest(app.canvas.view.scale_x);
+          const bool nearest = render::canvas_display_uses_nearest(zoom);
           pass.set_bind_group(0, nearest ? r.pipelines.display.nearest_group : r.pipelines.display.linear_group);
           pass.set_vertex_buffer(0, r.quad_vertices[0]);
           pass.set_index_buffer(r.quad_indices, gpu::IndexFormat::uint16);

@@ -64,6 +64,8 @@ std::optional<Duration> drain_brush_replies_step(AppState& app) {
   if (!app.hub.stroke_overlay || !app.brush.worker.running()) return std::nullopt;
   AppBrushReplyHost host(app);
   render::drain_brush_worker_replies(app.hub.live_stroke, *app.hub.stroke_overlay, host, app.clock->now());
+  // The stroke's new pixels are shown by the dirty-tile render of this frame.
+  render::take_overlay_damage(app.hub.live_stroke, app.canvas.invalidation.damage_bounds);
   // The loop wakes for the pending commit through the handler's commit wait.
   const auto& pending = app.hub.live_stroke.pending_commit;
   app.timers.stroke_commit_deadline = pending ? std::optional<Instant>(pending->deadline) : std::nullopt;

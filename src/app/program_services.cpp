@@ -5,6 +5,7 @@
 #include "app/recovery_scan.h"
 #include "app/update_check.h"
 #include "app/update_services.h"
+#include "app/view_canvas.h"
 #include "document/recovery_files.h"
 #include "settings/settings_file.h"
 
@@ -25,6 +26,10 @@ bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) 
 bool ProgramServices::scan_autosave_folder(AppState& app) {
   app::scan_autosave_folder(app.recovery);
   return !app.recovery.candidates.empty();
+}
+
+void ProgramServices::zoom_view_at_point(AppState& app, double factor, double x, double y) {
+  zoom_app_view_at_point(app, factor, x, y);
 }
 
 void ProgramServices::start_update_check(AppState& app) {

@@ -2,7 +2,7 @@
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
 // rule that keeps its files from being opened as documents) and the
-// automatic update check. The canvas tools, the quit and open flows and the
+// automatic update check, and the canvas view's zoom about a point. The canvas tools, the quit and open flows and the
 // shortcut table keep the handler's defaults until their subsystems land.
 //
 // UI thread only.
@@ -18,6 +18,9 @@ class ProgramServices : public HandlerServices {
   bool is_inside_autosave_dir(const std::filesystem::path& path) const override;
   bool scan_autosave_folder(AppState& app) override;
   void start_update_check(AppState& app) override;
+  // The wheel, the zoom drag and the touch pinch: the canvas point under
+  // (x, y) stays put, the zoom within its limits.
+  void zoom_view_at_point(AppState& app, double factor, double x, double y) override;
 };
 
 }  // namespace tamsel::app

@@ -62,6 +62,12 @@ void grow_dirty_rects(LiveStrokeState& state, const paint::DirtyRect& rect) {
   state.overlay_dirty_rect = paint::merge_rects(state.overlay_dirty_rect, rect);
 }
 
+void take_overlay_damage(LiveStrokeState& state, DamageBounds& damage) {
+  if (!state.overlay_dirty_rect) return;
+  damage.tracking = true;
+  damage.rect = paint::merge_rects(damage.rect, std::exchange(state.overlay_dirty_rect, std::nullopt));
+}
+
 BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay& overlay, BrushReplyHost& host,
                                            Instant now) {
   BrushReplyDrain drain;

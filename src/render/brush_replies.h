@@ -28,6 +28,7 @@
 #include "paint/brush_messages.h"
 #include "paint/dab_geometry.h"
 #include "paint/stamp_kernels.h"
+#include "render/canvas_invalidation.h"
 #include "render/layer_readback.h"
 
 namespace tamsel::render {
@@ -111,6 +112,12 @@ struct BrushReplyDrain {
 // worker with the stroke lost. At most one restart a frame.
 BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay& overlay, BrushReplyHost& host,
                                            Instant now);
+
+// Hands what the overlay gained since the last frame to the dirty-tile render:
+// damage tracking turns on and the bounds grow by the overlay's rectangle,
+// which is taken out, so the frame composes only the tiles a stroke touched.
+// Nothing without a rectangle.
+void take_overlay_damage(LiveStrokeState& state, DamageBounds& damage);
 
 // Copies the rectangle (canvas pixels, bounds inclusive, clipped to the
 // overlay) of the overlay's CPU pixels into its texture.

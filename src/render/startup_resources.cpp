@@ -228,6 +228,74 @@ gpu::TextureView linear_view(const gpu::Texture& texture) {
   return texture.create_view(d);
 }
 
+// The canvas image with its mip chain and dirty maps, and the canvas mask,
+// for a width x height canvas (each side at least 1).
+void create_canvas_sized_textures(gpu::Device& device, StartupResources& r, std::uint32_t width_in,
+                                  std::uint32_t height_in, std::uint32_t mip_levels) {
+  const std::uint32_t width = std::max<std::uint32_t>(width_in, 1);
+  const std::uint32_t height = std::max<std::uint32_t>(height_in, 1);
+  // No more levels than the canvas has halvings.
+  std::uint32_t max_levels = 1;
+  while ((std::max(width, height) >> max_levels) > 0 && max_levels < 32) ++max_levels;
+  const std::uint32_t levels = std::clamp<std::uint32_t>(mip_levels, 1, max_levels);
+  r.canvas = device.create_texture({"canvas image",
+                                    {width, height, 1},
+                                    levels,
+                                    gpu::TextureDimension::d2,
+                                    gpu::TextureFormat::rgba8_unorm_srgb,
+                                    kTileUsage,
+                                    {gpu::TextureFormat::rgba8_unorm}});
+  r.canvas_view = r.canvas.create_view();
+  // One flag per canvas tile, so every tile of a large canvas has its own.
+  const std::uint64_t tiles = ((std::uint64_t{width} + 255) / 256) * ((std::uint64_t{height} + 255) / 256);
+  r.canvas_level_dirty = new_all_set_byte_maps(levels, static_cast<std::size_t>(std::max<std::uint64_t>(tiles, 64)));
+  r.canvas_mask = device.create_texture({"canvas mask",
+                                         {width, height, 1},
+                                         1,
+                                         gpu::TextureDimension::d2,
+                                         gpu::TextureFormat::r8_unorm,
+                                         TextureUsage::copy_dst | TextureUsage::texture_binding,
+                                         {}});
+  r.canvas_mask_view = r.canvas_mask.create_view();
+}
+
+// The views and bind groups that read the canvas image or its mask; the
+// pipelines and the overlay uniform exist already.
+void create_canvas_sized_groups(gpu::Device& device, StartupResources& r) {
+  {
+    MipmapViews mips = build_mipmap_views(device, r.canvas, r.canvas.mip_level_count(), r.pipelines.layouts.placement);
+    r.canvas_level_views = std::move(mips.levels);
+    r.canvas_mip_groups = std::move(mips.groups);
+  }
+  {
+    gpu::BindGroupDescriptor d;
+    d.label = "selection overlay";
+    d.layout = r.pipelines.layouts.overlay;
+    d.entries.resize(3);
+    for (std::uint32_t i = 0; i < 3; ++i) d.entries[i].binding = i;
+    d.entries[0].texture_view = r.canvas_mask_view;
+    d.entries[1].sampler = r.samplers.linear;
+    d.entries[2].buffer = r.overlay_uniform;
+    r.overlay_group = device.create_bind_group(d);
+  }
+  {
+    gpu::BindGroupDescriptor d;
+    d.label = "brush preview";
+    d.layout = r.pipelines.uniform.layout;
+    d.entries.resize(8);
+    for (std::uint32_t i = 0; i < 8; ++i) d.entries[i].binding = i;
+    d.entries[0].texture_view = r.canvas_level_views.front();
+    d.entries[1].sampler = r.samplers.linear;
+    d.entries[2].texture_view = r.large_r8_view;
+    d.entries[3].buffer = r.pipelines.uniform.uniform;
+    d.entries[4].texture_view = r.large_rgba_view;
+    d.entries[5].texture_view = r.lut.view;
+    d.entries[6].sampler = r.lut.sampler;
+    d.entries[7].buffer = r.lut.parameters;
+    r.brush_preview_group = device.create_bind_group(d);
+  }
+}
+
 }  // namespace
 
 StartupResources create_startup_resources(PipelineContext& context, const StartupResourceOptions& options) {
@@ -237,22 +305,6 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
   StartupResources r;
   r.samplers = gpu::create_canvas_samplers(device);
   r.lut = gpu::create_display_lut(device);
-
-  const std::uint32_t width = std::max<std::uint32_t>(options.canvas_width, 1);
-  const std::uint32_t height = std::max<std::uint32_t>(options.canvas_height, 1);
-  // No more levels than the canvas has halvings.
-  std::uint32_t max_levels = 1;
-  while ((std::max(width, height) >> max_levels) > 0 && max_levels < 32) ++max_levels;
-  const std::uint32_t levels = std::clamp<std::uint32_t>(options.canvas_mip_levels, 1, max_levels);
-  r.canvas = device.create_texture({"canvas image",
-                                    {width, height, 1},
-                                    levels,
-                                    gpu::TextureDimension::d2,
-                                    gpu::TextureFormat::rgba8_unorm_srgb,
-                                    kTileUsage,
-                                    {gpu::TextureFormat::rgba8_unorm}});
-  r.canvas_view = r.canvas.create_view();
-  r.canvas_level_dirty = new_all_set_byte_maps(levels, 64);
 
   r.tile_targets = make_tile_pair(device, "tile target");
   for (auto& pair : r.scratch_pairs) pair = make_tile_pair(device, "scratch tile");
@@ -298,15 +350,6 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
                                         TextureUsage::copy_dst | TextureUsage::texture_binding,
                                         {}});
   r.large_rgba_view = r.large_rgba.create_view();
-  r.canvas_mask = device.create_texture({"canvas mask",
-                                         {width, height, 1},
-                                         1,
-                                         gpu::TextureDimension::d2,
-                                         gpu::TextureFormat::r8_unorm,
-                                         TextureUsage::copy_dst | TextureUsage::texture_binding,
-                                         {}});
-  r.canvas_mask_view = r.canvas_mask.create_view();
-
   // Buffers. Our buffers are filled through queue writes, so the ones made
   // "with contents" also take copy_dst.
   r.view = initial_canvas_view(options.window_width, options.window_height, options.scale);
@@ -325,43 +368,12 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
   for (auto& b : r.dynamic_uniforms) b = make_buffer(device, "dynamic uniform", 16384, uniform_usage);
   r.uniform_64 = make_buffer(device, "uniform 64", 64, uniform_usage);
 
+  create_canvas_sized_textures(device, r, options.canvas_width, options.canvas_height, options.canvas_mip_levels);
   r.pipelines = create_startup_pipelines(context, {r.canvas_view, r.samplers, r.lut});
   // A cancelled build is thrown away: nothing more is made from its gaps.
   if (context.is_cancelled()) return r;
-  {
-    MipmapViews mips = build_mipmap_views(device, r.canvas, levels, r.pipelines.layouts.placement);
-    r.canvas_level_views = std::move(mips.levels);
-    r.canvas_mip_groups = std::move(mips.groups);
-  }
-
   r.overlay_uniform = make_buffer(device, "selection overlay", 16, uniform_usage);
-  {
-    gpu::BindGroupDescriptor d;
-    d.label = "selection overlay";
-    d.layout = r.pipelines.layouts.overlay;
-    d.entries.resize(3);
-    for (std::uint32_t i = 0; i < 3; ++i) d.entries[i].binding = i;
-    d.entries[0].texture_view = r.canvas_mask_view;
-    d.entries[1].sampler = r.samplers.linear;
-    d.entries[2].buffer = r.overlay_uniform;
-    r.overlay_group = device.create_bind_group(d);
-  }
-  {
-    gpu::BindGroupDescriptor d;
-    d.label = "brush preview";
-    d.layout = r.pipelines.uniform.layout;
-    d.entries.resize(8);
-    for (std::uint32_t i = 0; i < 8; ++i) d.entries[i].binding = i;
-    d.entries[0].texture_view = r.canvas_level_views.front();
-    d.entries[1].sampler = r.samplers.linear;
-    d.entries[2].texture_view = r.large_r8_view;
-    d.entries[3].buffer = r.pipelines.uniform.uniform;
-    d.entries[4].texture_view = r.large_rgba_view;
-    d.entries[5].texture_view = r.lut.view;
-    d.entries[6].sampler = r.lut.sampler;
-    d.entries[7].buffer = r.lut.parameters;
-    r.brush_preview_group = device.create_bind_group(d);
-  }
+  create_canvas_sized_groups(device, r);
 
   // The two small render targets start transparent, each by one pass
   // submitted on its own.
@@ -373,6 +385,26 @@ StartupResources create_startup_resources(PipelineContext& context, const Startu
     queue.submit({encoder.finish()});
   }
   return r;
+}
+
+bool canvas_image_fits(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
+  return width <= max_side && height <= max_side;
+}
+
+bool canvas_image_matches(const StartupResources& r, std::uint32_t width, std::uint32_t height) {
+  if (!r.canvas.is_valid()) return false;
+  const gpu::Extent3d size = r.canvas.size();
+  return size.width == std::max<std::uint32_t>(width, 1) && size.height == std::max<std::uint32_t>(height, 1);
+}
+
+void resize_canvas_image(gpu::Device& device, StartupResources& r, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t mip_levels) {
+  create_canvas_sized_textures(device, r, width, height, mip_levels);
+  create_canvas_sized_groups(device, r);
+  CanvasDisplayPipelines& display = r.pipelines.display;
+  display.linear_group = create_canvas_display_group(device, display.layout, r.canvas_view, r.samplers.linear, r.lut);
+  display.nearest_group =
+      create_canvas_display_group(device, display.layout, r.canvas_view, r.samplers.nearest, r.lut);
 }
 
 }  // namespace tamsel::render

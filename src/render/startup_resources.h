@@ -111,13 +111,17 @@ std::vector<std::vector<std::uint8_t>> new_all_set_byte_maps(std::size_t count, 
 // The index buffer of the canvas quad: triangles 0-1-2 and 0-2-3.
 inline constexpr std::array<std::uint16_t, 6> kCanvasQuadIndices = {0, 1, 2, 0, 2, 3};
 
+// The canvas image's mip levels when a canvas is made or re-made: at most
+// this many, and no more than its longer side has halvings.
+inline constexpr std::uint32_t kCanvasMipLevels = 5;
+
 // Everything the canvas renderer needs before the first frame, for the first
 // document. The GPU tile store is made beside it (it takes the page budget
 // from gpu::cache_page_budget_from_environment, gpu/startup_choices.h).
 struct StartupResourceOptions {
   std::uint32_t canvas_width = 2048;
   std::uint32_t canvas_height = 2048;
-  std::uint32_t canvas_mip_levels = 5;
+  std::uint32_t canvas_mip_levels = kCanvasMipLevels;
   // The window's inner size (physical pixels) and scale factor.
   std::uint32_t window_width = 1;
   std::uint32_t window_height = 1;
@@ -190,5 +194,20 @@ struct StartupResources {
 // Creates them all and submits the two clears and the uploads (the lookup,
 // the quad, its indices and the constants).
 StartupResources create_startup_resources(PipelineContext& context, const StartupResourceOptions& options);
+
+// Whether a width x height canvas fits one image of a device whose 2-D
+// images are at most `max_side` pixels on a side.
+bool canvas_image_fits(std::uint32_t width, std::uint32_t height, std::uint32_t max_side);
+// Whether the canvas image has exactly the size of a width x height canvas
+// (a zero side counted as 1).
+bool canvas_image_matches(const StartupResources& resources, std::uint32_t width, std::uint32_t height);
+// Re-creates the canvas image at width x height (each side at least 1) and
+// everything sized or bound with it: its level views, mip groups and level
+// dirty maps (every flag set), the canvas mask, and the display, selection
+// overlay and brush preview groups. The pipelines, tile targets and buffers
+// stay. The old image is released once the GPU no longer uses it. Its
+// contents are undefined until the next full render.
+void resize_canvas_image(gpu::Device& device, StartupResources& resources, std::uint32_t width,
+                         std::uint32_t height, std::uint32_t mip_levels = kCanvasMipLevels);
 
 }  // namespace tamsel::render

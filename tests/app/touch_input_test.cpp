@@ -9,6 +9,7 @@
 
 #include "app/startup_graphics.h"
 #include "handler_test_support.h"
+#include "render/view_fit.h"
 #include "support/fake_pen_input.h"
 
 namespace tamsel::app {
@@ -96,10 +97,14 @@ class TouchInputTest : public ::testing::Test {
     handler_->handle_window_event(loop_, e);
   }
   void event(platform::WindowEventKind kind) { handler_->handle_window_event(loop_, {kTouchWindow, kind}); }
-  // The window point over the middle of canvas pixel (x, y).
+  // The window point over the middle of canvas pixel (x, y), where the
+  // window draws it.
   std::array<double, 2> over_pixel(double x, double y) {
-    return document::canvas_point_to_view(app().canvas.view, 1000, 800, kTouchCanvasW, kTouchCanvasH, x + 0.5,
-                                          y + 0.5);
+    const auto& r = app().canvas.canvas_view_rect;
+    const auto p = document::canvas_point_to_view(app().canvas.view, render::view_viewport_side(r[2]),
+                                                  render::view_viewport_side(r[3]), kTouchCanvasW, kTouchCanvasH,
+                                                  x + 0.5, y + 0.5);
+    return {p[0] + r[0], p[1] + r[1]};
   }
   void rest_until_long_press() {
     clock_.advance(kTouchLongPressDelay);
@@ -123,11 +128,13 @@ TEST_F(TouchInputTest, TwoFingersPanZoomAndTurnTheView) {
   touch(1, TouchPhase::started, 400, 400);
   touch(2, TouchPhase::started, 500, 400);
   ASSERT_TRUE(handler_->touch_gestures().applies_to_canvas());
-  // Both right by 10 (one after the other) on a 1000-pixel surface: 0.02 of
-  // pan, and the two zooms of the steps cancel out.
+  // Both right by 10 (one after the other): the canvas follows them by 10
+  // window pixels (the pan is in units of half the canvas viewport), and the
+  // two zooms of the steps cancel out.
   touch(1, TouchPhase::moved, 410, 400);
   touch(2, TouchPhase::moved, 510, 400);
-  EXPECT_NEAR(app().canvas.view.pan_x - pan_before, 0.02f, 1e-5);
+  const float half_viewport = app().canvas.canvas_view_rect[2] / 2.0f;
+  EXPECT_NEAR((app().canvas.view.pan_x - pan_before) * half_viewport, 10.0f, 1e-3);
   ASSERT_EQ(services_->zooms.size(), 2u);
   EXPECT_NEAR(services_->zooms[0].factor * services_->zooms[1].factor, 1.0, 1e-5);
   // A spread of 0.4 % is below the threshold and zooms nothing.

@@ -84,6 +84,33 @@ TEST_F(BrushRepliesTest, RegionsGrowBothRectangles) {
   EXPECT_EQ(overlay_byte(15, 15), 0);
 }
 
+// Each frame hands only what the stroke added since the last one to the
+// dirty-tile render, while the stroke's whole extent stays for its commit.
+TEST_F(BrushRepliesTest, EachFrameHandsItsNewPixelsToTheDirtyRender) {
+  DamageBounds damage;
+  take_overlay_damage(state_, damage);
+  EXPECT_FALSE(damage.tracking) << "nothing drawn, nothing to track";
+
+  host_.worker.send(solid_reply_region(10, 10, 5, 5, 40));
+  drain(0s);
+  take_overlay_damage(state_, damage);
+  EXPECT_TRUE(damage.tracking);
+  EXPECT_EQ(damage.rect, (DirtyRect{10, 10, 14, 14}));
+  EXPECT_FALSE(state_.overlay_dirty_rect);
+  damage.rect.reset();  // the frame's dirty render took it
+
+  host_.worker.send(solid_reply_region(100, 20, 1, 1, 42));
+  drain(0s);
+  take_overlay_damage(state_, damage);
+  EXPECT_EQ(damage.rect, (DirtyRect{100, 20, 100, 20}));
+  EXPECT_EQ(state_.pending_dirty_rect, (DirtyRect{10, 10, 100, 20}));
+  // Bounds not yet taken grow instead of being replaced.
+  host_.worker.send(solid_reply_region(0, 0, 1, 1, 43));
+  drain(0s);
+  take_overlay_damage(state_, damage);
+  EXPECT_EQ(damage.rect, (DirtyRect{0, 0, 100, 20}));
+}
+
 // What cannot be written as it stands is cut to the overlay or dropped, never
 // handed to the texture write, which would refuse it as a graphics failure:
 // a region past the overlay's edge grows the rectangles by the part written;
