@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/gui_pass.h"
 #include "app/recovery_scan.h"
+#include "app/shell_preferences.h"
 #include "app/update_check.h"
 #include "app/update_services.h"
 #include "document/recovery_files.h"
@@ -25,6 +26,11 @@ bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) 
 bool ProgramServices::scan_autosave_folder(AppState& app) {
   app::scan_autosave_folder(app.recovery);
   return !app.recovery.candidates.empty();
+}
+
+std::optional<std::string> ProgramQuitHost::save_settings(AppState& app) {
+  if (Status saved = save_app_settings(app); !saved.ok()) return saved.error().message;
+  return std::nullopt;
 }
 
 void ProgramServices::start_update_check(AppState& app) {

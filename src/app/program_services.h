@@ -2,14 +2,23 @@
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
 // rule that keeps its files from being opened as documents) and the
-// automatic update check. The canvas tools, the quit and open flows and the
-// shortcut table keep the handler's defaults until their subsystems land.
+// automatic update check, and the quit's final settings write. The canvas
+// tools, the rest of the quit and the open flows and the shortcut table keep
+// the handler's defaults until their subsystems land.
 //
 // UI thread only.
 
 #include "app/handler_services.h"
+#include "app/quit_completion.h"
 
 namespace tamsel::app {
+
+// The quit's last writes as far as they exist: the settings with the shell's
+// docks, tool strips and theme.
+class ProgramQuitHost : public QuitHost {
+ public:
+  std::optional<std::string> save_settings(AppState& app) override;
+};
 
 class ProgramServices : public HandlerServices {
  public:
@@ -18,6 +27,10 @@ class ProgramServices : public HandlerServices {
   bool is_inside_autosave_dir(const std::filesystem::path& path) const override;
   bool scan_autosave_folder(AppState& app) override;
   void start_update_check(AppState& app) override;
+  QuitHost& quit_host() override { return quit_host_; }
+
+ private:
+  ProgramQuitHost quit_host_;
 };
 
 }  // namespace tamsel::app
