@@ -9,6 +9,7 @@
 #include "app/hub_steps.h"
 #include "app/notice.h"
 #include "app/view_canvas.h"
+#include "app/shell_command_ops.h"
 #include "app/workspace_mode.h"
 #include "commands/tool_names.h"
 #include "paint/brush_worker.h"
@@ -117,6 +118,10 @@ bool execute_app_command(AppState& app, const commands::AppCommand& command) {
         app.frame.redraw_requested = true;
       }
       return true;
+    case kCodeClearReferenceBoard: run_clear_reference_board(app, command); return true;
+    case kCodeSetAnimationThumbnailSize: run_set_animation_thumbnail_size(app, command); return true;
+    case kCodeApplyVectorWorkspacePreset: run_apply_vector_workspace_preset(app, command); return true;
+    case kCodeCloseBookExportOptions: run_close_book_export_options(app, command); return true;
     default:
       return false;
   }

@@ -280,8 +280,7 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   app.services.refresh_layer_thumbnails = refresh_layer_thumbnails_step;
   app.update = make_update_handle(main_redraw_target_);
   app.services.save_settings_or_notify = [](AppState& a) {
-    record_shell_in_settings(a, a.settings.settings);
-    if (Status saved = settings::save_settings(a.settings.settings); !saved.ok() && a.settings.settings.recovery) {
+    if (Status saved = save_app_settings(a); !saved.ok() && a.settings.settings.recovery) {
       std::string body = saved.error().message;
       if (auto note = settings::settings_recovery_note(a.settings.settings.recovery)) body += "\n\n" + *note;
       set_notice(a, "Settings recovery could not be saved", std::move(body));

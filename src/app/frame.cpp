@@ -7,6 +7,7 @@
 #include "app/gui_pass.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
+#include "ui/shell/root_requests.h"
 
 namespace tamsel::app {
 
@@ -124,7 +125,10 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   // 15-19. Worker polls, text layout, shortcut rows, gradient and watermark
   //    mirrors: not built yet.
   // 20. The update checker's status, as the UI shows it.
-  if (app.update.slot) app.hub.update_status_view = update_status_snapshot(*app.update.slot);
+  if (app.update.slot) {
+    app.hub.update_status_view = update_status_snapshot(*app.update.slot);
+    ui::shell::store_update_status_view(app.shell, update_status_view_of(app.hub.update_status_view));
+  }
   // 21. Timeline readouts: not built yet.
   return snapshot;
 }

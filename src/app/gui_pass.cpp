@@ -12,6 +12,7 @@
 #include "ui/shell/modal_host.h"
 #include "ui/shell/root_ui.h"
 #include "ui/shell/root_ui_pass.h"
+#include "ui/shell/shell_icons.h"
 #include "ui/input.h"
 #include "ui/window_input.h"
 #include "ui/ui.h"
@@ -117,7 +118,10 @@ GuiPass::GuiPass(gpu::Device device, const Clock& clock, RootUi root, LinkOpener
   set_palette(ui::default_theme_palette());
 }
 
-void GuiPass::reinstall_ui_fonts() { ctx_.set_fonts(ui::install_ui_fonts()); }
+void GuiPass::reinstall_ui_fonts() {
+  ctx_.set_fonts(ui::install_ui_fonts());
+  ctx_.preload_glyphs(ui::shell::shell_icon_codepoints());
+}
 
 void GuiPass::set_palette(const ui::ThemePalette& palette) {
   if (palette_ && *palette_ == palette) return;
@@ -174,6 +178,14 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   }
   if (inputs.shell) inputs.shell->calibration_escape_pressed = calibration_escape_;
   calibration_latch_ = inputs.pen_calibration_open;
+  std::optional<Duration> notice_repaint;
+  if (inputs.shell) {
+    const ui::shell::SizeDialogRequests size_requests{inputs.image_size_request, inputs.canvas_size_request,
+                                                      inputs.canvas.canvas_width, inputs.canvas.canvas_height,
+                                                      inputs.canvas_dpi};
+    notice_repaint =
+        ui::shell::prepare_shell_pass(*inputs.shell, inputs.shortcut_bindings, size_requests, clock_->now());
+  }
   // The draw data of the previous pass goes with its frame.
   output_.reset();
   ui::FrameOutput out = ctx_.run(std::move(raw), [&](ui::Context& c) { layout_ = root_(c, inputs); });
@@ -199,6 +211,10 @@ ui::UiPassOutput GuiPass::run(const ui::UiPassInputs& inputs) {
   }
   result.repaint_after = layout_.repaint_now ? std::optional<Duration>(Duration::zero())
                                             : gui_repaint_delay(out.repaint_after_seconds);
+  // The canvas notice goes when its time is up, without other input.
+  if (notice_repaint && (!result.repaint_after || *notice_repaint < *result.repaint_after)) {
+    result.repaint_after = notice_repaint;
+  }
   output_ = std::move(out);
   output_width_ = inputs.surface_width;
   output_height_ = inputs.surface_height;

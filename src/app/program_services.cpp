@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/gui_pass.h"
 #include "app/recovery_scan.h"
+#include "app/shell_preferences.h"
 #include "app/update_check.h"
 #include "app/update_services.h"
 #include "app/view_canvas.h"
@@ -30,6 +31,11 @@ bool ProgramServices::scan_autosave_folder(AppState& app) {
 
 void ProgramServices::zoom_view_at_point(AppState& app, double factor, double x, double y) {
   zoom_app_view_at_point(app, factor, x, y);
+}
+
+std::optional<std::string> ProgramQuitHost::save_settings(AppState& app) {
+  if (Status saved = save_app_settings(app); !saved.ok()) return saved.error().message;
+  return std::nullopt;
 }
 
 void ProgramServices::start_update_check(AppState& app) {

@@ -2,14 +2,24 @@
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
 // rule that keeps its files from being opened as documents) and the
-// automatic update check, and the canvas view's zoom about a point. The canvas tools, the quit and open flows and the
-// shortcut table keep the handler's defaults until their subsystems land.
+// automatic update check, the canvas view's zoom about a point and the quit's
+// final settings write. The canvas tools, the rest of the quit and the open
+// flows and the shortcut table keep the handler's defaults until their
+// subsystems land.
 //
 // UI thread only.
 
 #include "app/handler_services.h"
+#include "app/quit_completion.h"
 
 namespace tamsel::app {
+
+// The quit's last writes as far as they exist: the settings with the shell's
+// docks, tool strips and theme.
+class ProgramQuitHost : public QuitHost {
+ public:
+  std::optional<std::string> save_settings(AppState& app) override;
+};
 
 class ProgramServices : public HandlerServices {
  public:
@@ -21,6 +31,10 @@ class ProgramServices : public HandlerServices {
   // The wheel, the zoom drag and the touch pinch: the canvas point under
   // (x, y) stays put, the zoom within its limits.
   void zoom_view_at_point(AppState& app, double factor, double x, double y) override;
+  QuitHost& quit_host() override { return quit_host_; }
+
+ private:
+  ProgramQuitHost quit_host_;
 };
 
 }  // namespace tamsel::app

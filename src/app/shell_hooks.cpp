@@ -84,7 +84,14 @@ void hooks_status_bar(ui::Ui& ui, ui::shell::RootFrameContext& frame) {
   bar.active_tool = in.tool_view.tool;
   bar.tool_label =
       std::string(i18n::translate("tool." + std::string(commands::tool_name(in.tool_view.tool)) + ".label"));
-  if (in.shell) bar.readout = in.shell->view.status_readout;
+  if (in.shell) {
+    bar.readout = in.shell->view.status_readout;
+    // The pass has dropped an expired notice before the bar draws.
+    if (const auto& notice = in.shell->canvas_notice) {
+      bar.notice = ui::StatusNotice{notice->title, notice->body, notice->weight};
+    }
+    bar.update = in.shell->update_status.state;
+  }
   bar.canvas_width = in.canvas.canvas_width;
   bar.canvas_height = in.canvas.canvas_height;
   if (in.document) {

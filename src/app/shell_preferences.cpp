@@ -4,6 +4,7 @@
 #include "app/command_executor.h"
 #include "commands/tool_strips.h"
 #include "settings/gather.h"
+#include "settings/settings_file.h"
 #include "ui/shell/dock_operations.h"
 #include "ui/shell/theme_ops.h"
 
@@ -27,7 +28,18 @@ void record_shell_in_settings(const AppState& app, settings::Settings& out) {
   settings::SettingsSources sources;
   ui::gather_dock_settings(app.shell.docks, sources);
   settings::gather_dock_layouts(out, sources);
+  out.tool_layout = commands::tool_layout_to_names(app.tool_strips.raster);
+  out.vector_tool_layout = commands::tool_layout_to_names(app.tool_strips.vector);
+  out.tool_layout_version = settings::kToolLayoutVersion;
+  out.vector_tool_layout_version = settings::kToolLayoutVersion;
   ui::record_theme_in_settings(ui::ThemeState{app.current_palette, app.active_custom_theme}, out);
+}
+
+Status save_app_settings(AppState& app) {
+  if (!app.settings.applied) return ok_status();
+  record_shell_in_settings(app, app.settings.settings);
+  app.settings.dirty = false;
+  return settings::save_settings(app.settings.settings);
 }
 
 void install_shell_services(AppState& app) {

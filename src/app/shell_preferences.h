@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include "app/preference_restore.h"
+#include "common/result.h"
 #include "settings/settings.h"
 
 namespace tamsel::app {
@@ -21,8 +22,13 @@ class ShellPreferenceOwners : public PreferenceOwners {
 };
 
 // What a save of the settings records of the shell: both dock layouts with
-// the left panels' mode, and the theme in force.
+// the left panels' mode, both tool strips, and the theme in force.
 void record_shell_in_settings(const AppState& app, settings::Settings& out);
+
+// Records the shell into the settings and writes them. Nothing is written
+// before the loaded settings were applied: a save then would replace the
+// user's file with defaults.
+Status save_app_settings(AppState& app);
 
 // Installs the command executor and the workspace switch's dock arrangements.
 void install_shell_services(AppState& app);

@@ -109,6 +109,10 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   // 7. The one-shot requests go to this pass only.
   in.ui_request_539 = std::exchange(app.shell.ui_request_539, false);
   in.ui_request_541 = std::exchange(app.shell.ui_request_541, false);
+  in.image_size_request = std::exchange(app.shell.image_size_requested, false);
+  in.canvas_size_request = std::exchange(app.shell.canvas_size_requested, false);
+  in.canvas_dpi = app.documents.canvas_dpi;
+  in.shortcut_bindings = app.shortcut_bindings;
 
   // 8. Home rows and flags.
   in.home = gather_home_inputs(app);

@@ -16,6 +16,7 @@
 
 #include "app/update_manifest.h"
 #include "gpu/graphics_errors.h"
+#include "ui/shell_state.h"
 
 namespace tamsel::app {
 
@@ -66,6 +67,9 @@ void set_update_status(const UpdateHandle& handle, UpdateStatus status);
 void clear_update_status(UpdateSlot& slot);
 // An independent copy of the current status.
 UpdateStatus update_status_snapshot(UpdateSlot& slot);
+// The status as the UI shows it: this program's version, the state, the
+// release found (available, ready) and what went wrong (failed).
+ui::UpdateStatusView update_status_view_of(const UpdateStatus& status);
 
 // Clears `worker_busy` and asks for a redraw when the worker ends, however it ends.
 class UpdateWorkerExitGuard {

@@ -292,10 +292,14 @@ void Context::Impl::rebuild_atlas() {
     // The renderer gets its own copy; ImGui needs the pixels only while building.
     atlas.ClearTexData();
   }
-  // Codepoints asked for that no font has are not asked for again.
+  // Codepoints asked for that no font has are not asked for again. Families
+  // differ in their fonts, so one family lacking a glyph is not enough.
   if (!baked.empty()) {
     for (auto it = extra_codepoints.begin(); it != extra_codepoints.end();) {
-      if (!baked.front().font->FindGlyphNoFallback(static_cast<ImWchar>(*it))) {
+      const bool somewhere = std::any_of(baked.begin(), baked.end(), [&](const BakedFont& b) {
+        return b.font->FindGlyphNoFallback(static_cast<ImWchar>(*it)) != nullptr;
+      });
+      if (!somewhere) {
         unavailable_codepoints.insert(*it);
         it = extra_codepoints.erase(it);
       } else {
@@ -702,6 +706,13 @@ bool Context::has_glyphs(std::string_view text, const FontId& font) {
   }
   if (!all) impl_->note_missing_glyphs(f, text);
   return all;
+}
+
+void Context::preload_glyphs(std::span<const char32_t> codepoints) {
+  for (char32_t cp : codepoints) {
+    if (cp < 0x80 || cp > 0x10FFFF || impl_->unavailable_codepoints.contains(cp)) continue;
+    if (impl_->extra_codepoints.insert(cp).second) impl_->atlas_dirty = true;
+  }
 }
 
 void Context::request_repaint() { request_repaint_after(0.0); }

@@ -216,6 +216,10 @@ class Context {
   // True when every character of `text` has a glyph in `font` (missing ones
   // are queued for the next atlas build).
   bool has_glyphs(std::string_view text, const FontId& font);
+  // Characters every font of the atlas holds from its next build on, so the
+  // first frame that shows one (an icon, say) draws its glyph rather than the
+  // replacement character. Characters no font has are dropped at that build.
+  void preload_glyphs(std::span<const char32_t> codepoints);
 
   // True when the pointer lies over a window or an area that is not of the
   // background order (as hit-tested at the start of this frame).

@@ -136,7 +136,10 @@ FontDefinitions install_ui_fonts(const FontSources& sources) {
   if (!sources.icon_font.empty() && is_usable_font(sources.icon_font)) {
     defs.font_data[kIconFontKey] =
         font_from_bytes(std::vector<std::uint8_t>(sources.icon_font.begin(), sources.icon_font.end()));
-    proportional.insert(proportional.begin() + std::min<std::size_t>(1, proportional.size()), kIconFontKey);
+    // Every family draws icons: an icon beside monospace text is no replacement character.
+    for (auto& [family, keys] : defs.families) {
+      keys.insert(keys.begin() + std::min<std::size_t>(1, keys.size()), kIconFontKey);
+    }
   }
 
   std::optional<FontData> regular;

@@ -204,6 +204,10 @@ struct ShellState {
   // to exactly one UI pass and clears it.
   bool ui_request_539 = false;
   bool ui_request_541 = false;
+  // One-shot requests to open Image Size and Canvas Size (commands 638 and
+  // 640), handed to exactly one UI pass.
+  bool image_size_requested = false;
+  bool canvas_size_requested = false;
 
   // ---- the main window's frame around the canvas
   // Canvas Focus (Hide Panels): no bar, strip or dock is shown.

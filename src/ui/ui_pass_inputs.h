@@ -211,6 +211,14 @@ struct UiPassInputs {
   // exactly one UI pass.
   bool ui_request_539 = false;
   bool ui_request_541 = false;
+  // The one-shot requests to open Image Size and Canvas Size (seen by exactly
+  // one pass), and the resolution the Image Size dialog starts from.
+  bool image_size_request = false;
+  bool canvas_size_request = false;
+  float canvas_dpi = 72.0f;
+  // The shortcut binding list (defaults, then the user's overrides) that each
+  // pass rebuilds the effective table from.
+  std::span<const ShortcutBinding> shortcut_bindings;
   // While a quit or close waits for background work: what it waits for.
   std::optional<std::string> pending_work_text;
   Readouts readouts;

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/command_executor.h"
+#include "app/shell_command_ops.h"
 #include "app/shell_preferences.h"
 #include "ui/shell/dock_commands.h"
 #include "ui/shell/dock_operations.h"
@@ -48,6 +49,44 @@ TEST(CommandExecutor, DockCommandsChangeTheDocksAndUnknownCodesAreLeft) {
   EXPECT_EQ(app.shell.docks.left_panels_mode, ui::LeftPanelsMode::hidden);
   EXPECT_TRUE(app.settings.dirty) << "the mode is kept once the settings may be saved";
   EXPECT_FALSE(execute_app_command(app, {9999, commands::NoPayload{}}));
+}
+
+TEST(CommandExecutor, ShellStateCommandsKeepToTheirGuards) {
+  // 603 clears the reference board, only while a document is open.
+  AppState app;
+  app.shell.reference.zoom = 3.0f;
+  ASSERT_TRUE(execute_app_command(app, {kCodeClearReferenceBoard, commands::NoPayload{}}));
+  EXPECT_EQ(app.shell.reference.zoom, 3.0f) << "no document: the board stays";
+  app.documents.document_open = true;
+  ASSERT_TRUE(execute_app_command(app, {kCodeClearReferenceBoard, commands::NoPayload{}}));
+  EXPECT_EQ(app.shell.reference.zoom, 1.0f);
+  EXPECT_TRUE(app.shell.reference.changed);
+
+  // 534 takes sizes 0..2 only; a new size drops the thumbnails of the old one.
+  app.thumbnails.cel_thumbnails[7] = ui::TextureHandle{};
+  ASSERT_TRUE(execute_app_command(app, {kCodeSetAnimationThumbnailSize, std::int64_t{3}}));
+  EXPECT_FALSE(app.settings.settings.anim_thumb_size);
+  EXPECT_EQ(app.thumbnails.cel_thumbnails.size(), 1u);
+  ASSERT_TRUE(execute_app_command(app, {kCodeSetAnimationThumbnailSize, std::int64_t{2}}));
+  EXPECT_EQ(app.settings.settings.anim_thumb_size, settings::AnimThumbSize::Large);
+  EXPECT_TRUE(app.thumbnails.cel_thumbnails.empty());
+
+  // 364 acts in the vector dock mode only.
+  app.shell.docks.main_dock = ui::default_dock_layout(ui::WorkspaceMode::illustration);
+  const std::string illustration = settings::write_dock_layout_text(app.shell.docks.main_dock);
+  ASSERT_TRUE(execute_app_command(app, {kCodeApplyVectorWorkspacePreset, std::int64_t{1}}));
+  EXPECT_EQ(settings::write_dock_layout_text(app.shell.docks.main_dock), illustration);
+  app.shell.docks.dock_mode = ui::WorkspaceMode::vector;
+  app.settings.dirty = false;
+  ASSERT_TRUE(execute_app_command(app, {kCodeApplyVectorWorkspacePreset, std::int64_t{1}}));
+  EXPECT_EQ(settings::write_dock_layout_text(app.shell.docks.main_dock),
+            settings::write_dock_layout_text(ui::vector_dock_layout(1)));
+  EXPECT_TRUE(app.settings.dirty) << "the preset is kept";
+
+  // 43 closes the Book's export options.
+  app.shell.dialogs.book_export_options.emplace();
+  ASSERT_TRUE(execute_app_command(app, {kCodeCloseBookExportOptions, commands::NoPayload{}}));
+  EXPECT_FALSE(app.shell.dialogs.book_export_options);
 }
 
 TEST(ShellPreferences, SavedDockLayoutsComeBackAtTheNextStart) {

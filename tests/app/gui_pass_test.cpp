@@ -135,5 +135,39 @@ TEST_F(GuiPassTest, UnderCalibrationEscapeIsTakenFromTheUiAndReported) {
   EXPECT_FALSE(shell_.calibration_escape_pressed) << "one pass only";
 }
 
+TEST_F(GuiPassTest, EachPassTicksTheCanvasNoticeRebuildsTheShortcutTableAndOpensTheSizeDialogsAskedFor) {
+  using namespace std::chrono_literals;
+  start(1.0f);
+  // The notice's own repaint ends it without other input.
+  shell_.canvas_notice = ui::CanvasNotice{"Saved", std::nullopt, std::nullopt, 0};
+  // The status bar shows it: the first passes settle its text, then only
+  // the notice's own time is left.
+  ui::UiPassOutput shown = run();
+  for (int i = 0; i < 8 && shown.repaint_after == Duration::zero(); ++i) shown = run();
+  ASSERT_TRUE(shown.repaint_after);
+  EXPECT_EQ(*shown.repaint_after, Duration(4s));
+  clock_.advance(4s);
+  run();
+  EXPECT_FALSE(shell_.canvas_notice);
+
+  // Two bindings share a chord: the table the labels read shows it once.
+  const ui::KeyChord chord{'a', {}};
+  const std::vector<ui::ShortcutBinding> bindings{{{3, 0, {}}, chord}, {{4, 0, {}}, chord}};
+  inputs_.shortcut_bindings = bindings;
+  inputs_.image_size_request = true;
+  inputs_.canvas.canvas_width = 0;  // a side of 0 counts as 1
+  inputs_.canvas.canvas_height = 600;
+  inputs_.canvas_dpi = 300.0f;
+  run();
+  ASSERT_EQ(shell_.effective_shortcuts.size(), 2u);
+  EXPECT_TRUE(shell_.effective_shortcuts[0].chord);
+  EXPECT_FALSE(shell_.effective_shortcuts[1].chord);
+  ASSERT_TRUE(shell_.dialogs.image_size_dialog);
+  EXPECT_EQ(shell_.dialogs.image_size_dialog->width, 1u);
+  EXPECT_EQ(shell_.dialogs.image_size_dialog->height, 600u);
+  EXPECT_EQ(shell_.dialogs.image_size_dialog->dpi, 300.0f);
+  EXPECT_FALSE(shell_.dialogs.canvas_size_dialog);
+}
+
 }  // namespace
 }  // namespace tamsel::app

@@ -24,6 +24,7 @@
 #include "app/program_services.h"
 #include "gpu/gpu_test_support.h"
 #include "support/private_display.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace tamsel::app {
@@ -103,32 +104,18 @@ bool wait_for_drag_step(const std::function<bool()>& done, std::chrono::seconds 
 
 int run_drag_xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
-// Sets an environment variable for the test's span.
-class DragTestEnvironment {
- public:
-  DragTestEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~DragTestEnvironment() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(PointerDrag, XPointerDragReachesTheCanvasInOrderAndDroppedFilesOpen) {
   if (!tamsel::testing::tool_on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   // A display of its own: no other test's window lies over the pointer's path.
   const auto display = tamsel::testing::PrivateDisplay::start(1600, 1000);
   if (!display) GTEST_SKIP() << "Xvfb did not start";
-  DragTestEnvironment display_env("DISPLAY", display->name());
+  tamsel::testing::ScopedEnv display_env("DISPLAY", display->name());
   auto loop = platform::EventLoop::create();
   if (!loop.ok()) GTEST_SKIP() << "no display: " << loop.error().message;
   tamsel::testing::TempDir home;
-  DragTestEnvironment config("XDG_CONFIG_HOME", (home / "config").string());
-  DragTestEnvironment data("XDG_DATA_HOME", (home / "data").string());
-  DragTestEnvironment cache("XDG_CACHE_HOME", (home / "cache").string());
+  tamsel::testing::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+  tamsel::testing::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
+  tamsel::testing::ScopedEnv cache("XDG_CACHE_HOME", (home / "cache").string());
   const std::filesystem::path dropped = home / "dropped.tamsel";
   std::ofstream(dropped) << "x";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/update_download.h"
+#include "app/update_rules.h"
 #include "app/update_services.h"
 #include "test_update_support.h"
 
@@ -50,6 +51,34 @@ TEST(UpdateStatusSlot, ExitGuardReleasesTheWorkerFlagEvenOnAnException) {
   }
   EXPECT_FALSE(handle.slot->worker_busy);
   EXPECT_EQ(window->count(), 1);
+}
+
+TEST(UpdateStatusSlot, TheUiSeesEachStateWithItsReleaseOrFailure) {
+  Manifest release;
+  release.version = "2.0";
+  struct Case {
+    UpdateStatus status;
+    ui::UpdateState state;
+    std::string release_version;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {update_state::Idle{}, ui::UpdateState::idle, "", ""},
+      {update_state::Checking{}, ui::UpdateState::checking, "", ""},
+      {update_state::UpToDate{}, ui::UpdateState::up_to_date, "", ""},
+      {update_state::Available{release}, ui::UpdateState::available, "2.0", ""},
+      {update_state::Downloading{}, ui::UpdateState::downloading, "", ""},
+      {update_state::Verifying{}, ui::UpdateState::verifying, "", ""},
+      {update_state::Ready{release, "/tmp/installer"}, ui::UpdateState::ready, "2.0", ""},
+      {update_state::Failed{"no network"}, ui::UpdateState::failed, "", "no network"},
+  };
+  for (const Case& c : cases) {
+    const ui::UpdateStatusView view = update_status_view_of(c.status);
+    EXPECT_EQ(view.state, c.state) << c.status.index();
+    EXPECT_EQ(view.release_version, c.release_version) << c.status.index();
+    EXPECT_EQ(view.failure, c.failure) << c.status.index();
+    EXPECT_EQ(view.version, kRunningVersion);
+  }
 }
 
 }  // namespace

@@ -83,6 +83,37 @@ std::string shell_session_setting_line(const std::string& toml, const std::strin
   return {};
 }
 
+// A dock layout line without the rectangles of its nodes and leaves: those
+// are laid out again every frame from the window and the panels around the
+// docks, and a quit saves them as the last frame left them, which may differ
+// in the last fraction of a point from run to run. What stays is the
+// arrangement: the tree, its fractions, the tabs and the active ones.
+std::string shell_session_layout_arrangement(const std::string& line) {
+  std::string out;
+  for (std::size_t pos = 0; pos < line.size();) {
+    std::size_t at = std::string::npos;
+    std::size_t key_length = 0;
+    for (const std::string key : {"\"rect\":{", "\"viewport\":{"}) {
+      const std::size_t found = line.find(key, pos);
+      if (found < at) {
+        at = found;
+        key_length = key.size();
+      }
+    }
+    if (at == std::string::npos) {
+      out.append(line, pos, std::string::npos);
+      break;
+    }
+    out.append(line, pos, at + key_length - pos);
+    // Skip the rectangle's braces.
+    std::size_t end = at + key_length;
+    for (int depth = 1; end < line.size() && depth > 0; ++end) depth += line[end] == '{' ? 1 : line[end] == '}' ? -1 : 0;
+    out += '}';
+    pos = end;
+  }
+  return out;
+}
+
 struct CanvasRun {
   std::optional<Screenshot> canvas;
   WindowGeometry window;
@@ -168,9 +199,9 @@ TEST(MainWindowSession, HomeScreenToCanvasInEnglishAndJapaneseAndTheLayoutSurviv
   const CanvasRun second = run_to_canvas("en-restart", english, first.settings_text, why_not);
   ASSERT_TRUE(second.canvas);
   const std::string after = shell_session_setting_line(second.settings_text, "dock_layout");
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(shell_session_setting_line(second.settings_text, "dock_layout_left"),
-            shell_session_setting_line(first.settings_text, "dock_layout_left"));
+  EXPECT_EQ(shell_session_layout_arrangement(after), shell_session_layout_arrangement(before));
+  EXPECT_EQ(shell_session_layout_arrangement(shell_session_setting_line(second.settings_text, "dock_layout_left")),
+            shell_session_layout_arrangement(shell_session_setting_line(first.settings_text, "dock_layout_left")));
   expect_framed_canvas(*second.canvas, second.window, "en-restart");
 }
 

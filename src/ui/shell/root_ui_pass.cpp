@@ -114,4 +114,14 @@ void seed_size_dialogs(HostedDialogs& dialogs, const SizeDialogRequests& request
   }
 }
 
+std::optional<std::chrono::steady_clock::duration> prepare_shell_pass(ShellState& shell,
+                                                                      std::span<const ShortcutBinding> bindings,
+                                                                      const SizeDialogRequests& requests,
+                                                                      std::chrono::steady_clock::time_point now) {
+  rebuild_effective_shortcuts(bindings, shell.docks.dock_mode == WorkspaceMode::vector, shell.effective_shortcuts);
+  const CanvasNoticeTick notice = tick_canvas_notice(shell.canvas_notice, now);
+  seed_size_dialogs(shell.dialogs, requests);
+  return notice.repaint_after;
+}
+
 }  // namespace tamsel::ui::shell

@@ -76,4 +76,13 @@ struct SizeDialogRequests {
 };
 void seed_size_dialogs(HostedDialogs& dialogs, const SizeDialogRequests& requests);
 
+// The pass's steps over the shell state before the root UI runs: the
+// effective shortcut table (custom bindings win in the vector dock mode), the
+// canvas notice's time on screen and the size dialogs asked for. Returns when
+// the pass must run again for the notice to go without other input.
+std::optional<std::chrono::steady_clock::duration> prepare_shell_pass(ShellState& shell,
+                                                                      std::span<const ShortcutBinding> bindings,
+                                                                      const SizeDialogRequests& requests,
+                                                                      std::chrono::steady_clock::time_point now);
+
 }  // namespace tamsel::ui::shell
