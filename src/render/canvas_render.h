@@ -26,6 +26,7 @@
 #include "document/composite_order.h"
 #include "document/document.h"
 #include "gpu/device.h"
+#include "render/below_composite_cache.h"
 #include "render/bind_cache.h"
 #include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
@@ -147,6 +148,8 @@ class CanvasRenderer {
   LayerStackDrawContext make_context(const CanvasRenderInputs& inputs);
 
   LayerTextures& layer_textures() { return layer_textures_; }
+  // The dirty render's kept composites of the layers below the active one.
+  const BelowCompositeCache& below_composites() const { return below_; }
   const DestinationPair& tile_targets() const { return targets_->tile; }
 
  private:
@@ -174,14 +177,19 @@ class CanvasRenderer {
   // Targets, pipelines and the animated layers' textures, before either render.
   Status prepare_render(const CanvasRenderInputs& inputs, CanvasRenderState& state);
   // Renders `tiles` (marks or a list) into the canvas texture in batches.
+  // With `resume` (the dirty render, see below_composite_cache.h) a tile
+  // starts from its kept composite of the entries before that position, and
+  // the composites a batch makes are kept.
   Status render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context, BindCache& cache,
-                          std::span<const std::uint64_t> tiles, const ActiveLayerValues* active);
+                          std::span<const std::uint64_t> tiles, const ActiveLayerValues* active,
+                          std::optional<std::size_t> resume = std::nullopt);
   // Composes `tiles` (at most kMaxTilesPerSubmission) side by side and places
   // them in the canvas texture; tile k reads uniform slot k.
   Status render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                            gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                            std::span<const std::uint64_t> tiles,
-                           std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear);
+                           std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear,
+                           std::optional<std::size_t> resume);
   // The shared targets of a batch, with folder pairs as deep as `order` nests.
   LayerStackDrawContext batch_context(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                       std::span<const document::CompositeOrderEntry> order);
@@ -198,6 +206,7 @@ class CanvasRenderer {
   std::unordered_map<std::uint64_t, AdjustmentLookup> adjustment_lookups_;
   // 64 slots of 256 bytes: each dirty tile's ActiveLayerTileUniform.
   gpu::Buffer tile_uniform_buffer_;
+  BelowCompositeCache below_;
 };
 
 }  // namespace tamsel::render
