@@ -52,7 +52,7 @@ void drop_render_bind_caches(CanvasRenderState& state) {
 // the canvas. The placements of a batch share one pass.
 void place_rendered_tile(ComposePasses& passes, const StartupResources& resources, const gpu::BindGroup& group,
                          ComposeRegion region, std::uint64_t tile, std::uint32_t tiles_per_row, std::uint32_t width,
-                         std::uint32_t height) {
+                         std::uint32_t height, std::optional<PixelRect> within = std::nullopt) {
   const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
   const auto x = static_cast<std::uint32_t>(cell.x);
   const auto y = static_cast<std::uint32_t>(cell.y);
@@ -60,7 +60,11 @@ void place_rendered_tile(ComposePasses& passes, const StartupResources& resource
   pass.set_pipeline(resources.pipelines.pipeline(2));
   pass.set_bind_group(0, group);
   pass.set_viewport(static_cast<float>(x), static_cast<float>(y), kRenderTile, kRenderTile, 0.0f, 1.0f);
-  pass.set_scissor_rect(x, y, std::min(kRenderTile, width - x), std::min(kRenderTile, height - y));
+  if (within) {
+    pass.set_scissor_rect(x + within->x, y + within->y, within->width, within->height);
+  } else {
+    pass.set_scissor_rect(x, y, std::min(kRenderTile, width - x), std::min(kRenderTile, height - y));
+  }
   const std::array<std::int32_t, 2> offset{region[0] - static_cast<std::int32_t>(x),
                                            region[1] - static_cast<std::int32_t>(y)};
   pass.set_immediates(0, {reinterpret_cast<const std::uint8_t*>(offset.data()), sizeof offset});
@@ -92,6 +96,22 @@ std::size_t render_order_pair_depth(std::span<const document::CompositeOrderEntr
     deepest = std::max<std::size_t>(deepest, static_cast<std::size_t>(entry.isolation_depth) + 1);
   }
   return std::min(deepest, kMaxComposeDepth);
+}
+
+// The part of canvas tile `tile` (tile pixels) under the inclusive canvas
+// rectangle `damage`, clipped to the canvas; none when the tile lies outside
+// it (the tile is then drawn whole, as listed).
+std::optional<PixelRect> damaged_part_of_tile(const paint::DirtyRect& damage, std::uint64_t tile,
+                                              std::uint32_t tiles_per_row, std::uint32_t width,
+                                              std::uint32_t height) {
+  const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
+  const std::uint64_t x0 = std::max<std::uint64_t>(damage.x0, cell.x);
+  const std::uint64_t y0 = std::max<std::uint64_t>(damage.y0, cell.y);
+  const std::uint64_t x1 = std::min<std::uint64_t>({damage.x1, cell.x + kRenderTile - 1, width - 1ull});
+  const std::uint64_t y1 = std::min<std::uint64_t>({damage.y1, cell.y + kRenderTile - 1, height - 1ull});
+  if (width == 0 || height == 0 || x0 > x1 || y0 > y1) return std::nullopt;
+  return PixelRect{static_cast<std::uint32_t>(x0 - cell.x), static_cast<std::uint32_t>(y0 - cell.y),
+                   static_cast<std::uint32_t>(x1 - x0 + 1), static_cast<std::uint32_t>(y1 - y0 + 1)};
 }
 
 }  // namespace
@@ -284,7 +304,9 @@ Status CanvasRenderer::prepare_render(const CanvasRenderInputs& inputs, CanvasRe
 
 Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                         BindCache& cache, std::span<const std::uint64_t> tiles,
-                                        const ActiveLayerValues* active, std::optional<std::size_t> resume) {
+                                        const DirtyRenderInputs* dirty, std::optional<std::size_t> resume) {
+  const ActiveLayerValues* active = dirty != nullptr ? &dirty->active : nullptr;
+  const std::optional<paint::DirtyRect> no_damage;
   const document::Document& doc = *inputs.document;
   const std::vector<document::CompositeOrderEntry> order = document::build_composite_order(doc);
   const std::uint64_t base_demand = canvas_base_demand(doc.layers.size());
@@ -321,7 +343,8 @@ Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const 
                             context.tiles_per_row, inputs.width, inputs.height);
       } else {
         Status done =
-            render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear, resume);
+            render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear, resume,
+                              dirty != nullptr ? dirty->damage : no_damage);
         if (!done.ok()) return done;
       }
     }
@@ -369,7 +392,8 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
                                          gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                                          std::span<const std::uint64_t> tiles,
                                          std::span<const document::CompositeOrderEntry> order,
-                                         const gpu::Color& clear, std::optional<std::size_t> resume) {
+                                         const gpu::Color& clear, std::optional<std::size_t> resume,
+                                         const std::optional<paint::DirtyRect>& damage) {
   if (tiles.size() > kMaxTilesPerSubmission) panic("a batch of tiles exceeds the batch targets");
   passes.clear(context.tile_targets->view[0], clear);
   std::vector<LayerStackDrawState> states(tiles.size());
@@ -420,6 +444,17 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
     }
     return {};
   };
+  // Only the damage needs drawing again; the entries below `resume` are
+  // composed whole, as they are kept for the frames after this one.
+  std::vector<std::optional<PixelRect>> limits(tiles.size());
+  const auto limit_to_damage = [&]() {
+    if (!damage) return;
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      limits[k] = damaged_part_of_tile(*damage, tiles[k], context.tiles_per_row, inputs.width, inputs.height);
+      passes.limit_region(states[k].region, limits[k]);
+    }
+  };
+  if (!resume) limit_to_damage();
   Status below = walk(0, first_shared, false);
   if (!below.ok()) return below;
   if (resume) {
@@ -430,11 +465,12 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
           {context.tile_targets->texture[states[k].current_slot[0]], 0, region_origin(k)}, {into, 0, {}}, whole);
     }
   }
+  if (resume) limit_to_damage();
   Status above = walk(first_shared, order.size(), true);
   if (!above.ok()) return above;
   for (std::size_t k = 0; k < tiles.size(); ++k) {
     place_rendered_tile(passes, *inputs.resources, targets_->batch_placement_groups[states[k].current_slot[0]],
-                        states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height);
+                        states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height, limits[k]);
   }
   passes.end();
   return {};
@@ -547,7 +583,7 @@ Status CanvasRenderer::render_canvas_dirty_tiles(const CanvasRenderInputs& input
     below_.use_key({key.document_revision, key.page_generation, key.active_layer_index, *resume, inputs.width,
                     inputs.height});
   }
-  Status done = render_tile_list(inputs, context, cache, list, &dirty.active, resume);
+  Status done = render_tile_list(inputs, context, cache, list, &dirty, resume);
   if (!done.ok()) {
     // Composites stored by the failed submission were never drawn.
     below_.clear();

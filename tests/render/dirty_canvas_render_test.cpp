@@ -433,5 +433,52 @@ TEST_F(DirtyCanvasRenderTest, AStrokeFrameFromKeptCompositesEqualsTheFirst) {
   EXPECT_EQ(dirty_canvas_bytes(), first);
 }
 
+// A frame with damage bounds draws the stroke again only under them: inside,
+// the pixels are those of a frame over whole tiles, outside they stay as they
+// were; the composites it keeps below the active layer are whole.
+TEST_F(DirtyCanvasRenderTest, DamageBoundsLimitTheFrameToTheirPixels) {
+  const paint::DirtyRect damages[] = {{40, 10, 120, 90}, {100, 50, 290, 150}};
+  for (const paint::DirtyRect& damage : damages) {
+    SCOPED_TRACE(::testing::Message() << damage.x0 << "," << damage.y0 << " to " << damage.x1 << "," << damage.y1);
+    build_stacked_document();
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    const auto before = dirty_canvas_bytes();
+    const auto tiles = tile_indices_for_canvas_rect(kDirtyW, kDirtyH, damage.x0, damage.y0, damage.x1, damage.y1);
+    DirtyRenderInputs limited = live_stroke_inputs(3);
+    limited.damage = damage;
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), limited, state_, levels_, tiles).ok());
+    const auto during = dirty_canvas_bytes();
+    // The next frame over whole tiles starts from the composites kept above.
+    ASSERT_TRUE(
+        renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+    EXPECT_EQ(renderer_->below_composites().reused(), tiles.size());
+    const auto from_kept = dirty_canvas_bytes();
+
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    ASSERT_TRUE(
+        renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+    const auto whole = dirty_canvas_bytes();
+    EXPECT_EQ(from_kept, whole);
+    std::size_t inside_off = 0, outside_off = 0, changed = 0;
+    for (std::size_t i = 0; i < during.size(); ++i) {
+      const std::size_t x = (i / 4) % kDirtyW, y = (i / 4) / kDirtyW;
+      const bool inside = x >= damage.x0 && x <= damage.x1 && y >= damage.y0 && y <= damage.y1;
+      if (inside) {
+        inside_off += during[i] != whole[i];
+        changed += during[i] != before[i];
+      } else {
+        outside_off += during[i] != before[i];
+      }
+    }
+    EXPECT_EQ(inside_off, 0u);
+    EXPECT_EQ(outside_off, 0u);
+    EXPECT_GT(changed, 0u);  // the stroke shows under the damage
+  }
+}
+
 }  // namespace
 }  // namespace tamsel::render
