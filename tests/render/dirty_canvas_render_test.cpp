@@ -71,22 +71,31 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     return tiles_->new_tile_from_raw(testing::page_bytes(testing::premultiplied_pattern(document::kTilePixels, seed)));
   }
 
-  // An opaque bottom layer, the active layer (pixels in tile 0 only, so the
-  // stroke also paints where it has none) and a layer above it.
-  void build_document(document::BlendMode active_mode, float active_opacity, bool lock, bool masked = false) {
+  // `count` layers: an opaque paper of `paper` at the bottom, painted layers
+  // above it (patterns from `seed` on), the active one with pixels in tile 0
+  // only, so the stroke also paints where it has none.
+  void build_layer_stack(std::uint64_t count, std::uint64_t active, const document::LinearRgba& paper,
+                         std::uint32_t seed) {
     doc_ = {};
     doc_.grid_tile_count = kDirtySlots;
     doc_.grid_columns = kDirtyColumns;
-    for (std::uint64_t i = 0; i < 3; ++i) {
+    for (std::uint64_t i = 0; i < count; ++i) {
       document::Layer layer = document::new_raster_layer(i + 1, "layer", kDirtySlots, kDirtyColumns);
       for (std::uint64_t s = 0; s < kDirtySlots; ++s) {
-        if (i == 1 && s == 1) continue;
+        if (i == active && s == 1) continue;
         document::put_grid_tile(layer.pixels, s,
-                                i == 0 ? tiles_->solid_color_tile({0.8, 0.6, 0.3, 1.0})
-                                       : dirty_pattern_tile(static_cast<std::uint32_t>(10 * i + s)));
+                                i == 0 ? tiles_->solid_color_tile(paper)
+                                       : dirty_pattern_tile(static_cast<std::uint32_t>(seed + 10 * i + s)));
       }
       doc_.layers.push_back(std::move(layer));
     }
+    doc_.active_layer = active;
+    doc_.selected_layers = {active};
+  }
+
+  // The paper, the active layer and a layer above it.
+  void build_document(document::BlendMode active_mode, float active_opacity, bool lock, bool masked = false) {
+    build_layer_stack(3, 1, {0.8, 0.6, 0.3, 1.0}, 0);
     doc_.layers[1].blend_mode = active_mode;
     doc_.layers[1].opacity = active_opacity;
     doc_.layers[1].alpha_locked = lock;
@@ -97,34 +106,15 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     }
     doc_.layers[2].blend_mode = document::BlendMode::screen;
     doc_.layers[2].opacity = 0.6f;
-    doc_.active_layer = 1;
-    doc_.selected_layers = {1};
   }
 
-  // Five layers, the active one (3) in the middle: a paper, two painted
-  // layers below it (Multiply and Normal at 70%), the active layer with
-  // pixels in tile 0 only, and a Screen layer above.
+  // Five layers, the active one (3) in the middle: the paper, two painted
+  // layers below it (Multiply and Normal at 70%) and a Screen layer above.
   void build_stacked_document() {
-    doc_ = {};
-    doc_.grid_tile_count = kDirtySlots;
-    doc_.grid_columns = kDirtyColumns;
-    static constexpr document::BlendMode kModes[] = {document::BlendMode::normal, document::BlendMode::multiply,
-                                                     document::BlendMode::normal, document::BlendMode::normal,
-                                                     document::BlendMode::screen};
-    for (std::uint64_t i = 0; i < 5; ++i) {
-      document::Layer layer = document::new_raster_layer(i + 1, "layer", kDirtySlots, kDirtyColumns);
-      for (std::uint64_t s = 0; s < kDirtySlots; ++s) {
-        if (i == 3 && s == 1) continue;
-        document::put_grid_tile(layer.pixels, s,
-                                i == 0 ? tiles_->solid_color_tile({0.3, 0.5, 0.7, 1.0})
-                                       : dirty_pattern_tile(static_cast<std::uint32_t>(40 + 10 * i + s)));
-      }
-      layer.blend_mode = kModes[i];
-      doc_.layers.push_back(std::move(layer));
-    }
+    build_layer_stack(5, 3, {0.3, 0.5, 0.7, 1.0}, 40);
+    doc_.layers[1].blend_mode = document::BlendMode::multiply;
     doc_.layers[2].opacity = 0.7f;
-    doc_.active_layer = 3;
-    doc_.selected_layers = {3};
+    doc_.layers[4].blend_mode = document::BlendMode::screen;
   }
 
   CanvasRenderInputs dirty_inputs() {
