@@ -14,10 +14,14 @@
 //   painted layers into the canvas texture, waited for; the CPU reference
 //   beside it.
 // - BM_DirtyFrame4096x20: the frame's dirty-tile render during a stroke: the
-//   3 x 3 tiles under the stroke's damage bounds composed from the 20 layers
-//   with the live stroke (a 4096 x 4096 overlay) mixed into the active layer,
-//   waited for. Its time against the 16.7 ms of a 60 Hz frame is the figure
-//   that counts; the full-render rows beside it show what it saves.
+//   3 x 3 tiles under the stroke's damage bounds (drawn where the bounds lie,
+//   as the frame passes them) composed from the 20 layers with the live
+//   stroke (a 4096 x 4096 overlay) mixed into the active layer (the 11th),
+//   waited for. The first frame of the stroke, which composes the layers
+//   below the active one and keeps them, runs before timing: the timed frames
+//   are the stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
+//   is the figure that counts; the full-render rows beside it show what it
+//   saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
 //
 // Rates are bytes of non-empty layer tiles composed per second of wall clock
@@ -281,9 +285,15 @@ void BM_DirtyFrame4096x20(benchmark::State& state) {
   dirty.active.canvas_height = kCanvasSide;
   dirty.stroke_view = overlay.create_view();
   // Columns and rows 7 to 9 of the 16 x 16 tiles.
+  dirty.damage = paint::DirtyRect{1800, 1800, 2500, 2500};
   const std::vector<std::uint64_t> tiles =
       render::tile_indices_for_canvas_rect(kCanvasSide, kCanvasSide, 1800, 1800, 2500, 2500);
   if (tiles.size() != 9) return state.SkipWithError("the stroke's bounds do not cover 3 x 3 tiles");
+  // The stroke's first frame.
+  if (!f->renderer.render_canvas_dirty_tiles(inputs, dirty, f->render_state, f->levels, tiles) ||
+      !f->gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5))) {
+    return state.SkipWithError("render failed");
+  }
   for (auto _ : state) {
     if (!f->renderer.render_canvas_dirty_tiles(inputs, dirty, f->render_state, f->levels, tiles)) {
       return state.SkipWithError("render failed");

@@ -191,7 +191,7 @@ FrameOutcome update_frame(AppState& app) {
       const paint::DirtyRect rect = *std::exchange(damage.rect, std::nullopt);
       const std::vector<std::uint64_t> tiles = render::tile_indices_for_canvas_rect(
           app.documents.canvas_width, app.documents.canvas_height, rect.x0, rect.y0, rect.x1, rect.y1);
-      if (!backend->render_canvas_dirty_tiles(app, tiles).ok()) return failed(FrameCode::graphics_failure);
+      if (!backend->render_canvas_dirty_tiles(app, tiles, rect).ok()) return failed(FrameCode::graphics_failure);
     }
     // The playback frame cache comes with the animation renderer.
   }

@@ -204,7 +204,8 @@ render::CanvasRenderInputs GpuFrameBackend::canvas_render_inputs(AppState& app) 
   return inputs;
 }
 
-Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) {
+Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles,
+                                                  const paint::DirtyRect& damage) {
   if (auto failure = device_health()) return make_error(ErrorCode::io, failure->display());
   render::CanvasState& canvas = app.canvas;
   const auto& doc = app.documents.document;
@@ -218,6 +219,7 @@ Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const
   dirty.active.mask_enabled = active.mask && active.mask->enabled;
   dirty.active.canvas_width = inputs.width;
   dirty.active.canvas_height = inputs.height;
+  dirty.damage = damage;
   // The live stroke shows only while its overlay matches the canvas; its
   // blend mode, opacity and targets come with the painting tools.
   const auto& overlay = app.hub.stroke_overlay;

@@ -60,7 +60,8 @@ class GpuFrameBackend final : public FrameBackend {
   std::optional<gpu::GpuTileError> device_health() override;
   std::optional<FrameCode> ensure_surface(AppState& app) override;
   Status render_canvas_full(AppState& app) override;
-  Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) override;
+  Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles,
+                                   const paint::DirtyRect& damage) override;
   FrameCode present(AppState& app, bool canvas_only) override;
 
   // Binds the backend to the state's tile device (read on every check).

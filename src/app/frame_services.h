@@ -18,6 +18,7 @@
 #include "common/result.h"
 #include "gpu/tile_device_health.h"
 #include "io/quit_state.h"
+#include "paint/stamp_kernels.h"
 #include "ui/frame_ui_pass.h"
 
 namespace tamsel::app {
@@ -46,10 +47,13 @@ class FrameBackend {
   virtual std::optional<FrameCode> ensure_surface(AppState& app) = 0;
   // Composes the open document into the canvas image when it changed.
   virtual Status render_canvas_full(AppState& app) = 0;
-  // Composes the listed canvas tiles with the live stroke and previews mixed in.
-  virtual Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles) {
+  // Composes the listed canvas tiles with the live stroke and previews mixed
+  // in, where they lie under `damage` (inclusive canvas pixels).
+  virtual Status render_canvas_dirty_tiles(AppState& app, std::span<const std::uint64_t> tiles,
+                                           const paint::DirtyRect& damage) {
     (void)app;
     (void)tiles;
+    (void)damage;
     return {};
   }
   // Acquires, draws (backdrop, canvas, GUI) and presents.

@@ -227,7 +227,7 @@ std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Dev
   gpu::RenderPassEncoder* pass = nullptr;
   if (passes != nullptr) {
     pass = &passes->pass_into(targets.view[new_slot], "layer tiles");
-    set_tile_region(*pass, region);
+    passes->set_region_scissor(*pass, region);
   } else {
     own = encoder.begin_render_pass(
         {"layer tile", {{targets.view[new_slot], gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
@@ -275,6 +275,21 @@ void ComposePasses::end() {
   open_->end();
   open_.reset();
   open_target_ = {};
+}
+
+void ComposePasses::limit_region(std::array<std::int32_t, 2> region, std::optional<PixelRect> within) {
+  std::erase_if(limits_, [region](const auto& limit) { return limit.first == region; });
+  if (within) limits_.emplace_back(region, *within);
+}
+
+void ComposePasses::set_region_scissor(gpu::RenderPassEncoder& pass, std::array<std::int32_t, 2> region) const {
+  for (const auto& [at, within] : limits_) {
+    if (at != region) continue;
+    pass.set_scissor_rect(static_cast<std::uint32_t>(region[0]) + within.x,
+                          static_cast<std::uint32_t>(region[1]) + within.y, within.width, within.height);
+    return;
+  }
+  set_tile_region(pass, region);
 }
 
 TileDrawImmediates immediates_in_region(const TileDrawImmediates& immediates, ComposeRegion region) {

@@ -194,6 +194,12 @@ class ComposePasses {
   void end();
   // Render passes begun so far (clears included), for diagnostics and tests.
   std::uint64_t passes_begun() const { return passes_begun_; }
+  // Limits the following draws into the tile at `region` to `within` (tile
+  // pixels; none: the whole tile), for a tile of which only part changed.
+  void limit_region(std::array<std::int32_t, 2> region, std::optional<PixelRect> within);
+  // Limits the pass's following draws to the tile-sized `region`, or to its
+  // part set by limit_region (their viewport stays the whole target).
+  void set_region_scissor(gpu::RenderPassEncoder& pass, std::array<std::int32_t, 2> region) const;
 
  private:
   gpu::CommandEncoder& encoder_;
@@ -202,6 +208,7 @@ class ComposePasses {
   gpu::TextureView cleared_target_;
   gpu::Color cleared_color_;
   std::uint64_t passes_begun_ = 0;
+  std::vector<std::pair<std::array<std::int32_t, 2>, PixelRect>> limits_;
 };
 
 // The texel of a tile's corner in the walk's targets: (0, 0) for tile-sized

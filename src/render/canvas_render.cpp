@@ -52,7 +52,7 @@ void drop_render_bind_caches(CanvasRenderState& state) {
 // the canvas. The placements of a batch share one pass.
 void place_rendered_tile(ComposePasses& passes, const StartupResources& resources, const gpu::BindGroup& group,
                          ComposeRegion region, std::uint64_t tile, std::uint32_t tiles_per_row, std::uint32_t width,
-                         std::uint32_t height) {
+                         std::uint32_t height, std::optional<PixelRect> within = std::nullopt) {
   const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
   const auto x = static_cast<std::uint32_t>(cell.x);
   const auto y = static_cast<std::uint32_t>(cell.y);
@@ -60,7 +60,11 @@ void place_rendered_tile(ComposePasses& passes, const StartupResources& resource
   pass.set_pipeline(resources.pipelines.pipeline(2));
   pass.set_bind_group(0, group);
   pass.set_viewport(static_cast<float>(x), static_cast<float>(y), kRenderTile, kRenderTile, 0.0f, 1.0f);
-  pass.set_scissor_rect(x, y, std::min(kRenderTile, width - x), std::min(kRenderTile, height - y));
+  if (within) {
+    pass.set_scissor_rect(x + within->x, y + within->y, within->width, within->height);
+  } else {
+    pass.set_scissor_rect(x, y, std::min(kRenderTile, width - x), std::min(kRenderTile, height - y));
+  }
   const std::array<std::int32_t, 2> offset{region[0] - static_cast<std::int32_t>(x),
                                            region[1] - static_cast<std::int32_t>(y)};
   pass.set_immediates(0, {reinterpret_cast<const std::uint8_t*>(offset.data()), sizeof offset});
@@ -92,6 +96,22 @@ std::size_t render_order_pair_depth(std::span<const document::CompositeOrderEntr
     deepest = std::max<std::size_t>(deepest, static_cast<std::size_t>(entry.isolation_depth) + 1);
   }
   return std::min(deepest, kMaxComposeDepth);
+}
+
+// The part of canvas tile `tile` (tile pixels) under the inclusive canvas
+// rectangle `damage`, clipped to the canvas; none when the tile lies outside
+// it (the tile is then drawn whole, as listed).
+std::optional<PixelRect> damaged_part_of_tile(const paint::DirtyRect& damage, std::uint64_t tile,
+                                              std::uint32_t tiles_per_row, std::uint32_t width,
+                                              std::uint32_t height) {
+  const TileGridCell cell = render_tile_grid_cell(tile, tiles_per_row, kRenderTile, kRenderTile);
+  const std::uint64_t x0 = std::max<std::uint64_t>(damage.x0, cell.x);
+  const std::uint64_t y0 = std::max<std::uint64_t>(damage.y0, cell.y);
+  const std::uint64_t x1 = std::min<std::uint64_t>({damage.x1, cell.x + kRenderTile - 1, width - 1ull});
+  const std::uint64_t y1 = std::min<std::uint64_t>({damage.y1, cell.y + kRenderTile - 1, height - 1ull});
+  if (width == 0 || height == 0 || x0 > x1 || y0 > y1) return std::nullopt;
+  return PixelRect{static_cast<std::uint32_t>(x0 - cell.x), static_cast<std::uint32_t>(y0 - cell.y),
+                   static_cast<std::uint32_t>(x1 - x0 + 1), static_cast<std::uint32_t>(y1 - y0 + 1)};
 }
 
 }  // namespace
@@ -275,13 +295,18 @@ Status CanvasRenderer::prepare_render(const CanvasRenderInputs& inputs, CanvasRe
   Result<bool> refreshed =
       layer_textures_.refresh_transformed_layers(texture_inputs, inputs.transforms, inputs.frame);
   if (!refreshed.ok()) return refreshed.error();
-  if (*refreshed) drop_render_bind_caches(state);
+  if (*refreshed) {
+    drop_render_bind_caches(state);
+    below_.clear();
+  }
   return {};
 }
 
 Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                         BindCache& cache, std::span<const std::uint64_t> tiles,
-                                        const ActiveLayerValues* active) {
+                                        const DirtyRenderInputs* dirty, std::optional<std::size_t> resume) {
+  const ActiveLayerValues* active = dirty != nullptr ? &dirty->active : nullptr;
+  const std::optional<paint::DirtyRect> no_damage;
   const document::Document& doc = *inputs.document;
   const std::vector<document::CompositeOrderEntry> order = document::build_composite_order(doc);
   const std::uint64_t base_demand = canvas_base_demand(doc.layers.size());
@@ -317,7 +342,9 @@ Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const 
         place_rendered_tile(passes, *inputs.resources, targets_->placement_groups[slot], {0, 0}, group[0],
                             context.tiles_per_row, inputs.width, inputs.height);
       } else {
-        Status done = render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear);
+        Status done =
+            render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear, resume,
+                              dirty != nullptr ? dirty->damage : no_damage);
         if (!done.ok()) return done;
       }
     }
@@ -365,7 +392,8 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
                                          gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                                          std::span<const std::uint64_t> tiles,
                                          std::span<const document::CompositeOrderEntry> order,
-                                         const gpu::Color& clear) {
+                                         const gpu::Color& clear, std::optional<std::size_t> resume,
+                                         const std::optional<paint::DirtyRect>& damage) {
   if (tiles.size() > kMaxTilesPerSubmission) panic("a batch of tiles exceeds the batch targets");
   passes.clear(context.tile_targets->view[0], clear);
   std::vector<LayerStackDrawState> states(tiles.size());
@@ -375,25 +403,74 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
                         static_cast<std::int32_t>((k / kBatchTilesPerRow) * kRenderTile)};
     states[k].uniform_slot = static_cast<std::uint32_t>(k);
   }
+  const gpu::Extent3d whole{kRenderTile, kRenderTile, 1};
+  const auto region_origin = [&states](std::size_t k) {
+    return gpu::Origin3d{static_cast<std::uint32_t>(states[k].region[0]),
+                         static_cast<std::uint32_t>(states[k].region[1]), 0};
+  };
+  // Tiles with a kept composite of the entries below `resume` start from it
+  // (in target 0, where the walk starts) and skip those entries.
+  const std::size_t first_shared = resume ? std::min(*resume, order.size()) : 0;
+  std::vector<std::uint8_t> kept(tiles.size(), 0);
+  if (resume) {
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      const gpu::Texture* composite = below_.find(tiles[k]);
+      if (composite == nullptr) continue;
+      passes.encoder().copy_texture_to_texture({*composite, 0, {}},
+                                               {context.tile_targets->texture[0], 0, region_origin(k)}, whole);
+      kept[k] = 1;
+    }
+  }
   // Entry by entry for every tile, so a layer's draws for all of them follow
   // one another; tiles whose composite is in the same target of the pair go
   // together (a tile the layer misses is a draw behind the others).
-  std::vector<std::size_t> step(tiles.size());
-  for (std::size_t e = 0; e < order.size(); ++e) {
-    for (std::size_t k = 0; k < tiles.size(); ++k) step[k] = k;
-    std::stable_partition(step.begin(), step.end(), [&states](std::size_t k) {
-      return states[k].current_slot[states[k].depth] == 0;
-    });
-    for (const std::size_t k : step) {
-      // The walk records through `passes` (and takes `encoder` through them).
-      Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k],
-                                            order.subspan(e, 1), states[k]);
-      if (!drawn.ok()) return drawn;
+  std::vector<std::size_t> step;
+  step.reserve(tiles.size());
+  const auto walk = [&](std::size_t from, std::size_t to, bool with_kept) -> Status {
+    for (std::size_t e = from; e < to; ++e) {
+      step.clear();
+      for (std::size_t k = 0; k < tiles.size(); ++k) {
+        if (with_kept || kept[k] == 0) step.push_back(k);
+      }
+      std::stable_partition(step.begin(), step.end(), [&states](std::size_t k) {
+        return states[k].current_slot[states[k].depth] == 0;
+      });
+      for (const std::size_t k : step) {
+        // The walk records through `passes` (and takes `encoder` through them).
+        Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k],
+                                              order.subspan(e, 1), states[k]);
+        if (!drawn.ok()) return drawn;
+      }
+    }
+    return {};
+  };
+  // Only the damage needs drawing again; the entries below `resume` are
+  // composed whole, as they are kept for the frames after this one.
+  std::vector<std::optional<PixelRect>> limits(tiles.size());
+  const auto limit_to_damage = [&]() {
+    if (!damage) return;
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      limits[k] = damaged_part_of_tile(*damage, tiles[k], context.tiles_per_row, inputs.width, inputs.height);
+      passes.limit_region(states[k].region, limits[k]);
+    }
+  };
+  if (!resume) limit_to_damage();
+  Status below = walk(0, first_shared, false);
+  if (!below.ok()) return below;
+  if (resume) {
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      if (kept[k] != 0) continue;
+      const gpu::Texture& into = below_.store(context.device, tiles[k]);
+      passes.encoder().copy_texture_to_texture(
+          {context.tile_targets->texture[states[k].current_slot[0]], 0, region_origin(k)}, {into, 0, {}}, whole);
     }
   }
+  if (resume) limit_to_damage();
+  Status above = walk(first_shared, order.size(), true);
+  if (!above.ok()) return above;
   for (std::size_t k = 0; k < tiles.size(); ++k) {
     place_rendered_tile(passes, *inputs.resources, targets_->batch_placement_groups[states[k].current_slot[0]],
-                        states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height);
+                        states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height, limits[k]);
   }
   passes.end();
   return {};
@@ -410,6 +487,8 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   }
   if (tiles.empty()) return {};
   inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
+  // A tile drawn again for an edit may have changed below the active layer.
+  for (const std::uint64_t j : tiles) below_.drop(j);
 
   const std::uint64_t page_generation = inputs.tiles->tile_page_generation();
   if (doc.revision != state.bind_cache_revision || page_generation != state.bind_cache_page_generation) {
@@ -494,8 +573,22 @@ Status CanvasRenderer::render_canvas_dirty_tiles(const CanvasRenderInputs& input
   }
   mark_level_dirty_tiles(level_dirty_tiles, list);
   inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
-  Status done = render_tile_list(inputs, context, cache, list, &dirty.active);
-  if (!done.ok()) return done;
+  // The layers below the active one are kept composed while nothing but the
+  // live state changes; a live filter or session redraws layers of their own.
+  std::optional<std::size_t> resume;
+  if (!session_flag && !(filter && live_filter_from_params(filter->params))) {
+    resume = below_composite_resume_position(doc.layers, order, doc.active_layer);
+  }
+  if (resume) {
+    below_.use_key({key.document_revision, key.page_generation, key.active_layer_index, *resume, inputs.width,
+                    inputs.height});
+  }
+  Status done = render_tile_list(inputs, context, cache, list, &dirty, resume);
+  if (!done.ok()) {
+    // Composites stored by the failed submission were never drawn.
+    below_.clear();
+    return done;
+  }
   state.dirty_bind_cache = std::move(cache);
   return {};
 }

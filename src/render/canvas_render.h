@@ -26,6 +26,8 @@
 #include "document/composite_order.h"
 #include "document/document.h"
 #include "gpu/device.h"
+#include "paint/stamp_kernels.h"
+#include "render/below_composite_cache.h"
 #include "render/bind_cache.h"
 #include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
@@ -113,6 +115,9 @@ struct DirtyRenderInputs {
   // The live stroke overlay through a plain view (canvas-sized RGBA8,
   // straight alpha); invalid when no stroke is drawn.
   gpu::TextureView stroke_view;
+  // The canvas pixels (inclusive) that changed since the last frame: the
+  // listed tiles are drawn again only there. None: the whole of each tile.
+  std::optional<paint::DirtyRect> damage;
 };
 
 // The renderer's own GPU resources and caches; made on first use, for one
@@ -147,6 +152,8 @@ class CanvasRenderer {
   LayerStackDrawContext make_context(const CanvasRenderInputs& inputs);
 
   LayerTextures& layer_textures() { return layer_textures_; }
+  // The dirty render's kept composites of the layers below the active one.
+  const BelowCompositeCache& below_composites() const { return below_; }
   const DestinationPair& tile_targets() const { return targets_->tile; }
 
  private:
@@ -174,14 +181,20 @@ class CanvasRenderer {
   // Targets, pipelines and the animated layers' textures, before either render.
   Status prepare_render(const CanvasRenderInputs& inputs, CanvasRenderState& state);
   // Renders `tiles` (marks or a list) into the canvas texture in batches.
+  // With `resume` (the dirty render, see below_composite_cache.h) a tile
+  // starts from its kept composite of the entries before that position, and
+  // the composites a batch makes are kept.
   Status render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context, BindCache& cache,
-                          std::span<const std::uint64_t> tiles, const ActiveLayerValues* active);
+                          std::span<const std::uint64_t> tiles, const DirtyRenderInputs* dirty,
+                          std::optional<std::size_t> resume = std::nullopt);
   // Composes `tiles` (at most kMaxTilesPerSubmission) side by side and places
-  // them in the canvas texture; tile k reads uniform slot k.
+  // them in the canvas texture; tile k reads uniform slot k. With `damage`,
+  // what follows the kept composites is drawn and placed only where it lies.
   Status render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                            gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                            std::span<const std::uint64_t> tiles,
-                           std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear);
+                           std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear,
+                           std::optional<std::size_t> resume, const std::optional<paint::DirtyRect>& damage);
   // The shared targets of a batch, with folder pairs as deep as `order` nests.
   LayerStackDrawContext batch_context(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                       std::span<const document::CompositeOrderEntry> order);
@@ -198,6 +211,7 @@ class CanvasRenderer {
   std::unordered_map<std::uint64_t, AdjustmentLookup> adjustment_lookups_;
   // 64 slots of 256 bytes: each dirty tile's ActiveLayerTileUniform.
   gpu::Buffer tile_uniform_buffer_;
+  BelowCompositeCache below_;
 };
 
 }  // namespace tamsel::render

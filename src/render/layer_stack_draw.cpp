@@ -467,7 +467,7 @@ Result<std::optional<ClipSource>> clip_base_source_for_tile(const LayerStackDraw
   gpu::RenderPassEncoder* pass = nullptr;
   if (passes != nullptr) {
     pass = &passes->pass_into(scratch, "clip bases");
-    set_tile_region(*pass, region);
+    passes->set_region_scissor(*pass, region);
   } else {
     own = encoder.begin_render_pass({"clip base", {{scratch, gpu::LoadOp::load, gpu::StoreOp::store, {}}}});
     pass = &*own;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/edit_history.h"
 #include "render/canvas_invalidation.h"
 #include "render/pipeline_test_support.h"
+#include "render/reference_composite.h"
 #include "render/render_into_tile.h"
 #include "render/stroke_commit.h"
 
@@ -68,22 +71,31 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     return tiles_->new_tile_from_raw(testing::page_bytes(testing::premultiplied_pattern(document::kTilePixels, seed)));
   }
 
-  // An opaque bottom layer, the active layer (pixels in tile 0 only, so the
-  // stroke also paints where it has none) and a layer above it.
-  void build_document(document::BlendMode active_mode, float active_opacity, bool lock, bool masked = false) {
+  // `count` layers: an opaque paper of `paper` at the bottom, painted layers
+  // above it (patterns from `seed` on), the active one with pixels in tile 0
+  // only, so the stroke also paints where it has none.
+  void build_layer_stack(std::uint64_t count, std::uint64_t active, const document::LinearRgba& paper,
+                         std::uint32_t seed) {
     doc_ = {};
     doc_.grid_tile_count = kDirtySlots;
     doc_.grid_columns = kDirtyColumns;
-    for (std::uint64_t i = 0; i < 3; ++i) {
+    for (std::uint64_t i = 0; i < count; ++i) {
       document::Layer layer = document::new_raster_layer(i + 1, "layer", kDirtySlots, kDirtyColumns);
       for (std::uint64_t s = 0; s < kDirtySlots; ++s) {
-        if (i == 1 && s == 1) continue;
+        if (i == active && s == 1) continue;
         document::put_grid_tile(layer.pixels, s,
-                                i == 0 ? tiles_->solid_color_tile({0.8, 0.6, 0.3, 1.0})
-                                       : dirty_pattern_tile(static_cast<std::uint32_t>(10 * i + s)));
+                                i == 0 ? tiles_->solid_color_tile(paper)
+                                       : dirty_pattern_tile(static_cast<std::uint32_t>(seed + 10 * i + s)));
       }
       doc_.layers.push_back(std::move(layer));
     }
+    doc_.active_layer = active;
+    doc_.selected_layers = {active};
+  }
+
+  // The paper, the active layer and a layer above it.
+  void build_document(document::BlendMode active_mode, float active_opacity, bool lock, bool masked = false) {
+    build_layer_stack(3, 1, {0.8, 0.6, 0.3, 1.0}, 0);
     doc_.layers[1].blend_mode = active_mode;
     doc_.layers[1].opacity = active_opacity;
     doc_.layers[1].alpha_locked = lock;
@@ -94,8 +106,15 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     }
     doc_.layers[2].blend_mode = document::BlendMode::screen;
     doc_.layers[2].opacity = 0.6f;
-    doc_.active_layer = 1;
-    doc_.selected_layers = {1};
+  }
+
+  // Five layers, the active one (3) in the middle: the paper, two painted
+  // layers below it (Multiply and Normal at 70%) and a Screen layer above.
+  void build_stacked_document() {
+    build_layer_stack(5, 3, {0.3, 0.5, 0.7, 1.0}, 40);
+    doc_.layers[1].blend_mode = document::BlendMode::multiply;
+    doc_.layers[2].opacity = 0.7f;
+    doc_.layers[4].blend_mode = document::BlendMode::screen;
   }
 
   CanvasRenderInputs dirty_inputs() {
@@ -261,6 +280,194 @@ TEST_F(DirtyCanvasRenderTest, TheTileListAndTheCacheKey) {
   doc_.active_layer = 1;
   ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels, list).ok());
   EXPECT_EQ(state_.dirty_cache_clears, 1u);
+}
+
+// Where the dirty render may start from the kept composite of the layers
+// below the active one: only where the walk there is at the top level, not
+// skipping a hidden folder, and the active layer sets its own clip base.
+TEST(BelowCompositeResumeTest, ThePlaceOfTheActiveLayer) {
+  using document::CompositeKind;
+  using document::CompositeOrderEntry;
+  const auto layer = [](std::uint64_t index) {
+    CompositeOrderEntry e;
+    e.kind = CompositeKind::layer;
+    e.layer_index = index;
+    return e;
+  };
+  const auto folder = [](CompositeKind kind, std::uint64_t id, bool visible, bool pass_through) {
+    CompositeOrderEntry e;
+    e.kind = kind;
+    e.folder_id = id;
+    e.visible = visible;
+    e.pass_through = pass_through;
+    return e;
+  };
+  const auto begin = [&](std::uint64_t id, bool visible, bool pass_through) {
+    return folder(CompositeKind::folder_begin, id, visible, pass_through);
+  };
+  const auto end = [&](std::uint64_t id, bool pass_through) {
+    return folder(CompositeKind::folder_end, id, true, pass_through);
+  };
+  struct Case {
+    const char* name;
+    std::vector<CompositeOrderEntry> order;
+    bool clipped = false;
+    std::optional<std::size_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"top level", {layer(0), layer(1), layer(2)}, false, 1},
+      {"after a closed folder", {begin(7, true, false), layer(0), end(7, false), layer(1), layer(2)}, false, 3},
+      {"in a pass-through folder", {layer(0), begin(7, true, true), layer(1), end(7, true), layer(2)}, false, 2},
+      {"in an isolated folder", {layer(0), begin(7, true, false), layer(1), end(7, false), layer(2)}, false,
+       std::nullopt},
+      {"in a hidden folder", {layer(0), begin(7, false, true), layer(1), end(7, true), layer(2)}, false,
+       std::nullopt},
+      {"clipped", {layer(0), layer(1), layer(2)}, true, std::nullopt},
+      {"not in the order", {layer(0), layer(2)}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<document::Layer> layers(3);
+    layers[1].clipped = c.clipped;
+    EXPECT_EQ(below_composite_resume_position(layers, c.order, 1), c.expected);
+  }
+}
+
+// A stroke's frames start from the kept composite of the layers below the
+// active one; every change that can reach those layers makes the next frame
+// compose them again, so the frame matches the CPU reference after each.
+TEST_F(DirtyCanvasRenderTest, KeptCompositesBelowTheActiveLayerFollowEveryEdit) {
+  struct Case {
+    const char* name;
+    std::function<void(document::Document&)> edit;
+    // The edit keeps the revision and marks the tiles it changed: the
+    // frame's full render draws them before the dirty render.
+    bool marks_tiles = false;
+  };
+  const auto bump = [](document::Document& doc) { ++doc.revision; };
+  const std::vector<Case> cases = {
+      {"pixels below, in place",
+       [&](document::Document& doc) { document::put_grid_tile(doc.layers[1].pixels, 0, dirty_pattern_tile(91)); },
+       true},
+      {"pixels below, with a new revision",
+       [&](document::Document& doc) {
+         document::put_grid_tile(doc.layers[2].pixels, 1, dirty_pattern_tile(92));
+         bump(doc);
+       }},
+      {"opacity above",
+       [&](document::Document& doc) {
+         doc.layers[4].opacity = 0.3f;
+         bump(doc);
+       }},
+      {"visibility below",
+       [&](document::Document& doc) {
+         doc.layers[1].visible = false;
+         bump(doc);
+       }},
+      {"blend mode below",
+       [&](document::Document& doc) {
+         doc.layers[2].blend_mode = document::BlendMode::difference;
+         bump(doc);
+       }},
+      {"mask below",
+       [&](document::Document& doc) {
+         doc.layers[2].mask = document::LayerMask{
+             document::TileSlots{tiles_->solid_color_tile({0.4, 0.4, 0.4, 1.0}), nullptr}, true};
+         bump(doc);
+       }},
+      {"order",
+       [&](document::Document& doc) {
+         std::swap(doc.layers[1], doc.layers[4]);
+         bump(doc);
+       }},
+      {"active layer", [](document::Document& doc) { doc.active_layer = 2; }},
+  };
+  const std::vector<std::uint64_t> tiles{0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_stacked_document();
+    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+    no_stroke.stroke_view = {};
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    EXPECT_EQ(renderer_->below_composites().stored(), 2u);
+    EXPECT_EQ(renderer_->below_composites().reused(), 2u);
+
+    c.edit(doc_);
+    if (c.marks_tiles) {
+      mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
+      ASSERT_TRUE(renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_})
+                      .ok());
+    }
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    const auto expected = reference_compose_canvas(doc_, kDirtyW, kDirtyH, {});
+    std::size_t where = 0, over = 0;
+    EXPECT_LE(dirty_worst_difference(dirty_canvas_bytes(), expected, &where, &over), 1)
+        << over << " values off by more than 1; first worst at byte " << where;
+  }
+}
+
+// With the live stroke over the active layer, the frames that start from the
+// kept composites equal the frame that made them.
+TEST_F(DirtyCanvasRenderTest, AStrokeFrameFromKeptCompositesEqualsTheFirst) {
+  build_stacked_document();
+  ASSERT_TRUE(full_render().ok());
+  const std::vector<std::uint64_t> tiles{0, 1};
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+  const auto first = dirty_canvas_bytes();
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+  EXPECT_EQ(renderer_->below_composites().reused(), 2u);
+  EXPECT_EQ(dirty_canvas_bytes(), first);
+}
+
+// A frame with damage bounds draws the stroke again only under them: inside,
+// the pixels are those of a frame over whole tiles, outside they stay as they
+// were; the composites it keeps below the active layer are whole.
+TEST_F(DirtyCanvasRenderTest, DamageBoundsLimitTheFrameToTheirPixels) {
+  const paint::DirtyRect damages[] = {{40, 10, 120, 90}, {100, 50, 290, 150}};
+  for (const paint::DirtyRect& damage : damages) {
+    SCOPED_TRACE(::testing::Message() << damage.x0 << "," << damage.y0 << " to " << damage.x1 << "," << damage.y1);
+    build_stacked_document();
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    const auto before = dirty_canvas_bytes();
+    const auto tiles = tile_indices_for_canvas_rect(kDirtyW, kDirtyH, damage.x0, damage.y0, damage.x1, damage.y1);
+    DirtyRenderInputs limited = live_stroke_inputs(3);
+    limited.damage = damage;
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), limited, state_, levels_, tiles).ok());
+    const auto during = dirty_canvas_bytes();
+    // The next frame over whole tiles starts from the composites kept above.
+    ASSERT_TRUE(
+        renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+    EXPECT_EQ(renderer_->below_composites().reused(), tiles.size());
+    const auto from_kept = dirty_canvas_bytes();
+
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    ASSERT_TRUE(
+        renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+    const auto whole = dirty_canvas_bytes();
+    EXPECT_EQ(from_kept, whole);
+    std::size_t inside_off = 0, outside_off = 0, changed = 0;
+    for (std::size_t i = 0; i < during.size(); ++i) {
+      const std::size_t x = (i / 4) % kDirtyW, y = (i / 4) / kDirtyW;
+      const bool inside = x >= damage.x0 && x <= damage.x1 && y >= damage.y0 && y <= damage.y1;
+      if (inside) {
+        inside_off += during[i] != whole[i];
+        changed += during[i] != before[i];
+      } else {
+        outside_off += during[i] != before[i];
+      }
+    }
+    EXPECT_EQ(inside_off, 0u);
+    EXPECT_EQ(outside_off, 0u);
+    EXPECT_GT(changed, 0u);  // the stroke shows under the damage
+  }
 }
 
 }  // namespace
