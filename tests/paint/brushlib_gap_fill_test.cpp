@@ -26,7 +26,7 @@ LineArt white_art(uint64_t size) { return LineArt{size, std::vector<uint8_t>(siz
 
 // A ring of `radius` and line width `line` about the image centre, with a gap
 // of `gap` pixels cut across it in the direction `degrees` (0 right, 90 down).
-LineArt ring_with_gap(double radius, double line, double gap, double degrees) {
+LineArt curved_ring_with_gap(double radius, double line, double gap, double degrees) {
   LineArt art = white_art(static_cast<uint64_t>(2 * radius + 30));
   const double c = static_cast<double>(art.size) / 2, a = degrees * std::numbers::pi / 180;
   for (uint64_t y = 0; y < art.size; ++y) {
@@ -92,7 +92,7 @@ TEST(GapFillRings, AGapHoldsFromItsWidthOnAndNeverLeaksAgain) {
   }
   rings.push_back({30, 2.5, 6.3, 135});  // a diagonal gap that once leaked at every setting
   for (const Ring& r : rings) {
-    const LineArt art = ring_with_gap(r.radius, r.line, r.gap, r.degrees);
+    const LineArt art = curved_ring_with_gap(r.radius, r.line, r.gap, r.degrees);
     const double width = ring_gap_width(art, r.degrees);
     std::string seen;
     bool held = false;
@@ -113,7 +113,7 @@ TEST(GapFillRings, AGapHoldsFromItsWidthOnAndNeverLeaksAgain) {
 }
 
 TEST(GapFillRings, VerticalGapOfFourHoldsFromFourToSixteen) {
-  const LineArt art = ring_with_gap(35, 2.5, 4, 0);
+  const LineArt art = curved_ring_with_gap(35, 2.5, 4, 0);
   std::string seen;
   for (uint32_t setting = 1; setting <= 16; ++setting) seen += ring_fill_leaks(art, 35, 2.5, 0, setting) ? 'L' : '.';
   EXPECT_EQ(seen, "LLL.............");

@@ -19,30 +19,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> encoded(const std::vector<BrushData>& a, const std::vector<BrushData>& b = {}) {
+std::vector<uint8_t> library_encoded(const std::vector<BrushData>& a, const std::vector<BrushData>& b = {}) {
   auto bytes = encode_brush_library(a, b);
   EXPECT_TRUE(bytes) << bytes.error().message;
   return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
-uint32_t version_of(const std::vector<uint8_t>& bytes) {
+uint32_t library_version_of(const std::vector<uint8_t>& bytes) {
   uint32_t v = 0;
   std::memcpy(&v, bytes.data() + 8, 4);
   return v;
 }
 
-BrushLibrary loaded(BrushLibraryLoad load) {
+BrushLibrary library_loaded(BrushLibraryLoad load) {
   EXPECT_TRUE(std::holds_alternative<BrushLibrary>(load));
   auto* lib = std::get_if<BrushLibrary>(&load);
   return lib ? std::move(*lib) : BrushLibrary{};
 }
 
-bool unreadable(const BrushLibraryLoad& load) {
+bool library_unreadable(const BrushLibraryLoad& load) {
   const auto* p = std::get_if<BrushLibraryProtected>(&load);
   return p && p->reason == BrushLibraryProtected::Reason::unreadable;
 }
 
-BrushData rich_brush() {
+BrushData library_rich_brush() {
   BrushData b = default_brush();
   b.name = "Grainy Ünïcode";
   b.folder = "Texture";
@@ -70,11 +70,11 @@ BrushData rich_brush() {
 }
 
 TEST(BrushLibraryFile, RoundTripKeepsEveryField) {
-  const BrushData b = rich_brush();
-  const auto bytes = encoded({b, default_brush()}, {default_brush()});
+  const BrushData b = library_rich_brush();
+  const auto bytes = library_encoded({b, default_brush()}, {default_brush()});
   EXPECT_EQ(std::memcmp(bytes.data(), "BWBRUSH\x01", 8), 0);
-  EXPECT_EQ(version_of(bytes), 21u);
-  const BrushLibrary lib = loaded(read_brush_library_bytes(bytes));
+  EXPECT_EQ(library_version_of(bytes), 21u);
+  const BrushLibrary lib = library_loaded(read_brush_library_bytes(bytes));
   ASSERT_EQ(lib.user_presets.size(), 2u);
   ASSERT_EQ(lib.overrides.size(), 1u);
   const BrushData& r = lib.user_presets[0];
@@ -99,12 +99,12 @@ TEST(BrushLibraryFile, RoundTripKeepsEveryField) {
   EXPECT_EQ(r.pack, "My Pack");
   EXPECT_TRUE(r.smudge);
   // Written again, the library is byte for byte the same.
-  EXPECT_EQ(encoded(lib.user_presets, lib.overrides), bytes);
+  EXPECT_EQ(library_encoded(lib.user_presets, lib.overrides), bytes);
 }
 
 TEST(BrushLibraryFile, WriterPicksTheLowestVersionThatKeepsTheData) {
-  EXPECT_EQ(encoded({}, {}).size(), 28u);
-  EXPECT_EQ(version_of(encoded({}, {})), 17u);
+  EXPECT_EQ(library_encoded({}, {}).size(), 28u);
+  EXPECT_EQ(library_version_of(library_encoded({}, {})), 17u);
   struct Case {
     const char* what;
     void (*set)(BrushData&);
@@ -126,8 +126,8 @@ TEST(BrushLibraryFile, WriterPicksTheLowestVersionThatKeepsTheData) {
     BrushData b;
     c.set(b);
     // The deciding record may be in either list.
-    EXPECT_EQ(version_of(encoded({default_brush()}, {b})), c.version) << c.what;
-    const BrushLibrary lib = loaded(read_brush_library_bytes(encoded({b})));
+    EXPECT_EQ(library_version_of(library_encoded({default_brush()}, {b})), c.version) << c.what;
+    const BrushLibrary lib = library_loaded(read_brush_library_bytes(library_encoded({b})));
     ASSERT_EQ(lib.user_presets.size(), 1u) << c.what;
   }
 }
@@ -147,38 +147,38 @@ TEST(BrushLibraryFile, EncoderLimits) {
 }
 
 TEST(BrushLibraryFile, DamagedTruncatedAndNewerFilesAreProtected) {
-  const auto good = encoded({rich_brush()}, {default_brush()});
+  const auto good = library_encoded({library_rich_brush()}, {default_brush()});
   // Every truncation of a valid file is refused as a whole.
   for (std::size_t n = 0; n < good.size(); ++n) {
-    ASSERT_TRUE(unreadable(read_brush_library_bytes({good.data(), n}))) << n << " bytes";
+    ASSERT_TRUE(library_unreadable(read_brush_library_bytes({good.data(), n}))) << n << " bytes";
   }
   auto bad_magic = good;
   bad_magic[7] = 0x02;
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(bad_magic)));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(bad_magic)));
   auto version = good;
   std::memset(version.data() + 8, 0, 4);
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(version)));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(version)));
   version[8] = 22;
   const auto newer = read_brush_library_bytes(version);
   ASSERT_TRUE(std::holds_alternative<BrushLibraryProtected>(newer));
   EXPECT_EQ(std::get<BrushLibraryProtected>(newer).reason, BrushLibraryProtected::Reason::newer_version);
   EXPECT_EQ(std::get<BrushLibraryProtected>(newer).version, 22u);
   // A forged count above the list limit, a boolean of 2 and broken UTF-8.
-  auto forged = encoded({});
+  auto forged = library_encoded({});
   forged[12] = 0x00, forged[13] = 0x00, forged[14] = 0x01;  // 65,536 records
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(forged)));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(forged)));
   BrushData named;
   named.name = "ab";
-  auto text = encoded({named});
+  auto text = library_encoded({named});
   text[12 + 8 + 8] = 0xFF;  // first byte of the name
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(text)));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(text)));
   text[12 + 8 + 8] = 'a';
   text[12 + 8 + 8 + 2] = 2;  // the tip's presence flag
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(text)));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(text)));
   // Trailing bytes are ignored.
   auto trailing = good;
   trailing.push_back(0xAB);
-  EXPECT_EQ(loaded(read_brush_library_bytes(trailing)).user_presets.size(), 1u);
+  EXPECT_EQ(library_loaded(read_brush_library_bytes(trailing)).user_presets.size(), 1u);
 }
 
 TEST(BrushLibraryRecords, ReadingRulesClampAndDropWhatIsBroken) {
@@ -195,7 +195,7 @@ TEST(BrushLibraryRecords, ReadingRulesClampAndDropWhatIsBroken) {
   BrushData c;
   c.scatter_count = 40;
   c.blend_mode = 30;
-  const BrushLibrary lib = loaded(read_brush_library_bytes(encoded({b, c})));
+  const BrushLibrary lib = library_loaded(read_brush_library_bytes(library_encoded({b, c})));
   ASSERT_EQ(lib.user_presets.size(), 2u);
   const BrushData& r = lib.user_presets[0];
   EXPECT_FALSE(r.tip);
@@ -244,23 +244,23 @@ std::vector<uint8_t> flat_library(uint32_t version, bool follow_stroke, bool fol
 }
 
 TEST(BrushLibraryRecords, FlatRecordsOfTheFirstVersionsAreCompleted) {
-  const BrushLibrary v1 = loaded(read_brush_library_bytes(flat_library(1, false, false)));
+  const BrushLibrary v1 = library_loaded(read_brush_library_bytes(flat_library(1, false, false)));
   ASSERT_EQ(v1.user_presets.size(), 1u);
   EXPECT_TRUE(v1.overrides.empty());
   EXPECT_EQ(v1.user_presets[0].tip_orientation, 2);
   EXPECT_FLOAT_EQ(v1.user_presets[0].antialias, 0.5f);
   EXPECT_FLOAT_EQ(v1.user_presets[0].size_dynamics.minimum, 0.1f);
   EXPECT_EQ(v1.user_presets[0].folder, "Legacy");
-  const BrushLibrary v3 = loaded(read_brush_library_bytes(flat_library(3, true, true)));
+  const BrushLibrary v3 = library_loaded(read_brush_library_bytes(flat_library(3, true, true)));
   EXPECT_EQ(v3.user_presets.at(0).tip_orientation, 1) << "follow-tilt wins over follow-stroke";
-  const BrushLibrary v5 = loaded(read_brush_library_bytes(flat_library(5, true, false)));
+  const BrushLibrary v5 = library_loaded(read_brush_library_bytes(flat_library(5, true, false)));
   const BrushData& r = v5.user_presets.at(0);
   EXPECT_EQ(r.tip_orientation, 0);
   EXPECT_FLOAT_EQ(r.size_dynamics.curve.gamma, 2);
   EXPECT_FLOAT_EQ(r.taper_end, 6);
   EXPECT_FLOAT_EQ(r.post_correct, 0.5f);
   const auto v5_bytes = flat_library(5, true, false);
-  EXPECT_TRUE(unreadable(read_brush_library_bytes(std::span(v5_bytes).first(60))));
+  EXPECT_TRUE(library_unreadable(read_brush_library_bytes(std::span(v5_bytes).first(60))));
 }
 
 class BrushLibraryStore : public ::testing::Test {
@@ -285,10 +285,10 @@ class BrushLibraryStore : public ::testing::Test {
 
 TEST_F(BrushLibraryStore, SavesLoadsAndKeepsTheOldFileWhenAWriteFails) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(load_brush_library_from(file())));
-  BrushData first = rich_brush();
+  BrushData first = library_rich_brush();
   ASSERT_TRUE(save_brush_library_to(file(), {first}, {}));
   const auto saved = file_bytes();
-  EXPECT_EQ(loaded(load_brush_library_from(file())).user_presets.at(0).name, first.name);
+  EXPECT_EQ(library_loaded(load_brush_library_from(file())).user_presets.at(0).name, first.name);
 
   platform::set_staging_fault_hook([](platform::StagingStep step, const fs::path&) -> Status {
     if (step == platform::StagingStep::after_write) return make_error(ErrorCode::io, "disk full");
@@ -306,7 +306,7 @@ TEST_F(BrushLibraryStore, AProtectedLibraryIsNeverOverwritten) {
     std::ofstream out(file(), std::ios::binary);
     out << "BWBRUSH";  // 7 bytes: not a library
   }
-  EXPECT_TRUE(unreadable(load_brush_library_from(file())));
+  EXPECT_TRUE(library_unreadable(load_brush_library_from(file())));
   EXPECT_TRUE(brush_library_protected());
   EXPECT_FALSE(save_brush_library_to(file(), {}, {}));
   EXPECT_EQ(file_bytes().size(), 7u);
