@@ -6,30 +6,13 @@
 #include <memory>
 #include <utility>
 
+#include "common/utf.h"
 #include "paint/brush_textures.h"
 #include "paint/procedural_textures.h"
 
 namespace tamsel::paint {
 
 namespace {
-
-// The code point at `i` of UTF-8 `s` and its length in bytes (a broken
-// sequence counts as one byte).
-std::pair<uint32_t, std::size_t> brushlib_decode_utf8(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (i + n > s.size()) n = 1;
-  uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return {cp, n};
-}
-
-bool brushlib_is_space(uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool brushlib_is_control(uint32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 void brushlib_read_dynamics(BrushDynamics& d) {
   d.curve = store_dynamics_curve(std::move(d.curve));
@@ -43,6 +26,25 @@ float brushlib_taper(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 20
 
 }  // namespace
 
+bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+std::string_view trim_unicode_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    char32_t c = 0;
+    const std::size_t n = decode_utf8_at(text, begin, c);
+    if (!is_unicode_white_space(c)) break;
+    begin += n;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    char32_t c = 0;
+    i += decode_utf8_at(text, i, c);
+    if (!is_unicode_white_space(c)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
 SharedTip tip_image_from_pixels(std::vector<uint8_t> pixels, uint64_t width, uint64_t height) {
   uint64_t count = 0;
   if (__builtin_mul_overflow(width, height, &count) || count == 0 || count != pixels.size()) return nullptr;
@@ -50,26 +52,14 @@ SharedTip tip_image_from_pixels(std::vector<uint8_t> pixels, uint64_t width, uin
 }
 
 std::string clean_pack_name(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end) {
-    const auto [c, n] = brushlib_decode_utf8(text, begin);
-    if (!brushlib_is_space(c)) break;
-    begin += n;
-  }
-  // Trailing white space: find the end of the last non-space character.
-  std::size_t last_end = begin;
-  for (std::size_t i = begin; i < end;) {
-    const auto [c, n] = brushlib_decode_utf8(text, i);
-    i += n;
-    if (!brushlib_is_space(c)) last_end = i;
-  }
-  end = last_end;
+  const std::string_view trimmed = trim_unicode_space(text);
   std::string out;
   std::size_t kept = 0;
-  for (std::size_t i = begin; i < end && kept < 128;) {
-    const auto [c, n] = brushlib_decode_utf8(text, i);
-    if (!brushlib_is_control(c)) {
-      out.append(text.substr(i, n));
+  for (std::size_t i = 0; i < trimmed.size() && kept < 128;) {
+    char32_t c = 0;
+    const std::size_t n = decode_utf8_at(trimmed, i, c);
+    if (!is_control_character(c)) {
+      out.append(trimmed.substr(i, n));
       ++kept;
     }
     i += n;

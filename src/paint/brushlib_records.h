@@ -12,15 +12,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "paint/brush_data.h"
+#include "paint/brush_library_views.h"  // kBrushMarkKindCount
 
 namespace tamsel::paint {
 
 // A tip image, only when width*height does not overflow, equals the pixel
 // count and is not 0; otherwise none (the pixels are dropped).
 SharedTip tip_image_from_pixels(std::vector<uint8_t> pixels, uint64_t width, uint64_t height);
+
+// Control characters (C0, DEL, C1); `text` without Unicode white space at
+// either end.
+bool is_control_character(char32_t c);
+std::string_view trim_unicode_space(std::string_view text);
 
 // Trimmed of white space, control characters skipped, at most 128 characters.
 std::string clean_pack_name(std::string_view text);
@@ -33,7 +40,7 @@ uint8_t blend_mode_from_stored(uint32_t stored);
 // were filled from the stored values as they stand (see the library reader).
 void apply_stored_read_rules(BrushData& b);
 
-// The brush creator's kinds of mark.
+// The brush creator's kinds of mark (kBrushMarkKindCount of them).
 enum class BrushMarkKind : uint8_t {
   plain_round = 0,
   inking_pen = 1,
@@ -44,7 +51,6 @@ enum class BrushMarkKind : uint8_t {
   chalk = 6,
   blender = 7,
 };
-inline constexpr uint8_t kBrushMarkKindCount = 8;
 
 // A new brush of `kind` (an index above 7 is taken as 0).
 BrushData create_brush_from_mark_kind(BrushMarkKind kind);

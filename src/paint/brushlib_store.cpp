@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/utf.h"
 #include "paint/brush_textures.h"
 #include "paint/brushlib_records.h"
 #include "platform/staging_file.h"
@@ -82,7 +83,7 @@ struct LibraryReader {
   std::string text() {
     const std::vector<uint8_t> raw = raw_bytes(u64());
     std::string s(raw.begin(), raw.end());
-    if (!valid_utf8(s)) bad = true;
+    if (!is_valid_utf8(s)) bad = true;
     return s;
   }
   // A list count: at most 65,535, and all lists of a file add up to 1,000,000.
@@ -92,23 +93,6 @@ struct LibraryReader {
     items += n;
     if (items > kMaxBrushLibraryItems) bad = true;
     return bad ? 0 : n;
-  }
-  static bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-      if (n == 0 || i + n > s.size()) return false;
-      uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-      for (std::size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (t & 0x3F);
-      }
-      static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-      i += n;
-    }
-    return true;
   }
 };
 
@@ -166,12 +150,8 @@ void read_dynamics(LibraryReader& r, BrushDynamics& d) {
   d.random = r.f32();
 }
 
-// The flat record of versions 1 to 5, completed to the stored form.
-BrushData read_flat_record(LibraryReader& r, uint32_t version) {
-  BrushData b;
-  b.size_dynamics = {false, PressureCurve{}, 0.1f, 0, 0, 0};
-  b.flow_dynamics = {false, PressureCurve{}, 0, 0, 0, 0};
-  b.roundness_dynamics = {false, PressureCurve{}, 0, 0, 0, 0};
+// The seven fields every record version starts with.
+void read_leading_fields(LibraryReader& r, BrushData& b) {
   b.name = r.text();
   b.tip = read_optional_tip(r);
   b.size = r.f32();
@@ -179,6 +159,15 @@ BrushData read_flat_record(LibraryReader& r, uint32_t version) {
   b.hardness = r.f32();
   b.opacity = r.f32();
   b.flow = r.f32();
+}
+
+// The flat record of versions 1 to 5, completed to the stored form.
+BrushData read_flat_record(LibraryReader& r, uint32_t version) {
+  BrushData b;
+  b.size_dynamics = {false, PressureCurve{}, 0.1f, 0, 0, 0};
+  b.flow_dynamics = {false, PressureCurve{}, 0, 0, 0, 0};
+  b.roundness_dynamics = {false, PressureCurve{}, 0, 0, 0, 0};
+  read_leading_fields(r, b);
   b.size_dynamics.by_pressure = r.boolean();
   b.flow_dynamics.by_pressure = r.boolean();
   b.stabilizer = r.f32();
@@ -221,13 +210,7 @@ BrushData read_flat_record(LibraryReader& r, uint32_t version) {
 // The stored 30-field record and the fields versions 7 to `version` added.
 BrushData read_record(LibraryReader& r, uint32_t version) {
   BrushData b;
-  b.name = r.text();
-  b.tip = read_optional_tip(r);
-  b.size = r.f32();
-  b.spacing = r.f32();
-  b.hardness = r.f32();
-  b.opacity = r.f32();
-  b.flow = r.f32();
+  read_leading_fields(r, b);
   read_dynamics(r, b.size_dynamics);
   read_dynamics(r, b.flow_dynamics);
   read_dynamics(r, b.roundness_dynamics);

@@ -21,7 +21,9 @@ TEST(BrushMarkKinds, EachKindIsTheDefaultBrushWithItsCharacter) {
     const BrushData a = create_brush_from_mark_kind(static_cast<BrushMarkKind>(k));
     const BrushData b = create_brush_from_mark_kind(static_cast<BrushMarkKind>(k));
     EXPECT_EQ(a.tip != nullptr, k == 2 || k == 6) << int(k);
-    if (a.tip) EXPECT_EQ(a.tip->pixels, b.tip->pixels) << "the tip depends only on its seed";
+    if (a.tip) {
+      EXPECT_EQ(a.tip->pixels, b.tip->pixels) << "the tip depends only on its seed";
+    }
   }
   EXPECT_EQ(create_brush_from_mark_kind(BrushMarkKind::airbrush).folder, "Airbrush");
   EXPECT_EQ(create_brush_from_mark_kind(BrushMarkKind::spray).folder, "Airbrush");
