@@ -1,4 +1,5 @@
-// Flood fill throughput in megapixels per second on a 4096x4096 image: a
+// Flood fill throughput in megapixels filled per second (the pixels the fill
+// covers, not the canvas size) on a 4096x4096 image: a
 // uniform region, line art with a gap-closing setting, and a non-contiguous
 // match; one core and the whole pool. The brush benchmark's peer library has
 // no flood fill of its own (its fills live in applications built on it), so
@@ -41,11 +42,13 @@ void run_fill(benchmark::State& state, bool serial, FillRegionOptions o, bool un
   static const std::vector<uint8_t> white(kSide * kSide * 4, 255);
   const auto& px = uniform ? white : line_art();
   std::vector<uint8_t> mask;
+  uint64_t filled = 0;
   const auto body = [&] {
     for (auto _ : state) {
       auto b = compute_fill_mask(mask, px, kSide, kSide, 256, 256, 10, {}, o, false, FillBudget{uint64_t{2} << 30});
       benchmark::DoNotOptimize(b);
     }
+    for (uint8_t m : mask) filled += m != 0;
   };
   if (serial) {
     tamsel::ScopedSerialPool one;
@@ -53,8 +56,10 @@ void run_fill(benchmark::State& state, bool serial, FillRegionOptions o, bool un
   } else {
     body();
   }
-  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6,
-                                               benchmark::Counter::kIsRate);
+  state.counters["filled_px"] = static_cast<double>(filled);
+  state.counters["filled_Mpx/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(filled) / 1e6,
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_Fill_Uniform_OneCore(benchmark::State& s) { run_fill(s, true, {}, true); }

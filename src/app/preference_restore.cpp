@@ -1,4 +1,6 @@
 #include "app/preference_restore.h"
+
+#include "paint/brushlib_store.h"
 #include "app/shell_preferences.h"
 
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/handler_services.h"
+#include "paint/brushlib_store.h"
 #include "settings/gather.h"
 #include "settings/recent_lists.h"
 #include "settings/settings_file.h"
@@ -122,14 +125,7 @@ std::uint64_t modification_seconds(const fs::path& path) {
 
 }  // namespace
 
-paint::BrushLibraryLoad PreferenceOwners::load_brush_library() {
-  const std::optional<fs::path>& folder = settings::settings_folder();
-  if (!folder) return std::monostate{};
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(*folder / "brushes.dat", ec);
-  if (ec || !fs::exists(status)) return std::monostate{};
-  return paint::BrushLibraryProtected{paint::BrushLibraryProtected::Reason::unreadable, 0};
-}
+paint::BrushLibraryLoad PreferenceOwners::load_brush_library() { return paint::load_brush_library(); }
 
 void PreferenceOwners::apply_custom_theme(AppState& app, const settings::CustomTheme& theme) {
   app.current_palette = ui::derive_custom_theme_palette(theme);

@@ -59,8 +59,8 @@ class PreferenceOwners {
   virtual void apply_custom_theme(AppState&, const settings::CustomTheme&);
   // Shortcut table: the stored bindings over the defaults.
   virtual void restore_shortcut_bindings(AppState&, const std::map<std::string, std::string>&) {}
-  // Brush store: the user's library from "brushes.dat". Until this program
-  // reads that file, an existing one is protected (never overwritten).
+  // Brush store: the user's library from "brushes.dat"; a newer or damaged
+  // one is protected (never overwritten).
   virtual paint::BrushLibraryLoad load_brush_library();
   // Soft proofing: opens the press profile named by `soft_proof_profile`.
   virtual void load_press_profile(AppState&) {}

@@ -47,11 +47,7 @@ uint8_t ribbon_alpha(float now, const StampContext& ctx, uint64_t x, uint64_t y)
       gx = rx;
     }
     const float g = sample_paper_texture(*ctx.paper_texture, gx, gy);
-    switch (ctx.paper_texture->mode) {
-      case TextureMode::multiply: w *= g; break;
-      case TextureMode::subtract: w = std::max(w + g - 1, 0.0f); break;
-      default: w = std::clamp((w - (1 - g)) / std::max(g, 0.05f), 0.0f, 1.0f); break;
-    }
+    w = apply_paper_texture_mode(ctx.paper_texture->mode, w, g);
   }
   return round_byte(n * w * 255.0f);
 }

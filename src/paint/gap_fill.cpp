@@ -1,6 +1,7 @@
 #include "paint/gap_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -60,6 +61,46 @@ void scan_fill(uint64_t w, uint64_t h, uint64_t start, std::vector<uint8_t>& out
       }
     }
   }
+}
+
+// Distance from the source pixels to every open pixel of the window, walking
+// through open pixels only (3-4 chamfer steps); UINT32_MAX where unreachable.
+template <typename IsSource>
+std::vector<uint32_t> gap_walk_distance(const GapMaps& g, IsSource&& is_source) {
+  const uint64_t W = g.width, H = g.height, N = W * H;
+  std::vector<uint32_t> dist(N, UINT32_MAX);
+  // Steps add 3 or 4, so a ring of 5 buckets holds every distance in flight.
+  std::array<std::vector<uint32_t>, 5> buckets;
+  auto passable = [&](uint64_t k) { return g.open[k] && !g.walls[k]; };
+  uint64_t pending = 0;
+  for (uint64_t k = 0; k < N; ++k) {
+    if (!passable(k) || !is_source(k)) continue;
+    dist[k] = 0;
+    buckets[0].push_back(static_cast<uint32_t>(k));
+    ++pending;
+  }
+  for (uint32_t at = 0; pending > 0; ++at) {
+    std::vector<uint32_t>& bucket = buckets[at % 5];
+    for (std::size_t i = 0; i < bucket.size(); ++i) {
+      const uint32_t k = bucket[i];
+      --pending;
+      if (dist[k] != at) continue;
+      const int64_t x = static_cast<int64_t>(k % W), y = static_cast<int64_t>(k / W);
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+          if ((dx == 0 && dy == 0) || !inside(g, x + dx, y + dy)) continue;
+          const uint64_t n = index_of(g, x + dx, y + dy);
+          const uint32_t next = at + ((dx != 0 && dy != 0) ? 4 : 3);
+          if (!passable(n) || next >= dist[n]) continue;
+          dist[n] = next;
+          buckets[next % 5].push_back(static_cast<uint32_t>(n));
+          ++pending;
+        }
+      }
+    }
+    bucket.clear();
+  }
+  return dist;
 }
 
 // Run count of line pixels from (x, y) along (dx, dy), capped as described for
@@ -552,6 +593,30 @@ Status flood_fill_region(FillBounds& bounds, std::span<uint8_t> mask, std::span<
     std::vector<uint8_t> core_map(N, 0);
     scan_fill(W, H, p, core_map, core);
     const std::vector<uint16_t> to_core = chamfer_distance_map(core_map, W, H);
+    // The core cannot cross a gap no wider than the setting, but the safe and
+    // bridge fills below can, on curved lines: their rays and bands follow one
+    // line end and may miss the other. So when the core holds, a pixel nearer
+    // (walking around the lines) to another core than to the seed's lies
+    // beyond a gap and no fill may take it. With an odd setting the core also
+    // holds gaps one pixel wider than the setting; a core of half the setting,
+    // rounded down, tells whether the two cores meet through such a gap, and
+    // then the gap is left to the fills.
+    std::vector<uint8_t> beyond;
+    {
+      std::vector<uint8_t> joined(N, 0);
+      const uint64_t narrow = 3 * (gap / 2);
+      scan_fill(W, H, p, joined, [&](uint64_t k) { return g.open[k] && g.distance[k] > narrow; });
+      bool cores_meet = false;
+      for (uint64_t k = 0; k < N && !cores_meet; ++k) cores_meet = joined[k] && core(k) && !core_map[k];
+      if (!cores_meet) {
+        const std::vector<uint32_t> to_seed = gap_walk_distance(g, [&](uint64_t k) { return core_map[k] != 0; });
+        const std::vector<uint32_t> to_other =
+            gap_walk_distance(g, [&](uint64_t k) { return core_map[k] == 0 && core(k); });
+        beyond.assign(N, 0);
+        for (uint64_t k = 0; k < N; ++k) beyond[k] = to_seed[k] > to_other[k];
+      }
+    }
+    auto ours = [&](uint64_t k) { return beyond.empty() || beyond[k] == 0; };
     core_map = {};
     const uint64_t topb = std::min<uint64_t>(height - 1, half + 1);
     const uint64_t botb = std::max<uint64_t>(height - 1 >= half + 1 ? height - 1 - (half + 1) : 0, topb);
@@ -582,7 +647,7 @@ Status flood_fill_region(FillBounds& bounds, std::span<uint8_t> mask, std::span<
       if (g.nearest_wall[k] != k) g.nearest_wall[k] = L;
     }
     std::vector<uint8_t> safe_fill(N, 0);
-    if (safe_flag) scan_fill(W, H, p, safe_fill, [&](uint64_t k) { return plain[k] && (core(k) || g.safe[k]); });
+    if (safe_flag) scan_fill(W, H, p, safe_fill, [&](uint64_t k) { return plain[k] && ours(k) && (core(k) || g.safe[k]); });
     g.region.assign(N, 0);
     for (uint64_t k = 0; k < N; ++k) g.region[k] = (mask[canvas_index(k)] || safe_fill[k]) ? 1 : 0;
     safe_fill = {};
@@ -596,7 +661,8 @@ Status flood_fill_region(FillBounds& bounds, std::span<uint8_t> mask, std::span<
     if (!before.empty() && safe_flag) {
       std::vector<uint8_t> bridge_fill(N, 0);
       scan_fill(W, H, p, bridge_fill, [&](uint64_t k) {
-        return plain[k] && (core(k) || g.safe[k] || std::binary_search(before.begin(), before.end(), k)) &&
+        return plain[k] && ours(k) &&
+               (core(k) || g.safe[k] || std::binary_search(before.begin(), before.end(), k)) &&
                (reach.empty() || reach[k]);
       });
       for (uint64_t k = 0; k < N; ++k) g.region[k] |= bridge_fill[k];

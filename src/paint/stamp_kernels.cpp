@@ -135,11 +135,7 @@ inline void deposit(float c, uint64_t x, int32_t y, const Dab& dab, const StampC
       gx = rx;
     }
     const float g = sample_paper_texture(*ctx.paper_texture, gx, gy);
-    switch (ctx.paper_texture->mode) {
-      case TextureMode::multiply: w = w * g; break;
-      case TextureMode::subtract: w = std::max(w + g - 1, 0.0f); break;
-      default: w = clamp_to((w - (1 - g)) / std::max(1 - (1 - g), 0.05f), 0, 1); break;
-    }
+    w = apply_paper_texture_mode(ctx.paper_texture->mode, w, g);
   }
   p[3] = round_byte(n * w * 255.0f);
 }
@@ -189,6 +185,15 @@ float sample_tip_bilinear(const TipImage& tip, float px, float py) {
   px = clamp_to(px, 0, static_cast<float>(tip.width - 1));
   py = clamp_to(py, 0, static_cast<float>(tip.height - 1));
   return bilinear_bytes(tip.pixels.data(), tip.width, tip.height, px, py) / 255.0f;
+}
+
+float apply_paper_texture_mode(TextureMode mode, float w, float g) {
+  switch (mode) {
+    case TextureMode::multiply: return w * g;
+    case TextureMode::subtract: return std::max(w + g - 1, 0.0f);
+    // Height: the paper's height g lifts the coverage threshold to 1 - g.
+    default: return clamp_to((w - (1 - g)) / std::max(1 - (1 - g), 0.05f), 0, 1);
+  }
 }
 
 float sample_paper_texture(const BrushTexture& tex, float gx, float gy) {

@@ -85,6 +85,10 @@ std::optional<DirtyRect> stamp_tip_image_dab_rows(const Dab& dab, const TipImage
 // is a factor of 1.
 float sample_tip_bilinear(const TipImage& tip, float px, float py);
 float sample_paper_texture(const BrushTexture& tex, float gx, float gy);
+// Combines the coverage `w` with the paper texture value `g` (0..1) by the
+// texture's mode. The dab deposit and the ribbon both go through it, so a
+// ribbon takes the paper exactly as dabs do.
+float apply_paper_texture_mode(TextureMode mode, float w, float g);
 float sample_second_tip(const BrushTexture& tex, float su, float sv);
 
 }  // namespace tamsel::paint
