@@ -23,6 +23,7 @@
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
+#include "commands/keys_bindings.h"
 #include "commands/tool_state.h"
 #include "commands/tool_strips.h"
 #include "common/clock.h"
@@ -149,6 +150,10 @@ struct AppState {
   render::CanvasState canvas;
   document::DocumentSet documents;
   commands::ToolState tools;
+  // The key bindings (defaults with the user's saved changes), and the action
+  // whose chord the shortcuts dialog is recording.
+  commands::KeyBindings key_bindings = commands::default_key_bindings();
+  std::optional<commands::ShortcutAction> shortcut_capture_target;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

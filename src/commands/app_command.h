@@ -126,12 +126,13 @@ struct CanvasPointPayload {
 };
 
 // No payload, a flag, a number, a text (a language tag, a version...), a file
-// path (opening, forgetting or showing a file), a canvas point, a colour, or a record of the kinds above.
+// path (opening, forgetting or showing a file), a canvas point, a colour, a
+// 32-bit float (an opacity, a size...), or a record of the kinds above.
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
                  LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
-                 CanvasPointPayload, ColorPayload>;
+                 CanvasPointPayload, ColorPayload, float>;
 
 struct AppCommand {
   std::uint16_t code = 0;
