@@ -203,17 +203,9 @@ std::optional<std::string_view> key_name(KeyCode key) {
 }
 
 std::optional<KeyCode> key_with_name(std::string_view name) {
-  for (std::size_t i = 0; i < kKeysLetterNames.size(); ++i) {
-    if (kKeysLetterNames[i] == name) return static_cast<KeyCode>(static_cast<int>(K::KeyA) + static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < kKeysDigitNames.size(); ++i) {
-    if (kKeysDigitNames[i] == name) return static_cast<KeyCode>(static_cast<int>(K::Digit0) + static_cast<int>(i));
-  }
-  for (std::size_t i = 0; i < kKeysFunctionNames.size(); ++i) {
-    if (kKeysFunctionNames[i] == name) return static_cast<KeyCode>(static_cast<int>(K::F1) + static_cast<int>(i));
-  }
-  for (const KeysNamed& n : kKeysOtherNames) {
-    if (n.name == name) return n.key;
+  for (int k = 1; k < static_cast<int>(K::Count); ++k) {
+    const auto key = static_cast<KeyCode>(k);
+    if (key_name(key) == name) return key;
   }
   return std::nullopt;
 }
