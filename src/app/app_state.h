@@ -12,6 +12,7 @@
 
 #include "app/reference_placement.h"
 #include "app/background_work.h"
+#include "app/cmd_state.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
@@ -43,6 +44,7 @@
 namespace tamsel::app {
 
 class GuiPass;
+class CommandServices;
 
 // Modifier and navigation state that window input leaves for tools and the frame.
 struct InputState {
@@ -191,6 +193,9 @@ struct AppState {
   std::optional<PendingStartupDocument> pending_startup_document;
 
   FrameServices services;
+  // What the command families keep, and the services of later areas they call.
+  CommandState cmd;
+  std::shared_ptr<CommandServices> command_services;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

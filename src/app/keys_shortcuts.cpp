@@ -159,8 +159,8 @@ std::optional<AppCommand> shortcut_action_command(const AppState& app, const Sho
     case sc::opacity_up:
     case sc::opacity_down: {
       if (!layer) return std::nullopt;
-      const float step = action.kind == sc::opacity_up ? 0.1f : -0.1f;
-      return AppCommand{keys_set_layer_opacity, std::clamp(layer->opacity + step, 0.0f, 1.0f)};
+      const double step = action.kind == sc::opacity_up ? 0.1 : -0.1;
+      return AppCommand{keys_set_layer_opacity, std::clamp(static_cast<double>(layer->opacity) + step, 0.0, 1.0)};
     }
     case sc::toggle_layer_visible:
       if (!layer) return std::nullopt;
