@@ -11,6 +11,8 @@
 
 #include "app/app_handler.h"
 #include "app/app_state.h"
+#include "app/cmd_services.h"
+#include "app/command_executor.h"
 #include "app/keys_shortcuts.h"
 #include "app/shell_preferences.h"
 #include "commands/catalogue_entries.h"
@@ -95,6 +97,42 @@ TEST(KeysShortcuts, HomeScreenAndOpenWindowsLeaveKeysToTheGui) {
     EXPECT_EQ(t.press(c.chord), c.consumed) << c.chord;
     EXPECT_EQ(t.executed.size(), c.consumed ? 1u : 0u) << c.chord;
   }
+}
+
+// Through the real executor: Delete Layer by key is refused while a stroke
+// is under way, exactly as the same command from the menu, and runs after it.
+TEST(KeysShortcuts, AShortcutMidStrokeIsRefusedLikeTheMenuCommand) {
+  struct KeysRecordingOperations : CommandServices {
+    std::vector<CommandOperation> performed;
+    bool perform(CommandOperation op, AppState&, const AppCommand&) override {
+      performed.push_back(op);
+      return true;
+    }
+  };
+  struct {
+    AppState app;
+    std::shared_ptr<KeysRecordingOperations> services = std::make_shared<KeysRecordingOperations>();
+  } t;
+  t.app.command_services = t.services;
+  document::Document doc;
+  doc.grid_columns = 1;
+  doc.grid_tile_count = 1;
+  doc.layers.push_back(document::new_raster_layer(1, "Layer 1", 1, 1));
+  doc.layers.push_back(document::new_raster_layer(2, "Layer 2", 1, 1));
+  doc.active_layer = 1;
+  doc.selected_layers = {1};
+  t.app.documents.document.emplace(std::move(doc));
+  t.app.documents.document_open = true;
+  const KeyChord shift_delete{false, true, false, K::Delete};
+
+  t.app.hub.live_stroke.stroke_in_progress = true;
+  EXPECT_TRUE(match_key_binding(t.app, shift_delete));
+  (void)execute_app_command(t.app, AppCommand{73, {}});
+  EXPECT_TRUE(t.services->performed.empty());
+
+  t.app.hub.live_stroke.stroke_in_progress = false;
+  EXPECT_TRUE(match_key_binding(t.app, shift_delete));
+  EXPECT_EQ(t.services->performed, (std::vector<CommandOperation>{CommandOperation::delete_active_layer}));
 }
 
 TEST(KeysShortcuts, TheRecorderTakesOneNamedKey) {
