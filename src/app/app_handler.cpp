@@ -10,6 +10,7 @@
 #include "app/dropped_files.h"
 #include "app/app_pen_host.h"
 #include "app/frame.h"
+#include "app/keys_shortcuts.h"
 #include "app/memory_release.h"
 #include "app/new_events_timers.h"
 #include "app/quit_completion.h"
@@ -686,7 +687,11 @@ void AppHandler::key_input(const platform::WindowEvent& event, bool consumed) {
   const bool shift = (modifiers_ & platform::kModShift) != 0;
   const bool alt = (modifiers_ & platform::kModAlt) != 0;
   const bool known = k.code != platform::key::unknown;
-  // Shortcut capture and dialogs come with the shortcut editor.
+  // While a shortcut is being recorded every key goes to the recorder.
+  if (app.shortcut_capture_target) {
+    if (capture_shortcut_key(app, platform::physical_key_from_scancode(k.code), ctrl, shift, alt)) redraw_main();
+    return;
+  }
   if (k.code == platform::key::escape && app.shell.gui_popup_open) {
     redraw_main();
     return;

@@ -12,6 +12,7 @@
 
 #include "app/reference_placement.h"
 #include "app/background_work.h"
+#include "app/cmd_state.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
@@ -23,6 +24,7 @@
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
+#include "commands/keys_bindings.h"
 #include "commands/tool_state.h"
 #include "commands/tool_strips.h"
 #include "common/clock.h"
@@ -42,6 +44,7 @@
 namespace tamsel::app {
 
 class GuiPass;
+class CommandServices;
 
 // Modifier and navigation state that window input leaves for tools and the frame.
 struct InputState {
@@ -149,6 +152,10 @@ struct AppState {
   render::CanvasState canvas;
   document::DocumentSet documents;
   commands::ToolState tools;
+  // The key bindings (defaults with the user's saved changes), and the action
+  // whose chord the shortcuts dialog is recording.
+  commands::KeyBindings key_bindings = commands::default_key_bindings();
+  std::optional<commands::ShortcutAction> shortcut_capture_target;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   // The shortcut binding list (defaults, then the user's overrides); the UI
@@ -189,6 +196,9 @@ struct AppState {
   std::optional<PendingStartupDocument> pending_startup_document;
 
   FrameServices services;
+  // What the command families keep, and the services of later areas they call.
+  CommandState cmd;
+  std::shared_ptr<CommandServices> command_services;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

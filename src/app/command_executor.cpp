@@ -1,71 +1,94 @@
 #include "app/command_executor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
-#include <variant>
 
 #include "app/app_state.h"
+#include "app/cmd_families.h"
+#include "app/cmd_routes.h"
+#include "app/cmd_services.h"
 #include "app/gui_pass.h"
 #include "app/hub_steps.h"
 #include "app/notice.h"
-#include "app/view_canvas.h"
 #include "app/shell_command_ops.h"
-#include "app/workspace_mode.h"
-#include "commands/tool_names.h"
+#include "app/view_canvas.h"
 #include "paint/brush_worker.h"
-#include "ui/shell/dock_commands.h"
-#include "ui/shell/home_view.h"
-#include "ui/shell/strip_tool_strip.h"
-#include "ui/shell/theme_ops.h"
 
 namespace tamsel::app {
 
 namespace {
 
-// An sRGB byte as a linear value.
-double executor_linear_channel(std::uint8_t v) {
-  const double c = v / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+bool executor_quit_in_progress(const AppState& app) { return app.quit.pending_close || app.quit.request.has_value(); }
+
+bool executor_live_preview_open(const AppState& app) {
+  const ui::ShellState& s = app.shell;
+  return s.open_filter_dialog != ui::kNoFilterDialog || s.filter_preview_open || s.layer_effects_editor_open ||
+         s.layer_effects_preview_open;
 }
 
-void executor_new_document(AppState& app, const commands::AppCommand& command) {
-  const auto* p = std::get_if<commands::NewDocumentPayload>(&command.payload);
-  if (!p) return;
-  std::optional<document::LinearRgba> paper;
-  if (p->background) {
-    const auto& b = *p->background;
-    paper = document::LinearRgba{executor_linear_channel(b[0]), executor_linear_channel(b[1]),
-                                 executor_linear_channel(b[2]), b[3] / 255.0};
+bool executor_gesture_in_progress(AppState& app, CommandServices& services) {
+  if (app.hub.live_stroke.stroke_in_progress) return true;
+  if (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app)) {
+    return true;
   }
-  if (Status made = start_new_document(app, p->width, p->height, paper, p->dpi); !made.ok()) {
-    set_notice(app, "The canvas could not be made", made.error().message);
-    return;
-  }
-  // The new canvas replaces the home screen and any full-window view.
-  app.shell.home_visible = false;
-  app.shell.overview = false;
-  if (p->workspace_mode <= static_cast<std::uint8_t>(ui::WorkspaceMode::animation)) {
-    const auto mode = static_cast<ui::WorkspaceMode>(p->workspace_mode);
-    if (mode != app.shell.workspace_mode) set_workspace_mode(app, mode);
-  }
-  app.frame.redraw_requested = true;
+  return services.selection_gesture_active(app);
 }
 
-void executor_theme(AppState& app, const commands::AppCommand& command) {
-  // No command carries a custom theme's colours yet (the theme editor does
-  // not exist): 307 and 308 act on none until it lands.
-  const std::optional<settings::CustomTheme> theme;
-  ui::ThemeState state{app.current_palette, app.active_custom_theme};
-  const bool save =
-      ui::run_theme_command(state, command.code, theme, app.settings.settings, app.gui ? &app.gui->context() : nullptr);
-  app.current_palette = state.current_palette;
-  app.active_custom_theme = state.active_custom_theme;
-  if (app.gui) app.gui->set_palette(app.current_palette);
-  if (save) {
-    ui::record_theme_in_settings(state, app.settings.settings);
-    save_settings_now(app);
+bool executor_confirmation_pending(const AppState& app) {
+  return app.shell.dialogs.replace_prompt.kind != 2 || app.shell.dialogs.export_fidelity_prompt.has_value();
+}
+
+bool executor_run_family(CommandFamily family, AppState& app, const commands::AppCommand& command) {
+  // The few commands of unbuilt families that act on the shell's own state.
+  if (run_shell_state_command(app, command)) return true;
+  switch (family) {
+    case CommandFamily::file: return run_file_command(app, command);
+    case CommandFamily::book: return run_book_command(app, command);
+    case CommandFamily::layer: return run_layer_command(app, command);
+    case CommandFamily::vector: return run_vector_command(app, command);
+    case CommandFamily::palette: return run_palette_command(app, command);
+    case CommandFamily::brush_setting: return run_brush_setting_command(app, command);
+    case CommandFamily::theme_symmetry: return run_theme_command(app, command);
+    case CommandFamily::ruler_guide: return run_ruler_command(app, command);
+    case CommandFamily::brush_preset: return run_brush_preset_command(app, command);
+    case CommandFamily::help: return run_help_command(app, command);
+    case CommandFamily::edit: return run_edit_command(app, command);
+    case CommandFamily::image: return run_image_command(app, command);
+    case CommandFamily::animation: return run_animation_command(app, command);
   }
-  app.frame.redraw_requested = true;
+  return false;
+}
+
+// Steps 6 and 7: a running Book export lets only its cancel through; an open
+// Book refuses or redirects what would leave it. Answers whether the
+// command goes on, and what execute_app_command returns when it does not.
+std::optional<bool> executor_book_guards(AppState& app, CommandServices& services, std::uint16_t code) {
+  if (services.book_export_running(app) && code != kCodeCancelBookExport) {
+    if (code == 615 || code == 616) {
+      services.cancel_filter_preview(app);
+      services.close_filter_dialog(app);
+    }
+    return false;
+  }
+  if (!services.book_open(app)) return std::nullopt;
+  if (resizes_book_page(code)) {
+    set_notice(app, "Book page size is fixed",
+               "Every page in a Book uses the Book's shared canvas size. Close the Book to resize a standalone "
+               "document.");
+    return true;
+  }
+  if (refused_while_book_open(code)) {
+    set_notice(app, "Book is open",
+               "Close the open Book before creating, opening, restoring, or switching standalone documents.");
+    return true;
+  }
+  switch (code) {
+    case kCodeSave: services.save_book(app); return true;
+    case kCodeSaveAs: services.choose_book_save_path(app); return true;
+    case kCodeCloseDocumentTab: services.close_book(app); return true;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -86,6 +109,10 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
   app.documents.canvas_height = height;
   if (std::isfinite(dpi) && dpi > 0.0f) app.documents.canvas_dpi = dpi;
   app.documents.modified = false;
+  app.documents.history = {};
+  app.documents.selection = {};
+  app.documents.timeline = {};
+  app.documents.panels.clear();
   app.brush.worker = std::move(worker).value();
   if (app.gpu) app.hub.stroke_overlay = make_stroke_overlay(app.gpu->device, width, height);
   rebuild_canvas_for_document(app);
@@ -93,38 +120,41 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
 }
 
 bool execute_app_command(AppState& app, const commands::AppCommand& command) {
-  switch (command.code) {
-    case ui::kCodeNewDocument:
-      executor_new_document(app, command);
-      return true;
-    case ui::kCodeResetDockLayout:
-    case ui::kCodeSetLeftPanelsMode:
-    case ui::kCodeTogglePanel:
-    case ui::kCodeSplitPanel:
-      if (ui::run_dock_command(app.shell.docks, command)) app.frame.redraw_requested = true;
-      // The left panels' mode is kept at once, as the user set it.
-      if (command.code == ui::kCodeSetLeftPanelsMode) save_settings_now(app);
-      return true;
-    case ui::kCodePreviewCustomTheme:
-    case ui::kCodeSaveCustomTheme:
-    case ui::kCodeRevertCustomTheme:
-    case ui::kCodeToggleTheme:
-      executor_theme(app, command);
-      return true;
-    case ui::shell::kCodeSelectTool:
-      if (const auto* tool = std::get_if<std::int64_t>(&command.payload);
-          tool && *tool >= 0 && *tool < static_cast<std::int64_t>(commands::kToolCount)) {
-        app.tools.active_tool = static_cast<commands::ToolId>(*tool);
-        app.frame.redraw_requested = true;
-      }
-      return true;
-    case kCodeClearReferenceBoard: run_clear_reference_board(app, command); return true;
-    case kCodeSetAnimationThumbnailSize: run_set_animation_thumbnail_size(app, command); return true;
-    case kCodeApplyVectorWorkspacePreset: run_apply_vector_workspace_preset(app, command); return true;
-    case kCodeCloseBookExportOptions: run_close_book_export_options(app, command); return true;
-    default:
-      return false;
+  const std::uint16_t code = command.code;
+  CommandServices& services = command_services(app);
+
+  // 1. While a quit settles, only its cancel runs.
+  if (executor_quit_in_progress(app) && code != kCodeCancelQuit) return false;
+  // 2. The pen pressure calibration dialog takes only its own commands.
+  if (app.shell.dialogs.pressure_calibration && !is_calibration_code(code)) return false;
+  // 3. A live preview lets through its own commands only.
+  if (executor_live_preview_open(app)) {
+    const bool passes = is_layer_effects_editor_code(code) ||
+                        (is_filter_preview_code(code) && !app.shell.layer_effects_preview_open);
+    if (!passes) return false;
   }
+  // 4. A gesture in progress keeps its layer: structure changes wait.
+  if (blocked_during_gesture(code) && executor_gesture_in_progress(app, services)) return false;
+  // 5. A replace or lossy-export prompt waits for its answer.
+  if (executor_confirmation_pending(app) && !answers_pending_confirmation(code)) return false;
+  // 6, 7. The Book export and the open Book.
+  if (const auto answered = executor_book_guards(app, services, code)) return *answered;
+
+  // 8-10. Preparation.
+  services.run_queued_fills(app);
+  if (code != commands::kCodeUndo && code != commands::kCodeRedo) services.commit_ruler_edit(app);
+  if (commits_tool_sessions_first(code)) services.commit_pending_edits(app);
+
+  // 11. The owning family. The rulers-and-guides family sees every command
+  // that reaches it in the chain, its own or a later family's.
+  const std::optional<CommandFamily> owner = command_owner(code);
+  if (!owner) {
+    // Only a programming fault queues a code no command has.
+    std::fprintf(stderr, "tamsel: a command with the unused code %u was dropped\n", static_cast<unsigned>(code));
+    return false;
+  }
+  if (*owner >= CommandFamily::ruler_guide) services.sync_rulers_to_active_layer(app);
+  return executor_run_family(*owner, app, command);
 }
 
 }  // namespace tamsel::app

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/gui_pass.h"
+#include "app/keys_shortcuts.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
 #include "app/update_check.h"
@@ -42,6 +43,10 @@ void ProgramServices::start_update_check(AppState& app) {
   // A build without update configuration contacts nothing (the check ends Idle).
   app::start_update_check(app.update, false, app.settings.settings.update_skip_version,
                           default_update_services(settings::settings_folder()));
+}
+
+bool ProgramServices::match_key_binding(AppState& app, std::uint32_t chord) {
+  return app::match_key_binding(app, key_chord_from_packed(chord));
 }
 
 }  // namespace tamsel::app

@@ -2,10 +2,10 @@
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
 // rule that keeps its files from being opened as documents) and the
-// automatic update check, the canvas view's zoom about a point and the quit's
-// final settings write. The canvas tools, the rest of the quit and the open
-// flows and the shortcut table keep the handler's defaults until their
-// subsystems land.
+// automatic update check, key presses matched against the key bindings, the
+// canvas view's zoom about a point and the quit's final settings write. The
+// canvas tools, the rest of the quit and the open flows keep the handler's
+// defaults until their subsystems land.
 //
 // UI thread only.
 
@@ -32,6 +32,7 @@ class ProgramServices : public HandlerServices {
   // (x, y) stays put, the zoom within its limits.
   void zoom_view_at_point(AppState& app, double factor, double x, double y) override;
   QuitHost& quit_host() override { return quit_host_; }
+  bool match_key_binding(AppState& app, std::uint32_t chord) override;
 
  private:
   ProgramQuitHost quit_host_;

@@ -78,13 +78,16 @@ void schedule_repaint(RedrawRecord& r, Instant now, const RepaintRequest& reques
     r.held_until.reset();
     r.last_hold_reason = 255;
     r.hold_count = 0;
-    r.repaint_at.reset();
-    if (request.delay) {
-      if (request.delay->count() <= 0) {
-        r.wanted = true;
-      } else {
-        r.repaint_at = checked_add(now, *request.delay);
-      }
+    // No delay keeps a deadline an earlier frame asked for; the largest
+    // duration means never.
+    if (!request.delay) return;
+    if (request.delay->count() <= 0) {
+      r.repaint_at.reset();
+      r.wanted = true;
+    } else if (*request.delay == Duration::max()) {
+      r.repaint_at.reset();
+    } else {
+      r.repaint_at = checked_add(now, *request.delay);
     }
     return;
   }

@@ -64,8 +64,9 @@ struct RepaintRequest {
   std::uint8_t hold_reason = 0;
 };
 // Applies a frame's request to its window's record: a delay sets
-// `repaint_at` (zero marks the record wanted); a hold backs off by reason and
-// count, and past its last step waits until input marks the record again.
+// `repaint_at` (zero marks the record wanted, the largest duration clears it,
+// no delay keeps an earlier one); a hold backs off by reason and count, and
+// past its last step waits until input marks the record again.
 void schedule_repaint(RedrawRecord& record, Instant now, const RepaintRequest& request);
 
 // The repeat rule of about-to-wait: when any record is enabled, not held and

@@ -54,4 +54,14 @@ void run_close_book_export_options(AppState& app, const commands::AppCommand&) {
   app.frame.redraw_requested = true;
 }
 
+bool run_shell_state_command(AppState& app, const commands::AppCommand& command) {
+  switch (command.code) {
+    case kCodeClearReferenceBoard: run_clear_reference_board(app, command); return true;
+    case kCodeSetAnimationThumbnailSize: run_set_animation_thumbnail_size(app, command); return true;
+    case kCodeApplyVectorWorkspacePreset: run_apply_vector_workspace_preset(app, command); return true;
+    case kCodeCloseBookExportOptions: run_close_book_export_options(app, command); return true;
+    default: return false;
+  }
+}
+
 }  // namespace tamsel::app

@@ -18,6 +18,9 @@ inline constexpr std::uint16_t kCodeSetAnimationThumbnailSize = 534;
 inline constexpr std::uint16_t kCodeApplyVectorWorkspacePreset = 364;
 inline constexpr std::uint16_t kCodeCloseBookExportOptions = 43;
 
+// One of the four codes above, run; whether the command was one of them.
+bool run_shell_state_command(AppState& app, const commands::AppCommand& command);
+
 // 603: empties the reference board while a document is open.
 void run_clear_reference_board(AppState& app, const commands::AppCommand& command);
 // 534: a new thumbnail size (0 small, 1 medium, 2 large) is stored and saved,

@@ -2,6 +2,8 @@
 
 #include "app/app_state.h"
 #include "app/command_executor.h"
+#include "app/keys_shortcuts.h"
+#include "commands/keys_bindings.h"
 #include "commands/tool_strips.h"
 #include "settings/gather.h"
 #include "settings/settings_file.h"
@@ -24,7 +26,12 @@ void ShellPreferenceOwners::restore_vector_tool_layout(AppState& app, const sett
   commands::restore_vector_tool_layout(app.tool_strips, saved);
 }
 
+void ShellPreferenceOwners::restore_shortcut_bindings(AppState& app, const std::map<std::string, std::string>& saved) {
+  app.key_bindings = commands::load_key_bindings(saved);
+}
+
 void record_shell_in_settings(const AppState& app, settings::Settings& out) {
+  out.shortcuts = commands::key_binding_overrides(app.key_bindings);
   settings::SettingsSources sources;
   ui::gather_dock_settings(app.shell.docks, sources);
   settings::gather_dock_layouts(out, sources);
@@ -43,6 +50,7 @@ Status save_app_settings(AppState& app) {
 }
 
 void install_shell_services(AppState& app) {
+  install_command_catalog(app);
   app.services.execute_command = [](AppState& a, const commands::AppCommand& command) {
     (void)execute_app_command(a, command);
   };

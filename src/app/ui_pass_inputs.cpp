@@ -7,6 +7,7 @@
 #include "app/home_screen_work.h"
 #include "app/tool_readouts.h"
 #include "render/startup_resources.h"
+#include "ui/shell/root_ui_pass.h"
 
 namespace tamsel::app {
 
@@ -97,6 +98,9 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
                                                app.shell.command_palette_query, settings.command_favorites,
                                                settings.command_recents);
   in.quick_access = build_quick_access_list(catalog, settings.command_favorites);
+  // The labels show each chord on the one binding a key press reaches.
+  ui::shell::rebuild_effective_shortcuts(app.key_bindings, app.shell.workspace_mode == ui::WorkspaceMode::vector,
+                                         app.shell.effective_shortcuts);
 
   // 5. Saved workspace names.
   in.workspace_names = saved_workspace_names(settings);

@@ -14,6 +14,8 @@
 namespace tamsel::commands {
 
 // Codes that other areas name directly.
+inline constexpr std::uint16_t kCodeRedo = 67;
+inline constexpr std::uint16_t kCodeUndo = 68;
 inline constexpr std::uint16_t kCodeSetUiLanguage = 81;
 inline constexpr std::uint16_t kCodeSetViewFlag = 312;
 inline constexpr std::uint16_t kCodeToggleViewFlag = 313;
@@ -125,13 +127,24 @@ struct CanvasPointPayload {
   friend bool operator==(const CanvasPointPayload&, const CanvasPointPayload&) = default;
 };
 
-// No payload, a flag, a number, a text (a language tag, a version...), a file
-// path (opening, forgetting or showing a file), a canvas point, a colour, or a record of the kinds above.
+// A layer, folder or channel (by id or by index, as the code says) with the
+// value or text a command gives it: a new name, a mode, a blend mode, an
+// opacity, a colour label (absent: none), a place in the stack.
+struct TargetPayload {
+  std::uint64_t target = 0;
+  std::optional<double> value;
+  std::string text;
+  friend bool operator==(const TargetPayload&, const TargetPayload&) = default;
+};
+
+// No payload, a flag, a whole number, a text (a language tag, a version...), a file
+// path (opening, forgetting or showing a file), a canvas point, a colour, a real number (a size, a
+// scale, an opacity), a target with its value, or a record of the kinds above.
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
                  LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
-                 CanvasPointPayload, ColorPayload>;
+                 CanvasPointPayload, ColorPayload, double, TargetPayload>;
 
 struct AppCommand {
   std::uint16_t code = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The command catalogue as the command palette and Quick Access see it: one
-// entry per command (id, translated name, search keywords, category), and
-// the rows those lists show. The command table fills the catalogue and says,
-// per frame, which shortcut a command has and why it cannot run now.
+// entry per command (what it runs, id, translated name, search keywords,
+// availability test, category), and the rows those lists show. The catalogue
+// (`catalogue_entries.h`) fills it; the application says, per frame, which
+// shortcut an entry has and why it cannot run now.
 //
 // UI thread only.
 
@@ -13,6 +14,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "commands/app_command.h"
+#include "commands/keys_actions.h"
 
 namespace tamsel::commands {
 
@@ -23,11 +28,50 @@ inline constexpr std::array<std::string_view, kCommandCategoryCount> kCommandCat
     "cmd.file",   "cmd.edit", "cmd.selection", "cmd.view",   "cmd.layer",     "cmd.filter",    "cmd.object",
     "cmd.path",   "cmd.tools", "cmd.panels",   "cmd.workspace", "cmd.animation", "cmd.app"};
 
+// The availability test an entry carries (`catalogue_availability.h` says
+// what each one asks of the application state).
+enum class Availability : std::uint8_t {
+  always_available,
+  needs_document,
+  needs_vector_mode,
+  not_in_vector_mode,
+  needs_animation_mode,
+  needs_pixel_selection,
+  needs_selection_or_object,
+  needs_remembered_selection,
+  undo_availability,
+  redo_availability,
+  paste_availability,
+  not_in_book,
+  new_vector_document_availability,
+  needs_open_book,
+  needs_unfixed_canvas,
+  needs_selection_outside_book,
+  needs_exportable_animation,
+  animation_mode_switch_availability,
+  needs_raster_brush_mode,
+  needs_second_layer,
+  needs_layer_without_mask,
+  needs_layer_mask,
+  needs_vector_mask,
+  needs_unlocked_clone_layer,
+  needs_rasterizable_layer,
+  needs_mergeable_pair,
+  needs_no_paper_base,
+  layer_effects_availability,
+  vectorize_availability,
+};
+
+// What an entry runs: a shortcut action, or a command with its payload as the executor takes it.
+using CommandTarget = std::variant<ShortcutAction, AppCommand>;
+
 struct CommandCatalogEntry {
   std::string id;        // stable command id text, as stored in the settings' favourites and recents
   std::string name;      // translated display name
   std::string keywords;  // search keywords, blank-separated
   std::uint8_t category = 0;
+  CommandTarget target;
+  Availability availability = Availability::always_available;
 };
 
 // What the command table lends the palette for one frame: the catalogue

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "document/apply_history_entry.h"
 #include "document/document.h"
+#include "document/edit_history.h"
 
 namespace tamsel::document {
 
@@ -22,6 +24,12 @@ struct DocumentSet {
   std::uint32_t canvas_height = kFirstCanvasSide;
   float canvas_dpi = kFirstCanvasDpi;
   bool modified = false;
+  // The open document's undo history, and what its steps exchange beside the
+  // layers: the pixel selection, the timeline and the page's comic panels.
+  EditHistory history;
+  PixelSelection selection;
+  AnimationTimeline timeline;
+  std::vector<ComicPanel> panels;
 };
 
 }  // namespace tamsel::document

@@ -141,6 +141,17 @@ std::string_view translate(std::string_view key) {
   return intern_missing_key(key);
 }
 
+std::string_view translate_in(std::string_view tag, std::string_view key) {
+  if (const std::optional<std::string_view> known = canonical_language_tag(tag); known && *known != kEnglish) {
+    const TranslationCatalogue* catalogue = cached_catalogue(*known);
+    if (catalogue != nullptr && !catalogue->empty()) {
+      if (const std::string_view* text = catalogue->find(key)) return *text;
+    }
+  }
+  if (const std::string_view* text = fallback_catalogue().find(key)) return *text;
+  return intern_missing_key(key);
+}
+
 std::string fill_placeholders(std::string_view text, std::span<const TranslationArg> args) {
   std::string out;
   out.reserve(text.size() + 16);

@@ -81,6 +81,18 @@ std::optional<std::string_view> explicit_ui_language();
 // Same as `active_ui_language`, as an owned string.
 std::string active_language();
 
+// `translate` in the language `tag` (one of `LANGUAGES`) rather than the
+// active one: that language's text, else the English text, else the key.
+// Takes no lock of the language state, only the catalogue store's own, so a
+// caller may hold a lock of its own across it.
+std::string_view translate_in(std::string_view tag, std::string_view key);
+
+// A lookup fixed to one language, or following the active one when `tag` is none.
+struct Translator {
+  std::optional<std::string_view> tag;
+  std::string_view operator()(std::string_view key) const { return tag ? translate_in(*tag, key) : translate(key); }
+};
+
 // The English catalogue that every lookup falls back to, parsed on first use.
 const TranslationCatalogue& fallback_catalogue();
 

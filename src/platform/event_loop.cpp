@@ -10,11 +10,14 @@ namespace tamsel::platform {
 
 namespace {
 
+// On layouts with AltGr the right Alt key types characters; it is not Alt.
+bool right_alt_is_alt_gr() { return SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) == SDLK_MODE; }
+
 std::uint32_t modifier_bits(std::uint16_t mod) {
   std::uint32_t bits = 0;
   if (mod & KMOD_SHIFT) bits |= kModShift;
   if (mod & KMOD_CTRL) bits |= kModControl;
-  if (mod & KMOD_ALT) bits |= kModAlt;
+  if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !right_alt_is_alt_gr())) bits |= kModAlt;
   if (mod & KMOD_GUI) bits |= kModSuper;
   return bits;
 }

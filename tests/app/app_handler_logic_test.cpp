@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_handler.h"
+#include "app/keys_shortcuts.h"
 #include "support/fake_pen_input.h"
 #include "support/temp_dir.h"
 
@@ -244,6 +245,20 @@ TEST_F(HandlerLogicTest, KeysBecomeChordsWithoutRepeats) {
   app().shell.gui_keyboard_focus = true;
   key(z);
   EXPECT_EQ(services_->chords.size(), 3u);
+}
+
+// While a shortcut is recorded the key goes to the recorder, not the shortcut table.
+TEST_F(HandlerLogicTest, RecordingAShortcutTakesTheNextKey) {
+  const auto redo = commands::ShortcutAction::fixed(commands::shortcut::redo);
+  begin_shortcut_capture(app(), redo);
+  modifiers(platform::kModControl);
+  key(platform::key::control_left);  // a modifier alone keeps the recording going
+  key(platform::key::z);
+  EXPECT_TRUE(services_->chords.empty());
+  EXPECT_FALSE(app().shortcut_capture_target);
+  EXPECT_EQ(commands::shortcut_label_for_action(app().key_bindings, redo), "Ctrl+Z");
+  key(platform::key::z);
+  EXPECT_EQ(services_->chords.size(), 1u);
 }
 
 // The selection modifier follows Shift, Control and Alt.

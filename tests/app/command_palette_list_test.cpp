@@ -16,14 +16,14 @@ using commands::CommandCatalogView;
 
 // Categories: 0 File, 1 Edit, 3 View, 7 Path, 8 Tools.
 const std::vector<CommandCatalogEntry> kPaletteFixture = {
-    {"eraser", "Eraser", "rub", 8},
-    {"zoom_in", "Zoom In", "magnify larger", 3},
-    {"save", "Save", "write disk", 0},
-    {"save_as", "Save As", "write copy", 0},
-    {"brush", "Brush", "paint", 8},
-    {"join_paths", "Join Paths", "connect anchors", 7},
-    {"undo", "Undo", "revert", 1},
-    {"select_all", "Select All", "everything", 1},
+    {"eraser", "Eraser", "rub", 8, {}, {}},
+    {"zoom_in", "Zoom In", "magnify larger", 3, {}, {}},
+    {"save", "Save", "write disk", 0, {}, {}},
+    {"save_as", "Save As", "write copy", 0, {}, {}},
+    {"brush", "Brush", "paint", 8, {}, {}},
+    {"join_paths", "Join Paths", "connect anchors", 7, {}, {}},
+    {"undo", "Undo", "revert", 1, {}, {}},
+    {"select_all", "Select All", "everything", 1, {}, {}},
 };
 
 CommandCatalogView palette_fixture_view() {
@@ -87,7 +87,7 @@ TEST(PaletteList, SearchRanksByScoreAndKeepsCatalogueOrderForTies) {
 
   // Equal scores keep catalogue order.
   const std::vector<CommandCatalogEntry> ties = {
-      {"fill_layer", "Fill Layer", "", 4}, {"fill", "Fill", "", 0}, {"fill_layer_2", "Fill Layer", "", 4}};
+      {"fill_layer", "Fill Layer", "", 4, {}, {}}, {"fill", "Fill", "", 0, {}, {}}, {"fill_layer_2", "Fill Layer", "", 4, {}, {}}};
   CommandCatalogView tie_view;
   tie_view.entries = ties;
   const auto tie_rows = build_command_palette_list(tie_view, true, "fill", {}, {});

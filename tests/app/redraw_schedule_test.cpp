@@ -189,3 +189,19 @@ TEST(RedrawSchedule, DueDeadlinesBecomeRequests) {
 
 }  // namespace
 }  // namespace tamsel::app
+
+// A frame that asks for no redraw keeps the deadline an earlier frame asked
+// for; the largest duration means never.
+namespace tamsel::app {
+namespace {
+TEST(RedrawSchedule, NoDelayKeepsAnEarlierDeadlineAndTheLargestMeansNever) {
+  RedrawRecord r = enabled_record();
+  schedule_repaint(r, kNow, {250ms, 0});
+  schedule_repaint(r, kNow, {std::nullopt, 0});
+  EXPECT_EQ(r.repaint_at, kNow + 250ms);
+  schedule_repaint(r, kNow, {Duration::max(), 0});
+  EXPECT_FALSE(r.repaint_at);
+  EXPECT_FALSE(r.wanted);
+}
+}  // namespace
+}  // namespace tamsel::app

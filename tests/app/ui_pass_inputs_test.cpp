@@ -55,7 +55,9 @@ TEST(UiPassInputs, PassesOnSettingsPaletteAndWaitingWork) {
   s.show_home_on_startup.reset();
   s.burn_panels_into_export.reset();
   s.command_favorites = {"undo"};
-  const std::vector<commands::CommandCatalogEntry> catalog = {{"undo", "Undo", "", 1}, {"redo", "Redo", "", 1}};
+  const std::vector<commands::CommandCatalogEntry> catalog = {
+      {"undo", "Undo", "", 1, commands::ShortcutAction::fixed(0), commands::Availability::always_available},
+      {"redo", "Redo", "", 1, commands::ShortcutAction::fixed(1), commands::Availability::always_available}};
   app.services.ui_inputs.command_catalog = [&](const AppState&) {
     commands::CommandCatalogView v;
     v.entries = catalog;

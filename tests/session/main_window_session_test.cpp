@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 using tamsel::testing::Screenshot;
 using tamsel::testing::ScriptedSession;
 using tamsel::testing::WindowGeometry;
+using tamsel::testing::find_new_canvas_button;
 using tamsel::testing::shell_session_ink;
 using tamsel::testing::shell_session_paper_run;
 using tamsel::testing::shell_session_window_in;

@@ -30,8 +30,8 @@
 
 namespace tamsel::ui::shell {
 
-inline constexpr std::uint16_t kCodeUndo = 67;
-inline constexpr std::uint16_t kCodeRedo = 68;
+inline constexpr std::uint16_t kCodeUndo = commands::kCodeUndo;
+inline constexpr std::uint16_t kCodeRedo = commands::kCodeRedo;
 inline constexpr std::uint16_t kCodeBrushColor = 129;
 inline constexpr std::uint16_t kCodeToggleErase = 130;  // payload: the new erase flag
 inline constexpr float kMorePopupMinWidth = 230.0f;

@@ -52,31 +52,14 @@ commands::ToolLayout tool_strip_slots(const commands::ToolLayout& layout, bool b
   return slots;
 }
 
-namespace {
-const ShortcutBinding* chord_winner(std::span<const ShortcutBinding> bindings, const KeyChord& chord, bool custom) {
-  for (const ShortcutBinding& b : bindings) {
-    if ((b.action.kind == kShortcutCustom) == custom && b.chord == chord) return &b;
-  }
-  return nullptr;
-}
-
-bool same_shortcut_action(const ShortcutAction& a, const ShortcutAction& b) {
-  if (a.kind != b.kind) return false;
-  if (a.kind == kShortcutSelectTool) return a.tool == b.tool;
-  if (a.kind == kShortcutCustom) return a.custom_id == b.custom_id;
-  return true;
-}
-}  // namespace
-
 void rebuild_effective_shortcuts(std::span<const ShortcutBinding> bindings, bool vector_mode,
                                  std::vector<ShortcutBinding>& table) {
   table.clear();
   for (const ShortcutBinding& b : bindings) {
     ShortcutBinding& entry = table.emplace_back(b);
     if (!b.chord) continue;
-    const ShortcutBinding* winner = vector_mode ? chord_winner(bindings, *b.chord, true) : nullptr;
-    if (!winner) winner = chord_winner(bindings, *b.chord, false);
-    if (!winner || !same_shortcut_action(winner->action, b.action)) entry.chord.reset();
+    const ShortcutBinding* winner = commands::find_chord_binding(bindings, *b.chord, vector_mode);
+    if (!winner || winner->action != b.action) entry.chord.reset();
   }
 }
 

@@ -68,23 +68,23 @@ TEST(RootUiPass, BookAddsTheComicPanelSlot) {
   EXPECT_EQ(with_book.back(), std::vector<commands::ToolId>{kToolComicPanel});
 }
 
-ShortcutBinding shortcut_of(std::uint8_t kind, std::optional<std::uint32_t> key, std::string custom = {},
+ShortcutBinding shortcut_of(std::uint8_t kind, std::optional<commands::KeyCode> key, std::string custom = {},
                             std::uint8_t tool = 0) {
   ShortcutBinding b;
   b.action = ShortcutAction{kind, tool, std::move(custom)};
-  if (key) b.chord = KeyChord{*key, Modifiers{true, false, false, false}};
+  if (key) b.chord = KeyChord{true, false, false, *key};
   return b;
 }
 
 TEST(RootUiPass, AChordShowsOnOneBindingOnlyAndCustomOnesWinInTheVectorWorkspace) {
   const std::vector<ShortcutBinding> bindings = {
-      shortcut_of(3, 'K'),                           // 0: first fixed action on Ctrl+K
-      shortcut_of(kShortcutSelectTool, 'K', {}, 7),  // 1: loses to 0
-      shortcut_of(kShortcutCustom, 'K', "snap"),     // 2: custom on Ctrl+K
-      shortcut_of(kShortcutCustom, 'K', "other"),    // 3: a later custom one
+      shortcut_of(3, commands::KeyCode::KeyK),                           // 0: first fixed action on Ctrl+K
+      shortcut_of(kShortcutSelectTool, commands::KeyCode::KeyK, {}, 7),  // 1: loses to 0
+      shortcut_of(kShortcutCustom, commands::KeyCode::KeyK, "snap"),     // 2: custom on Ctrl+K
+      shortcut_of(kShortcutCustom, commands::KeyCode::KeyK, "other"),    // 3: a later custom one
       shortcut_of(9, std::nullopt),                  // 4: no chord
-      shortcut_of(kShortcutSelectTool, 'T', {}, 7),  // 5: alone on its chord
-      shortcut_of(kShortcutSelectTool, 'T', {}, 7),  // 6: same tool: keeps it too
+      shortcut_of(kShortcutSelectTool, commands::KeyCode::KeyT, {}, 7),  // 5: alone on its chord
+      shortcut_of(kShortcutSelectTool, commands::KeyCode::KeyT, {}, 7),  // 6: same tool: keeps it too
   };
   auto chords = [](const std::vector<ShortcutBinding>& table) {
     std::vector<bool> has;

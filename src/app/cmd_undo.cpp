@@ -1,0 +1,92 @@
+#include "app/cmd_undo.h"
+
+#include "app/app_state.h"
+#include "app/cmd_services.h"
+#include "app/notice.h"
+#include "document/undo_steps.h"
+
+namespace tamsel::app {
+
+namespace {
+
+bool undo_blocked_by_open_work(const AppState& app) {
+  const ui::ShellState& s = app.shell;
+  return app.hub.live_stroke.stroke_in_progress || s.open_filter_dialog != ui::kNoFilterDialog ||
+         s.layer_effects_editor_open || s.filter_preview_open;
+}
+
+void undo_apply_outcome(AppState& app, const document::StepOutcome& outcome) {
+  document::DocumentSet& docs = app.documents;
+  if (outcome.view) {
+    // A step that changed the canvas size or resolution brings its view with it.
+    docs.canvas_width = outcome.view->width;
+    docs.canvas_height = outcome.view->height;
+    docs.canvas_dpi = outcome.view->dpi;
+    render::invalidate_canvas_after_edit(app.canvas.invalidation);
+    app.canvas.render_needed = true;
+  } else if (!outcome.vector_regions.empty()) {
+    // Vector layers re-render as a whole until their renderer takes regions.
+    render::invalidate_canvas_after_edit(app.canvas.invalidation);
+    app.canvas.render_needed = true;
+  } else {
+    render::mark_canvas_tiles_dirty(app.canvas.invalidation, outcome.dirty_tiles);
+  }
+}
+
+void undo_or_redo(AppState& app, bool redo) {
+  CommandServices& services = command_services(app);
+  services.finish_pending_stroke(app);
+  if (app.playback.timeline.playing) return;
+  if (services.book_page_step(app, redo)) return;
+  if (services.back_out_of_interaction(app, redo)) return;
+  if (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app)) {
+    services.cancel_active_interaction(app);
+    return;
+  }
+  if (undo_blocked_by_open_work(app)) return;
+  document::DocumentSet& docs = app.documents;
+  if (!docs.document_open || !docs.document || !app.canvas.tile_store.device) return;
+  services.sync_rulers_to_active_layer(app);
+
+  document::Document& doc = *docs.document;
+  document::EditHistory& history = docs.history;
+  const std::vector<document::HistoryEntry>& stack = redo ? history.redo : history.undo;
+  if (stack.empty()) return;
+  const bool ruler_only = document::entry_is_ruler_only(stack.back());
+
+  document::ViewContext view;
+  if (doc.active_layer < doc.layers.size()) view.active_layer_id = doc.layers[doc.active_layer].id;
+  view.panels = docs.panels;
+  document::StepServices step_services{docs.timeline, docs.selection, docs.panels, *app.canvas.tile_store.device,
+                                       document::CanvasRecord{docs.canvas_width, docs.canvas_height, docs.canvas_dpi},
+                                       nullptr};
+  const std::optional<document::StepOutcome> outcome =
+      redo ? document::redo_step(history, doc, step_services, std::move(view))
+           : document::undo_step(history, doc, step_services, std::move(view));
+
+  if (history.channel_restore_failure) {
+    set_notice(app, "Cannot restore selection channels", *history.channel_restore_failure);
+    history.channel_restore_failure.reset();
+  }
+  if (!outcome && history.tile_read_failure) {
+    // The entry stays on its stack: the user may try again.
+    set_notice(app, redo ? "Cannot redo" : "Cannot undo", *history.tile_read_failure);
+    history.tile_read_failure.reset();
+  }
+  if (outcome) {
+    if (!ruler_only) {
+      undo_apply_outcome(app, *outcome);
+      services.refresh_dependants_after_step(app);
+      docs.modified = document::has_unsaved_changes(history);
+    }
+    app.frame.redraw_requested = true;
+  }
+  services.leave_stale_vector_mask_edit(app);
+}
+
+}  // namespace
+
+void undo_last_edit(AppState& app) { undo_or_redo(app, false); }
+void redo_last_edit(AppState& app) { undo_or_redo(app, true); }
+
+}  // namespace tamsel::app

@@ -1,0 +1,68 @@
+#pragma once
+// A CommandServices that records what the command families asked of the
+// areas not built yet, and lets a test set the states the guards read.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/cmd_services.h"
+
+namespace tamsel::app::testing {
+
+class RecordingCommandServices : public CommandServices {
+ public:
+  bool selection_gesture = false;
+  bool book = false;
+  bool book_export = false;
+  bool recording_exists = false;
+  std::vector<std::string> calls;
+  std::vector<CommandOperation> performed;
+  std::vector<commands::AppCommand> performed_commands;
+  std::vector<std::filesystem::path> shown_in_folder;
+
+  bool selection_gesture_active(const AppState&) const override { return selection_gesture; }
+  bool book_open(const AppState&) const override { return book; }
+  bool book_export_running(const AppState&) const override { return book_export; }
+  void save_book(AppState&) override { calls.push_back("save_book"); }
+  void choose_book_save_path(AppState&) override { calls.push_back("choose_book_save_path"); }
+  void close_book(AppState&) override { calls.push_back("close_book"); }
+  void run_queued_fills(AppState&) override { calls.push_back("run_queued_fills"); }
+  void commit_ruler_edit(AppState&) override { calls.push_back("commit_ruler_edit"); }
+  void commit_pending_edits(AppState&) override { calls.push_back("commit_pending_edits"); }
+  void sync_rulers_to_active_layer(AppState&) override { calls.push_back("sync_rulers"); }
+  void cancel_filter_preview(AppState&) override { calls.push_back("cancel_filter_preview"); }
+  void close_filter_dialog(AppState&) override { calls.push_back("close_filter_dialog"); }
+  void finish_text_edit(AppState&) override { calls.push_back("finish_text_edit"); }
+  void leave_vector_mask_edit(AppState&) override { calls.push_back("leave_vector_mask_edit"); }
+  void commit_selection_shape(AppState&) override { calls.push_back("commit_selection_shape"); }
+  void commit_stroke_edit_session(AppState&) override { calls.push_back("commit_stroke_edit_session"); }
+  void finish_pending_stroke(AppState&) override { calls.push_back("finish_pending_stroke"); }
+  void cancel_active_interaction(AppState&) override { calls.push_back("cancel_active_interaction"); }
+  void show_in_folder(const std::filesystem::path& path) override { shown_in_folder.push_back(path); }
+  bool timelapse_recording_exists(const AppState&) const override { return recording_exists; }
+  bool perform(CommandOperation op, AppState&, const commands::AppCommand& command) override {
+    performed.push_back(op);
+    performed_commands.push_back(command);
+    return true;
+  }
+
+  bool called(const std::string& name) const {
+    for (const auto& c : calls) {
+      if (c == name) return true;
+    }
+    return false;
+  }
+};
+
+// An application state with recording services installed.
+struct CommandTestApp {
+  AppState app;
+  std::shared_ptr<RecordingCommandServices> services = std::make_shared<RecordingCommandServices>();
+  CommandTestApp() { app.command_services = services; }
+};
+
+}  // namespace tamsel::app::testing
