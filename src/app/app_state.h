@@ -20,6 +20,8 @@
 #include "app/pending_font_family.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
+#include "app/stroke_lifecycle.h"
+#include "app/tool_press.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
@@ -149,6 +151,10 @@ struct AppState {
   render::CanvasState canvas;
   document::DocumentSet documents;
   commands::ToolState tools;
+  // The pointer bookkeeping of the tool press dispatcher, and the raster
+  // stroke on the UI thread.
+  PointerToolState pointer_tools;
+  PaintStrokeState paint_stroke;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -3,6 +3,8 @@
 #include "app/app_state.h"
 #include "app/gui_pass.h"
 #include "app/recovery_scan.h"
+#include "app/stroke_lifecycle.h"
+#include "app/tool_press.h"
 #include "app/update_check.h"
 #include "app/update_services.h"
 #include "document/recovery_files.h"
@@ -32,5 +34,12 @@ void ProgramServices::start_update_check(AppState& app) {
   app::start_update_check(app.update, false, app.settings.settings.update_skip_version,
                           default_update_services(settings::settings_folder()));
 }
+
+void ProgramServices::dispatch_tool_press(AppState& app, bool pen, const platform::CanvasPointerSample& sample) {
+  app::dispatch_tool_press(app, default_tool_press_services(), pen ? PointerDevice::pen : PointerDevice::mouse,
+                           sample);
+}
+
+void ProgramServices::request_stroke_finish(AppState& app) { app::request_stroke_finish(app); }
 
 }  // namespace tamsel::app

@@ -2,8 +2,9 @@
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
 // rule that keeps its files from being opened as documents) and the
-// automatic update check. The canvas tools, the quit and open flows and the
-// shortcut table keep the handler's defaults until their subsystems land.
+// automatic update check, and the canvas tools through the tool press
+// dispatcher. The quit and open flows and the shortcut table keep the
+// handler's defaults until their subsystems land.
 //
 // UI thread only.
 
@@ -18,6 +19,8 @@ class ProgramServices : public HandlerServices {
   bool is_inside_autosave_dir(const std::filesystem::path& path) const override;
   bool scan_autosave_folder(AppState& app) override;
   void start_update_check(AppState& app) override;
+  void dispatch_tool_press(AppState& app, bool pen, const platform::CanvasPointerSample& sample) override;
+  void request_stroke_finish(AppState& app) override;
 };
 
 }  // namespace tamsel::app
