@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/tool_pixel_changes.h"
 #include "document/history_recorders.h"
 #include "document/tile_snapshots.h"
 #include "render/blend.h"
@@ -34,6 +35,10 @@ std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) 
   const gpu::BindGroup source = render::create_tile_source_group(
       app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
       app.canvas.resources->canvas_mask_view);
+  render::StrokeCommitHooks hooks;
+  hooks.notify_layer_pixels_changed = [&app](std::uint64_t layer_id, std::span<const std::uint64_t> tiles, bool mask) {
+    notify_layer_pixels_changed(app, default_layer_change_services(), layer_id, tiles, mask, kToolPixelChange, 0);
+  };
   return render::StrokeCommitContext{*doc,
                                      app.documents.history,
                                      *store,
@@ -43,7 +48,7 @@ std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) 
                                      source,
                                      {app.documents.canvas_width, app.documents.canvas_height, false, false},
                                      app.canvas.invalidation,
-                                     {},
+                                     std::move(hooks),
                                      app.clock->now(),
                                      false,
                                      false,
