@@ -62,14 +62,12 @@ void note_approach(AppState& app, PointerDevice device) {
   const auto wanted = device == PointerDevice::pen ? CanvasHover::Source::pen : CanvasHover::Source::mouse;
   if (!previous || !current || hover_device != wanted) return;
   const paint::StrokeViewMapping m = tool_view_mapping(app);
-  const auto a = document::view_point_to_canvas(m.view, static_cast<std::uint32_t>(std::max(m.viewport_width, 1.0f)),
-                                                static_cast<std::uint32_t>(std::max(m.viewport_height, 1.0f)),
-                                                m.canvas_width, m.canvas_height, (*previous)[0] - m.viewport_x,
-                                                (*previous)[1] - m.viewport_y);
-  const auto b = document::view_point_to_canvas(m.view, static_cast<std::uint32_t>(std::max(m.viewport_width, 1.0f)),
-                                                static_cast<std::uint32_t>(std::max(m.viewport_height, 1.0f)),
-                                                m.canvas_width, m.canvas_height, (*current)[0] - m.viewport_x,
-                                                (*current)[1] - m.viewport_y);
+  const auto to_canvas = [&m](const std::array<double, 2>& p) {
+    return document::view_point_to_canvas(m.view, static_cast<std::uint32_t>(std::max(m.viewport_width, 1.0f)),
+                                          static_cast<std::uint32_t>(std::max(m.viewport_height, 1.0f)),
+                                          m.canvas_width, m.canvas_height, p[0] - m.viewport_x, p[1] - m.viewport_y);
+  };
+  const auto a = to_canvas(*previous), b = to_canvas(*current);
   const float dx = static_cast<float>(b[0] - a[0]), dy = static_cast<float>(b[1] - a[1]);
   if (std::isfinite(dx) && std::isfinite(dy) && dx * dx + dy * dy > 1e-6f) app.pointer_tools.approach = paint::Vec2{dx, dy};
 }
