@@ -46,9 +46,8 @@ void write_region_to_overlay(LiveStrokeState& state, StrokeOverlay& overlay, con
 }
 
 // A worker that is still producing the stroke's pixels gets more time.
-void extend_pending_deadline(LiveStrokeState& state, const paint::Region& region, Instant now) {
-  if (!state.pending_commit || region.width == 0 || region.height == 0) return;
-  PendingStrokeCommit& pending = *state.pending_commit;
+void extend_pending_deadline(PendingStrokeCommit& pending, const paint::Region& region, Instant now) {
+  if (region.width == 0 || region.height == 0) return;
   pending.deadline = std::max(pending.deadline, std::min(now + kStrokeFinishTimeout, pending.limit));
 }
 
@@ -83,7 +82,7 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
     paint::BrushWorkerOutput& reply = *received.value;
     if (auto* region = std::get_if<paint::Region>(&reply)) {
       write_region_to_overlay(state, overlay, *region);
-      extend_pending_deadline(state, *region, now);
+      if (state.pending_commit) extend_pending_deadline(*state.pending_commit, *region, now);
       region->pixels = {};
     } else if (auto* dab = std::get_if<paint::Cursor>(&reply)) {
       if (!state.pending_commit) state.last_dab_position = paint::Vec2{dab->x, dab->y};
@@ -96,10 +95,6 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
   if (drain.disconnected) restart_worker_from_drain(state, host, drain, state.stroke_in_progress);
   if (state.pending_commit && now >= state.pending_commit->deadline) restart_worker_from_drain(state, host, drain, true);
   return drain;
-}
-
-void apply_brush_region(LiveStrokeState& state, StrokeOverlay& overlay, const paint::Region& region) {
-  write_region_to_overlay(state, overlay, region);
 }
 
 bool finish_pending_brush_stroke(LiveStrokeState& state, StrokeOverlay* overlay, BrushReplyHost& host,
@@ -116,9 +111,7 @@ bool finish_pending_brush_stroke(LiveStrokeState& state, StrokeOverlay* overlay,
     paint::BrushWorkerOutput& reply = *received.value;
     if (auto* region = std::get_if<paint::Region>(&reply)) {
       if (overlay) write_region_to_overlay(state, *overlay, *region);
-      if (region->width != 0 && region->height != 0) {
-        pending.deadline = std::max(pending.deadline, std::min(now() + kStrokeFinishTimeout, pending.limit));
-      }
+      extend_pending_deadline(pending, *region, now());
     } else if (auto* end = std::get_if<paint::StrokeEnd>(&reply)) {
       host.commit_stroke(pending, std::move(*end));
       return true;

@@ -126,10 +126,6 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
 bool finish_pending_brush_stroke(LiveStrokeState& state, StrokeOverlay* overlay, BrushReplyHost& host,
                                  const std::function<Instant()>& now);
 
-// Writes one Region reply into the overlay and grows both dirty rectangles
-// (see the drain); a zero-sized or short region changes nothing.
-void apply_brush_region(LiveStrokeState& state, StrokeOverlay& overlay, const paint::Region& region);
-
 // Copies the rectangle (canvas pixels, bounds inclusive, clipped to the
 // overlay) of the overlay's CPU pixels into its texture.
 void upload_canvas_rect_to_gpu(StrokeOverlay& overlay, const paint::DirtyRect& rect);
