@@ -21,6 +21,8 @@
 #include "app/pending_font_family.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
+#include "app/stroke_lifecycle.h"
+#include "app/tool_press.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
@@ -156,6 +158,10 @@ struct AppState {
   // whose chord the shortcuts dialog is recording.
   commands::KeyBindings key_bindings = commands::default_key_bindings();
   std::optional<commands::ShortcutAction> shortcut_capture_target;
+  // The pointer bookkeeping of the tool press dispatcher, and the raster
+  // stroke on the UI thread.
+  PointerToolState pointer_tools;
+  PaintStrokeState paint_stroke;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   // The shortcut binding list (defaults, then the user's overrides); the UI

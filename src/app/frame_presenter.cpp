@@ -220,8 +220,11 @@ Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const
   dirty.active.canvas_width = inputs.width;
   dirty.active.canvas_height = inputs.height;
   dirty.damage = damage;
-  // The live stroke shows only while its overlay matches the canvas; its
-  // blend mode, opacity and targets come with the painting tools.
+  // The live stroke shows only while its overlay matches the canvas.
+  dirty.active.erasing = app.paint_stroke.erasing;
+  dirty.active.stroke_opacity = app.paint_stroke.preview_opacity;
+  dirty.active.stroke_blend_mode = app.paint_stroke.blend_mode;
+  dirty.active.stroke_into_mask = app.paint_stroke.mask_stroke;
   const auto& overlay = app.hub.stroke_overlay;
   if (app.hub.live_stroke.stroke_in_progress && overlay && overlay->width == inputs.width &&
       overlay->height == inputs.height) {

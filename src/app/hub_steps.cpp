@@ -4,29 +4,10 @@
 
 #include "app/app_state.h"
 #include "app/gui_pass.h"
+#include "app/stroke_lifecycle.h"
 #include "common/panic.h"
 
 namespace tamsel::app {
-
-namespace {
-
-// The brush worker's replies as the drain reaches them over the state.
-class AppBrushReplyHost final : public render::BrushReplyHost {
- public:
-  explicit AppBrushReplyHost(AppState& app) : app_(app) {}
-  Received<paint::BrushWorkerOutput> try_recv() override { return app_.brush.worker.try_recv(); }
-  void commit_stroke(const render::PendingStrokeCommit&, paint::StrokeEnd) override {
-    // Writing the stroke into its layer with undo comes with the painting
-    // tools, which are also what starts strokes; until then no stroke ends here.
-    app_.canvas.render_needed = true;
-  }
-  void restart_worker(bool stroke_lost) override { restart_brush_worker_after_stop(app_, stroke_lost); }
-
- private:
-  AppState& app_;
-};
-
-}  // namespace
 
 render::StrokeOverlay make_stroke_overlay(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
   render::StrokeOverlay overlay;
@@ -38,19 +19,39 @@ render::StrokeOverlay make_stroke_overlay(gpu::Device& device, std::uint32_t wid
   d.label = "stroke overlay";
   d.size = {width, height, 1};
   d.format = gpu::TextureFormat::rgba8_unorm;
-  d.usage = gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst;
+  d.usage = gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst | gpu::TextureUsage::copy_src |
+            gpu::TextureUsage::render_attachment;
   overlay.texture = device.create_texture(d);
+  d.label = "stroke coverage";
+  d.format = gpu::TextureFormat::r8_unorm;
+  d.usage = gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst | gpu::TextureUsage::render_attachment;
+  overlay.coverage = device.create_texture(d);
   // A new texture's content is undefined: start from transparent.
-  overlay.queue.write_texture({overlay.texture, 0, {}}, overlay.pixels, {0, width * 4, height}, {width, height, 1});
+  clear_stroke_preview_targets(device, overlay);
   return overlay;
+}
+
+void clear_stroke_preview_targets(gpu::Device& device, render::StrokeOverlay& overlay) {
+  if (!overlay.texture.is_valid() || !overlay.coverage.is_valid()) return;
+  gpu::CommandEncoder encoder = device.create_command_encoder("stroke preview clear");
+  for (const gpu::Texture* target : {&overlay.texture, &overlay.coverage}) {
+    gpu::RenderPassEncoder pass = encoder.begin_render_pass(
+        {"stroke preview clear", {{target->create_view(), gpu::LoadOp::clear, gpu::StoreOp::store, {0, 0, 0, 0}}}});
+    pass.end();
+  }
+  overlay.queue.submit({encoder.finish()});
 }
 
 void restart_brush_worker_after_stop(AppState& app, bool stroke_lost) {
   render::LiveStrokeState& live = app.hub.live_stroke;
   live.pending_commit.reset();
-  live.stroke_in_progress = false;
-  live.last_dab_position.reset();
   app.timers.stroke_commit_deadline.reset();
+  if (stroke_lost) {
+    // A restart while idle keeps the gesture flags.
+    drop_stroke_preview(app);
+    live.stroke_in_progress = false;
+    live.last_dab_position.reset();
+  }
   // The old worker's thread is joined before the new one starts.
   app.brush.worker.shut_down();
   auto worker = paint::spawn_brush_worker(app.documents.canvas_width, app.documents.canvas_height);
@@ -67,8 +68,17 @@ std::optional<Duration> drain_brush_replies_step(AppState& app) {
   // The stroke's new pixels are shown by the dirty-tile render of this frame.
   render::take_overlay_damage(app.hub.live_stroke, app.canvas.invalidation.damage_bounds);
   // The loop wakes for the pending commit through the handler's commit wait.
-  const auto& pending = app.hub.live_stroke.pending_commit;
+  render::LiveStrokeState& live = app.hub.live_stroke;
+  const auto& pending = live.pending_commit;
   app.timers.stroke_commit_deadline = pending ? std::optional<Instant>(pending->deadline) : std::nullopt;
+  // The tiles under the new stroke pixels are composed again with the stroke.
+  if (live.overlay_dirty_rect) {
+    render::DamageBounds& damage = app.canvas.invalidation.damage_bounds;
+    damage.tracking = true;
+    damage.rect = paint::merge_rects(damage.rect, *std::exchange(live.overlay_dirty_rect, std::nullopt));
+  }
+  // Replies keep coming while the stroke runs or waits for its end.
+  if (live.stroke_in_progress || pending) return std::chrono::milliseconds(8);
   return std::nullopt;
 }
 

@@ -26,8 +26,14 @@ inline constexpr const char* kBrushStrokeDiscardedBody =
 inline constexpr const char* kBrushWorkerRestartedBody =
     "The brush worker stopped unexpectedly. Tamsel restarted brush processing; please draw the stroke again.";
 
-// The live overlay of a canvas of this size: a cleared CPU buffer and its texture.
+// The stroke preview targets of a canvas of this size: the live overlay
+// (straight RGBA8 colour) with a cleared CPU buffer, and the coverage target,
+// both cleared.
 render::StrokeOverlay make_stroke_overlay(gpu::Device& device, std::uint32_t width, std::uint32_t height);
+
+// Clears both preview targets to transparent in one submission of two empty
+// render passes (before every gesture that draws into them).
+void clear_stroke_preview_targets(gpu::Device& device, render::StrokeOverlay& overlay);
 
 std::optional<Duration> drain_brush_replies_step(AppState& app);
 std::optional<Duration> refresh_layer_thumbnails_step(AppState& app);

@@ -5,6 +5,8 @@
 #include "app/keys_shortcuts.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
+#include "app/stroke_lifecycle.h"
+#include "app/tool_press.h"
 #include "app/update_check.h"
 #include "app/update_services.h"
 #include "app/view_canvas.h"
@@ -48,5 +50,12 @@ void ProgramServices::start_update_check(AppState& app) {
 bool ProgramServices::match_key_binding(AppState& app, std::uint32_t chord) {
   return app::match_key_binding(app, key_chord_from_packed(chord));
 }
+
+void ProgramServices::dispatch_tool_press(AppState& app, bool pen, const platform::CanvasPointerSample& sample) {
+  app::dispatch_tool_press(app, default_tool_press_services(), pen ? PointerDevice::pen : PointerDevice::mouse,
+                           sample);
+}
+
+void ProgramServices::request_stroke_finish(AppState& app) { app::request_stroke_finish(app); }
 
 }  // namespace tamsel::app

@@ -45,6 +45,12 @@ void write_region_to_overlay(LiveStrokeState& state, StrokeOverlay& overlay, con
                            std::uint64_t{region.y} + clip.height - 1});
 }
 
+// A worker that is still producing the stroke's pixels gets more time.
+void extend_pending_deadline(PendingStrokeCommit& pending, const paint::Region& region, Instant now) {
+  if (region.width == 0 || region.height == 0) return;
+  pending.deadline = std::max(pending.deadline, std::min(now + kStrokeFinishTimeout, pending.limit));
+}
+
 void restart_worker_from_drain(LiveStrokeState& state, BrushReplyHost& host, BrushReplyDrain& drain, bool stroke_lost) {
   state.pending_commit.reset();
   host.restart_worker(stroke_lost);
@@ -82,11 +88,7 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
     paint::BrushWorkerOutput& reply = *received.value;
     if (auto* region = std::get_if<paint::Region>(&reply)) {
       write_region_to_overlay(state, overlay, *region);
-      // The worker is still producing this stroke: give it time.
-      if (state.pending_commit && region->width != 0 && region->height != 0) {
-        PendingStrokeCommit& pending = *state.pending_commit;
-        pending.deadline = std::max(pending.deadline, std::min(now + kStrokeFinishTimeout, pending.limit));
-      }
+      if (state.pending_commit) extend_pending_deadline(*state.pending_commit, *region, now);
       region->pixels = {};
     } else if (auto* dab = std::get_if<paint::Cursor>(&reply)) {
       if (!state.pending_commit) state.last_dab_position = paint::Vec2{dab->x, dab->y};
@@ -99,6 +101,28 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
   if (drain.disconnected) restart_worker_from_drain(state, host, drain, state.stroke_in_progress);
   if (state.pending_commit && now >= state.pending_commit->deadline) restart_worker_from_drain(state, host, drain, true);
   return drain;
+}
+
+bool finish_pending_brush_stroke(LiveStrokeState& state, StrokeOverlay* overlay, BrushReplyHost& host,
+                                 const std::function<Instant()>& now) {
+  if (!state.pending_commit) return false;
+  PendingStrokeCommit pending = *std::exchange(state.pending_commit, std::nullopt);
+  for (;;) {
+    Received<paint::BrushWorkerOutput> received = host.recv_until(pending.deadline);
+    if (!received.has_value()) {
+      // Timed out or disconnected: the stroke is lost.
+      host.restart_worker(true);
+      return false;
+    }
+    paint::BrushWorkerOutput& reply = *received.value;
+    if (auto* region = std::get_if<paint::Region>(&reply)) {
+      if (overlay) write_region_to_overlay(state, *overlay, *region);
+      extend_pending_deadline(pending, *region, now());
+    } else if (auto* end = std::get_if<paint::StrokeEnd>(&reply)) {
+      host.commit_stroke(pending, std::move(*end));
+      return true;
+    }
+  }
 }
 
 void upload_canvas_rect_to_gpu(StrokeOverlay& overlay, const paint::DirtyRect& rect) {

@@ -77,6 +77,8 @@ void grow_dirty_rects(LiveStrokeState& state, const paint::DirtyRect& rect);
 struct StrokeOverlay {
   gpu::Queue queue;
   gpu::Texture texture;
+  // The stroke's coverage beside its colour (single-channel, same size).
+  gpu::Texture coverage;
   std::vector<std::uint8_t> pixels;  // width x height x 4
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -88,6 +90,9 @@ class BrushReplyHost {
   virtual ~BrushReplyHost() = default;
   // One reply without waiting.
   virtual Received<paint::BrushWorkerOutput> try_recv() = 0;
+  // One reply, waiting until the deadline at most; a reply already waiting
+  // is taken even when the deadline has passed.
+  virtual Received<paint::BrushWorkerOutput> recv_until(Instant /*deadline*/) { return try_recv(); }
   // Commits the finished stroke (into the active layer or its mask, or as a
   // vector path) with undo.
   virtual void commit_stroke(const PendingStrokeCommit& commit, paint::StrokeEnd result) = 0;
@@ -118,6 +123,14 @@ BrushReplyDrain drain_brush_worker_replies(LiveStrokeState& state, StrokeOverlay
 // which is taken out, so the frame composes only the tiles a stroke touched.
 // Nothing without a rectangle.
 void take_overlay_damage(LiveStrokeState& state, DamageBounds& damage);
+// Waits for the pending stroke's end and commits it: the pending commit is
+// taken out; replies are applied as the drain applies them (cursor positions
+// are ignored) until the stroke's end arrives, which is committed. A worker
+// that disconnects, or sends nothing until the deadline, is restarted with
+// the stroke lost. `now` reads the clock the deadlines are on. Nothing
+// happens without a pending commit. True when the stroke's end was committed.
+bool finish_pending_brush_stroke(LiveStrokeState& state, StrokeOverlay* overlay, BrushReplyHost& host,
+                                 const std::function<Instant()>& now);
 
 // Copies the rectangle (canvas pixels, bounds inclusive, clipped to the
 // overlay) of the overlay's CPU pixels into its texture.

@@ -262,5 +262,33 @@ TEST_F(BrushRepliesTest, ShapePreviewUploads) {
   EXPECT_EQ(draws, 2);
 }
 
+// Waiting for a stroke's end: replies already waiting are applied even past
+// the deadline (a cursor does not move the pen position) and the end is
+// committed; an empty channel loses the stroke; without a pending commit
+// nothing happens.
+TEST_F(BrushRepliesTest, FinishWaitsForTheEndAndLosesTheStrokeOnSilence) {
+  const auto late = [this] { return t0_ + 60s; };
+  EXPECT_FALSE(finish_pending_brush_stroke(state_, &overlay_, host_, late));
+  EXPECT_TRUE(host_.restarts.empty());
+
+  finish_requested_at(0s);
+  host_.worker.send(solid_reply_region(4, 4, 2, 2, 90));
+  host_.worker.send(paint::Cursor{7, 7});
+  host_.worker.send(paint::StrokeEnd{DirtyRect{4, 4, 5, 5}, std::nullopt, {}});
+  EXPECT_TRUE(finish_pending_brush_stroke(state_, &overlay_, host_, late));
+  EXPECT_EQ(host_.commits.size(), 1u);
+  EXPECT_EQ(host_.committed_rects[0], (DirtyRect{4, 4, 5, 5}));
+  EXPECT_EQ(state_.pending_dirty_rect, (DirtyRect{4, 4, 5, 5}));
+  EXPECT_FALSE(state_.last_dab_position);
+  EXPECT_FALSE(state_.pending_commit);
+  EXPECT_EQ(overlay_byte(5, 5), 90);
+
+  finish_requested_at(0s);
+  EXPECT_FALSE(finish_pending_brush_stroke(state_, &overlay_, host_, late));
+  EXPECT_EQ(host_.restarts, std::vector<bool>{true});
+  EXPECT_EQ(host_.commits.size(), 1u);
+  EXPECT_FALSE(state_.pending_commit);
+}
+
 }  // namespace
 }  // namespace tamsel::render

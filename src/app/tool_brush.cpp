@@ -1,0 +1,138 @@
+#include "app/tool_brush.h"
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/hub_steps.h"
+#include "app/stroke_lifecycle.h"
+#include "app/tool_press.h"
+#include "document/history_recorders.h"
+#include "render/canvas_invalidation.h"
+#include "render/stroke_commit.h"
+
+namespace tamsel::app {
+
+namespace {
+
+void remember_brush_sample(PaintStrokeState& ps, const paint::StrokeSample& s) {
+  ps.last_sample = {s.x, s.y, s.pressure, s.tilt_x, s.tilt_y, s.time};
+}
+
+paint::StrokeSample brush_sample_at(const AppState& app, paint::Vec2 p, const platform::CanvasPointerSample& in) {
+  paint::StrokeSample s;
+  s.tilt_x = in.tilt_x;
+  s.tilt_y = in.tilt_y;
+  s.time = app.pointer_tools.last_sample_time;
+  s.x = p.x;
+  s.y = p.y;
+  s.pressure = in.pressure;
+  return s;
+}
+
+// A layer above the Paper takes the stroke, as its own undo step.
+void insert_layer_above_paper(AppState& app) {
+  document::Document& doc = *app.documents.document;
+  const std::size_t index = document::insert_new_raster_layer(doc, 1);
+  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
+  render::invalidate_canvas_after_edit(app.canvas.invalidation);
+  app.documents.modified = true;
+}
+
+bool active_layer_locked(const AppState& app) {
+  const auto& doc = app.documents.document;
+  return doc && doc->active_layer < doc->layers.size() && doc->layers[doc->active_layer].locked;
+}
+
+void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const platform::CanvasPointerSample& in) {
+  finish_pending_stroke(app);
+  PaintStrokeState& ps = app.paint_stroke;
+  auto& doc = app.documents.document;
+  if (!doc || doc->active_layer >= doc->layers.size()) return;
+  if (active_layer_locked(app)) return;
+  if (is_paper_base_layer(app, doc->active_layer)) insert_layer_above_paper(app);
+  const document::Layer& layer = doc->layers[doc->active_layer];
+
+  const bool erasing = tool == kToolEraser || ps.brush_erase_mode;
+  const paint::MainColor color = ps.quick_mask ? paint::MainColor{kQuickMaskRed, kQuickMaskGreen, kQuickMaskBlue}
+                                               : app.brush.main_color;
+  if (!erasing && !ps.quick_mask) {
+    render::push_recent_color(ps.recent_colors, (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b);
+  }
+  if (app.hub.stroke_overlay && app.gpu) clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);
+  paint::BrushData brush = active_brush_preset(app, tool);
+  const float hardness = brush.hardness;
+  const float opacity = brush.opacity;
+  const bool vector_strokes = layer.vector_strokes.has_value();
+  const std::uint8_t blend_mode = erasing || vector_strokes ? 0 : brush.blend_mode;
+  ps.view_zoom = view_zoom_of(app, ps.view_zoom);
+
+  paint::BeginStroke begin;
+  begin.first = brush_sample_at(app, point, in);
+  begin.brush = std::make_unique<paint::BrushData>(std::move(brush));
+  begin.view_scale = ps.view_zoom;
+  begin.initial_direction = app.pointer_tools.approach;
+  begin.r = color.r;
+  begin.g = color.g;
+  begin.b = color.b;
+  const paint::StrokeSample first = begin.first;
+  if (!app.brush.worker.send(std::move(begin))) return restart_brush_worker_after_stop(app, true);
+
+  app.hub.live_stroke.stroke_in_progress = true;
+  ps.gesture_held = true;
+  ps.tool = tool;
+  ps.layer_id = layer.id;
+  ps.erasing = erasing;
+  ps.blend_mode = blend_mode;
+  ps.preview_opacity = opacity;
+  remember_brush_sample(ps, first);
+  ps.cursor_hardness = hardness;
+  ps.mask_stroke = false;  // painting into masks comes with mask editing
+  ps.tool_result_pending = true;
+  ps.adds_paint = !(erasing && ps.quick_mask);
+  app.frame.dirty_rect.reset();
+  // Hold-to-shape comes with its recogniser's release half.
+  ps.hold_start.reset();
+}
+
+}  // namespace
+
+bool is_paper_base_layer(const AppState& app, std::size_t layer_index) {
+  // The Paper is the bottom layer as documents are made; a bottom layer that
+  // holds anything but plain pixels is not one.
+  const auto& doc = app.documents.document;
+  return doc && layer_index == 0 && !doc->layers.empty() && document::is_plain_pixel_layer(doc->layers[0]);
+}
+
+void brush_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& in) {
+  paint::Vec2 point = canvas_point_of(app, in.x, in.y);
+  point = constrain_to_perspective_guides(app, in.phase, point);
+  render::LiveStrokeState& live = app.hub.live_stroke;
+  PaintStrokeState& ps = app.paint_stroke;
+  switch (in.phase) {
+    case platform::PointerPhase::press:
+      brush_press(app, tool, point, in);
+      return;
+    case platform::PointerPhase::move: {
+      if (live.pending_commit || !live.stroke_in_progress) return;
+      const paint::StrokeSample s = brush_sample_at(app, point, in);
+      if (!app.brush.worker.send(paint::SampleMsg{s})) return restart_brush_worker_after_stop(app, true);
+      remember_brush_sample(ps, s);
+      return;
+    }
+    case platform::PointerPhase::release: {
+      if (live.pending_commit) return;
+      if (!live.stroke_in_progress) {
+        ps.hold_start.reset();
+        return;
+      }
+      const paint::StrokeSample s = brush_sample_at(app, point, in);
+      if (!app.brush.worker.send(paint::EndStroke{s})) return restart_brush_worker_after_stop(app, true);
+      remember_brush_sample(ps, s);
+      ps.hold_start.reset();
+      prepare_stroke_start(app);
+      return;
+    }
+  }
+}
+
+}  // namespace tamsel::app
