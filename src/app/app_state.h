@@ -164,9 +164,6 @@ struct AppState {
   PaintStrokeState paint_stroke;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
-  // The shortcut binding list (defaults, then the user's overrides); the UI
-  // pass derives the effective table the labels read from it.
-  std::vector<ui::ShortcutBinding> shortcut_bindings;
   paint::BrushSession brush;
   ui::ShellState shell;
   // The pending request for the Reference pop-out window; the UI's

@@ -104,7 +104,6 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
   if (!worker.ok()) return worker.error();
 
   app.documents.document.emplace(std::move(doc).value());
-  app.documents.history = {};
   app.documents.document_open = true;
   app.documents.canvas_width = width;
   app.documents.canvas_height = height;

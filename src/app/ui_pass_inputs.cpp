@@ -98,9 +98,6 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
                                                app.shell.command_palette_query, settings.command_favorites,
                                                settings.command_recents);
   in.quick_access = build_quick_access_list(catalog, settings.command_favorites);
-  // The labels show each chord on the one binding a key press reaches.
-  ui::shell::rebuild_effective_shortcuts(app.key_bindings, app.shell.workspace_mode == ui::WorkspaceMode::vector,
-                                         app.shell.effective_shortcuts);
 
   // 5. Saved workspace names.
   in.workspace_names = saved_workspace_names(settings);
@@ -116,7 +113,9 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.image_size_request = std::exchange(app.shell.image_size_requested, false);
   in.canvas_size_request = std::exchange(app.shell.canvas_size_requested, false);
   in.canvas_dpi = app.documents.canvas_dpi;
-  in.shortcut_bindings = app.shortcut_bindings;
+  // The UI pass derives from these the table the labels read: each chord on
+  // the one binding a key press reaches.
+  in.shortcut_bindings = app.key_bindings;
 
   // 8. Home rows and flags.
   in.home = gather_home_inputs(app);

@@ -19,8 +19,6 @@ inline constexpr float kFirstCanvasDpi = 96.0f;
 
 struct DocumentSet {
   std::optional<Document> document;
-  // The open document's undo and redo record.
-  EditHistory history;
   bool document_open = false;  // a document is open in the main window
   std::uint32_t canvas_width = kFirstCanvasSide;
   std::uint32_t canvas_height = kFirstCanvasSide;

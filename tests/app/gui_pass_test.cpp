@@ -151,8 +151,9 @@ TEST_F(GuiPassTest, EachPassTicksTheCanvasNoticeRebuildsTheShortcutTableAndOpens
   EXPECT_FALSE(shell_.canvas_notice);
 
   // Two bindings share a chord: the table the labels read shows it once.
-  const ui::KeyChord chord{'a', {}};
-  const std::vector<ui::ShortcutBinding> bindings{{{3, 0, {}}, chord}, {{4, 0, {}}, chord}};
+  const ui::KeyChord chord{true, false, false, platform::PhysicalKey::KeyA};
+  const std::vector<ui::ShortcutBinding> bindings{{ui::ShortcutAction::fixed(3), chord},
+                                                  {ui::ShortcutAction::fixed(4), chord}};
   inputs_.shortcut_bindings = bindings;
   inputs_.image_size_request = true;
   inputs_.canvas.canvas_width = 0;  // a side of 0 counts as 1
