@@ -16,25 +16,6 @@ using commands::CommandCatalogEntry;
 using commands::CommandCatalogView;
 using commands::CommandPaletteRow;
 
-// Words of a prepared query, split at runs of Unicode white space.
-std::vector<std::string_view> palette_query_words(std::string_view query) {
-  std::vector<std::string_view> words;
-  std::size_t word_start = std::string_view::npos;
-  for (std::size_t at = 0; at < query.size();) {
-    char32_t cp = 0;
-    const std::size_t n = decode_utf8_at(query, at, cp);
-    if (is_unicode_white_space(cp)) {
-      if (word_start != std::string_view::npos) words.push_back(query.substr(word_start, at - word_start));
-      word_start = std::string_view::npos;
-    } else if (word_start == std::string_view::npos) {
-      word_start = at;
-    }
-    at += n;
-  }
-  if (word_start != std::string_view::npos) words.push_back(query.substr(word_start));
-  return words;
-}
-
 // Whether the characters of `word` occur in `text` in the same order,
 // compared character by character (not byte by byte, so a multi-byte
 // character never matches across other characters' bytes).
@@ -92,7 +73,7 @@ std::optional<std::int32_t> palette_match_score(std::string_view prepared_query,
   const std::string lowered_name = utf8_to_lower(name);
   const std::string text = lowered_name + " " + utf8_to_lower(keywords);
   std::int64_t score = 0;
-  for (const std::string_view word : palette_query_words(prepared_query)) {
+  for (const std::string_view word : split_at_unicode_white_space(prepared_query)) {
     if (const std::size_t at = lowered_name.find(word); at != std::string::npos) {
       score += 1000 - static_cast<std::int64_t>(at);
     } else if (text.find(word) != std::string::npos) {

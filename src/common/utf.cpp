@@ -223,4 +223,66 @@ std::string one_line_display_text(std::string_view text, std::size_t max_bytes) 
   return out;
 }
 
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t width = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      width = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      width = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      width = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return Utf8Fault{i, 1};
+    }
+    if (i + 1 >= n) return Utf8Fault{i, 0};
+    if (s[i + 1] < lo || s[i + 1] > hi) return Utf8Fault{i, 1};
+    for (size_t k = 2; k < width; ++k) {
+      if (i + k >= n) return Utf8Fault{i, 0};
+      if ((s[i + k] & 0xC0) != 0x80) return Utf8Fault{i, k};
+    }
+    i += width;
+  }
+  return std::nullopt;
+}
+
+std::string utf8_error_text(std::string_view bytes) {
+  auto f = find_utf8_fault(bytes);
+  if (!f) return {};
+  if (f->len == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(f->at);
+  return "invalid utf-8 sequence of " + std::to_string(f->len) + " bytes from index " +
+         std::to_string(f->at);
+}
+
+std::vector<std::string_view> split_at_unicode_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t word_start = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t cp = 0;
+    const std::size_t n = decode_utf8_at(text, at, cp);
+    if (is_unicode_white_space(cp)) {
+      if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, at - word_start));
+      word_start = std::string_view::npos;
+    } else if (word_start == std::string_view::npos) {
+      word_start = at;
+    }
+    at += n;
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
 }  // namespace tamsel

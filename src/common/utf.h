@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -17,6 +19,18 @@ std::string utf16_to_utf8(std::u16string_view text);
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// The first ill-formed UTF-8 sequence: where it starts and how many bytes of
+// it are invalid (0 when the bytes end inside a sequence).
+struct Utf8Fault {
+  std::size_t at = 0;
+  std::size_t len = 0;
+};
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
+// The first ill-formed sequence described ("invalid utf-8 sequence of 1 bytes
+// from index 4", "incomplete utf-8 byte sequence from index 9"), or an empty
+// string for well-formed UTF-8.
+std::string utf8_error_text(std::string_view bytes);
+
 // Decodes the character at `pos` into `cp` and gives its length in bytes; a
 // byte that does not start a well-formed sequence is one byte read as U+FFFD.
 std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp);
@@ -25,6 +39,8 @@ void append_utf8(std::string& out, char32_t cp);
 std::size_t utf8_length(char32_t cp);
 // Unicode White_Space.
 bool is_unicode_white_space(char32_t cp);
+// The words of UTF-8 text split at runs of Unicode white space.
+std::vector<std::string_view> split_at_unicode_white_space(std::string_view text);
 
 // The simple (one-to-one) lower-case mapping for the alphabets Tamsel's
 // languages and users' file names mostly use: Latin (with Latin-1, Extended-A,

@@ -29,49 +29,6 @@ Error invalid_variant_error(uint64_t index, uint64_t count) {
 
 Error record_check_error(std::string text) { return make_error(ErrorCode::invalid, std::move(text)); }
 
-std::optional<Utf8Fault> find_utf8_fault(std::span<const uint8_t> s) {
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t width = 0;
-    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      width = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      width = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      width = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return Utf8Fault{i, 1};
-    }
-    if (i + 1 >= n) return Utf8Fault{i, 0};
-    if (s[i + 1] < lo || s[i + 1] > hi) return Utf8Fault{i, 1};
-    for (size_t k = 2; k < width; ++k) {
-      if (i + k >= n) return Utf8Fault{i, 0};
-      if ((s[i + k] & 0xC0) != 0x80) return Utf8Fault{i, k};
-    }
-    i += width;
-  }
-  return std::nullopt;
-}
-
-std::string utf8_error_text(std::span<const uint8_t> s) {
-  auto f = find_utf8_fault(s);
-  if (!f) return {};
-  if (f->len == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(f->at);
-  return "invalid utf-8 sequence of " + std::to_string(f->len) + " bytes from index " +
-         std::to_string(f->at);
-}
-
 FileSource::FileSource(int fd, size_t buffer_size) : fd_(fd), buffer_(buffer_size) {}
 
 Result<std::span<const uint8_t>> FileSource::next_window() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/utf.h"
 
 namespace tamsel::format {
 
@@ -34,17 +35,16 @@ Error invalid_tag_error(uint8_t t);
 Error invalid_variant_error(uint64_t index, uint64_t count);
 Error record_check_error(std::string text);
 
-// The first ill-formed UTF-8 sequence: where it starts and how many bytes of
-// it are invalid (0 when the bytes end inside a sequence).
-struct Utf8Fault {
-  size_t at = 0;
-  size_t len = 0;
-};
-std::optional<Utf8Fault> find_utf8_fault(std::span<const uint8_t> bytes);
-
+// The UTF-8 checks over raw bytes (see common/utf.h).
+using tamsel::Utf8Fault;
+inline std::optional<Utf8Fault> find_utf8_fault(std::span<const uint8_t> bytes) {
+  return tamsel::find_utf8_fault({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
 // The text after "string is not valid utf8: " for bytes that are not UTF-8,
 // or an empty string when they are.
-std::string utf8_error_text(std::span<const uint8_t> bytes);
+inline std::string utf8_error_text(std::span<const uint8_t> bytes) {
+  return tamsel::utf8_error_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
 
 // Where a decoder's bytes come from after its first window.
 class ByteSource {
