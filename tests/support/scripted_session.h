@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -90,6 +91,7 @@ class ScriptedSession {
     if (!s->server_) return {nullptr, "Xvfb did not start"};
     s->display_ = s->server_->name();
     s->make_home(options);
+    s->options_ = options;
     if (!s->start_program(options)) return {nullptr, "the program did not start"};
     return {std::move(s), {}};
   }
@@ -116,13 +118,20 @@ class ScriptedSession {
     const bool alive = running();
     std::string errors = read_file(program_errors_file());
     if (errors.size() > 4000) errors.erase(0, errors.size() - 4000);
-    return (alive ? std::string("still running") : "exit status " + std::to_string(exit_code_)) + "\n" + errors;
+    // Error boxes go to the message sink rather than to the error stream.
+    std::string boxes = read_file(message_sink());
+    if (boxes.size() > 2000) boxes.erase(0, boxes.size() - 2000);
+    return (alive ? std::string("still running") : "exit status " + std::to_string(exit_code_)) + "\n" + errors + boxes;
   }
 
   // The id of the first visible window whose name is exactly `name`.
   std::optional<std::string> wait_for_window(const std::string& name, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until && running()) {
+    while (std::chrono::steady_clock::now() < until) {
+      if (!running()) {
+        if (!retry_failed_graphics_start()) break;
+        continue;
+      }
       std::string out;
       if (run_tool({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, &out) == 0) {
         std::istringstream lines(out);
@@ -284,6 +293,20 @@ class ScriptedSession {
     }
   }
 
+  // A start on a display that is busy starting other programs now and then
+  // fails to get its window or graphics device, which the program reports in
+  // a box and ends with status 1. Such a start is tried again (twice at most),
+  // with the box shown in the test's output.
+  bool retry_failed_graphics_start() {
+    if (exit_code_ != 1 || start_retries_ >= 2) return false;
+    const std::string boxes = read_file(message_sink());
+    if (boxes.find("initialize the graphics device") == std::string::npos) return false;
+    std::cerr << "[ retry ] the program could not start its graphics: " << boxes << "\n";
+    std::filesystem::remove(message_sink());
+    ++start_retries_;
+    return start_program(options_);
+  }
+
   bool start_program(const ScriptedSessionOptions& options) {
     std::vector<std::string> env = options.environment;
     const std::vector<std::string> own = {
@@ -337,6 +360,8 @@ class ScriptedSession {
   std::optional<PrivateDisplay> server_;
   std::string display_;
   pid_t pid_ = -1;
+  ScriptedSessionOptions options_;
+  int start_retries_ = 0;
   int exit_code_ = -1;
 };
 
