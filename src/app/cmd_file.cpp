@@ -23,6 +23,28 @@ namespace tamsel::app {
 
 namespace {
 
+// The codes whose whole work is an operation of another area.
+constexpr CodeOperation kFileHandOvers[] = {
+    {1, CommandOperation::open_document_dialog},
+    {2, CommandOperation::import_layered_document},
+    {3, CommandOperation::import_image_as_layer},
+    {4, CommandOperation::import_svg_artwork},
+    {5, CommandOperation::import_animation},
+    {6, CommandOperation::import_image_sequence_folder},
+    {7, CommandOperation::restore_recovery_entry},
+    {9, CommandOperation::open_native_document},
+    {12, CommandOperation::forget_recent_file},
+    {52, CommandOperation::export_png_command},
+    {53, CommandOperation::export_jpeg_command},
+    {54, CommandOperation::export_pdf_command},
+    {55, CommandOperation::export_psd_command},
+    {56, CommandOperation::export_ora_command},
+    {57, CommandOperation::export_svg_command},
+    {62, CommandOperation::pick_watermark_image},
+    {97, CommandOperation::open_effects_editor_for_layer},
+    {98, CommandOperation::open_active_layer_effects_editor},
+};
+
 // An sRGB byte as a linear value.
 double file_cmd_linear_channel(std::uint8_t v) {
   const double c = v / 255.0;
@@ -142,15 +164,9 @@ void save_settings_quietly_now(AppState& app) {
 bool run_file_command(AppState& app, const commands::AppCommand& command) {
   settings::Settings& s = app.settings.settings;
   ui::HostedDialogs& dialogs = app.shell.dialogs;
+  if (hand_over_by_table(kFileHandOvers, app, command)) return true;
   switch (command.code) {
     case 0: file_cmd_create_document(app, command); return true;
-    case 1: file_cmd_hand_over(app, CommandOperation::open_document_dialog, command); return true;
-    case 2: file_cmd_hand_over(app, CommandOperation::import_layered_document, command); return true;
-    case 3: file_cmd_hand_over(app, CommandOperation::import_image_as_layer, command); return true;
-    case 4: file_cmd_hand_over(app, CommandOperation::import_svg_artwork, command); return true;
-    case 5: file_cmd_hand_over(app, CommandOperation::import_animation, command); return true;
-    case 6: file_cmd_hand_over(app, CommandOperation::import_image_sequence_folder, command); return true;
-    case 7: file_cmd_hand_over(app, CommandOperation::restore_recovery_entry, command); return true;
     case 8:
       file_cmd_hand_over(app, CommandOperation::remove_pending_recovery_files, command);
       app.recovery.offer_pending = false;
@@ -158,7 +174,6 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
       if (s.show_home_on_startup.value_or(true) && !app.documents.document_open) app.shell.home_visible = true;
       file_cmd_redraw(app);
       return true;
-    case 9: file_cmd_hand_over(app, CommandOperation::open_native_document, command); return true;
     case 10: {
       const auto paths = s.recent_files;
       s.recent_files.clear();
@@ -176,7 +191,6 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
       app.shell.home_visible = !app.shell.home_visible || !app.documents.document_open;
       file_cmd_redraw(app);
       return true;
-    case 12: file_cmd_hand_over(app, CommandOperation::forget_recent_file, command); return true;
     case 13:
       s.home_intro_dismissed = true;
       save_settings_now(app);
@@ -211,12 +225,6 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
         file_cmd_hand_over(app, CommandOperation::save_document_as_command, command);
       }
       return true;
-    case 52: file_cmd_hand_over(app, CommandOperation::export_png_command, command); return true;
-    case 53: file_cmd_hand_over(app, CommandOperation::export_jpeg_command, command); return true;
-    case 54: file_cmd_hand_over(app, CommandOperation::export_pdf_command, command); return true;
-    case 55: file_cmd_hand_over(app, CommandOperation::export_psd_command, command); return true;
-    case 56: file_cmd_hand_over(app, CommandOperation::export_ora_command, command); return true;
-    case 57: file_cmd_hand_over(app, CommandOperation::export_svg_command, command); return true;
     case 58:
       if (const auto v = payload_byte(command)) {
         s.watermark_enabled = *v != 0;
@@ -237,7 +245,6 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
       }
       return true;
     case 61: dialogs.watermark_window_open = true; return true;
-    case 62: file_cmd_hand_over(app, CommandOperation::pick_watermark_image, command); return true;
     case 63:
       if (const auto v = payload_byte(command)) {
         file_cmd_watermark(app).corner = static_cast<settings::WatermarkCorner>(*v);
@@ -265,8 +272,6 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
     case commands::kCodeRedo: redo_last_edit(app); return true;
     case commands::kCodeUndo: undo_last_edit(app); return true;
     case 81: file_cmd_set_language(app, command); return true;
-    case 97: file_cmd_hand_over(app, CommandOperation::open_effects_editor_for_layer, command); return true;
-    case 98: file_cmd_hand_over(app, CommandOperation::open_active_layer_effects_editor, command); return true;
     case 507:
       if (const auto v = payload_byte(command)) file_cmd_request_workspace_mode(app, *v);
       return true;

@@ -15,9 +15,15 @@ namespace tamsel::app {
 
 namespace {
 
-void help_cmd_hand_over(AppState& app, CommandOperation op, const commands::AppCommand& command) {
-  (void)command_services(app).perform(op, app, command);
-}
+// The codes whose whole work is an operation of the timelapse recorder.
+constexpr CodeOperation kHelpHandOvers[] = {
+    {427, CommandOperation::start_timelapse_recording},
+    {428, CommandOperation::stop_timelapse_recording},
+    {446, CommandOperation::save_timelapse_so_far},
+    {447, CommandOperation::start_timelapse_export},
+    {635, CommandOperation::pause_timelapse_recording},
+    {637, CommandOperation::discard_timelapse},
+};
 
 // 437: the verified installer runs when the program exits, if it may quit now.
 void help_cmd_install_update(AppState& app) {
@@ -62,9 +68,8 @@ void help_cmd_save_quietly(AppState& app) { save_settings_quietly_now(app); }
 
 bool run_help_command(AppState& app, const commands::AppCommand& command) {
   settings::Settings& s = app.settings.settings;
+  if (hand_over_by_table(kHelpHandOvers, app, command)) return true;
   switch (command.code) {
-    case 427: help_cmd_hand_over(app, CommandOperation::start_timelapse_recording, command); return true;
-    case 428: help_cmd_hand_over(app, CommandOperation::stop_timelapse_recording, command); return true;
     case 429:
       s.windows_ink_notice_seen = true;
       help_cmd_save_quietly(app);
@@ -102,13 +107,9 @@ bool run_help_command(AppState& app, const commands::AppCommand& command) {
     case 436: app.shell.dialogs.updates_open = false; return true;
     case 437: help_cmd_install_update(app); return true;
     case 441: app.shell.dialogs.about_open = true; return true;
-    case 446: help_cmd_hand_over(app, CommandOperation::save_timelapse_so_far, command); return true;
-    case 447: help_cmd_hand_over(app, CommandOperation::start_timelapse_export, command); return true;
-    case 635: help_cmd_hand_over(app, CommandOperation::pause_timelapse_recording, command); return true;
     case 636:
       app.cmd.timelapse.discard_prompt = command_services(app).timelapse_recording_exists(app);
       return true;
-    case 637: help_cmd_hand_over(app, CommandOperation::discard_timelapse, command); return true;
     default:
       return help_cmd_timelapse_option(app, command);
   }

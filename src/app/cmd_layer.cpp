@@ -17,13 +17,8 @@ namespace tamsel::app {
 
 namespace {
 
-struct LayerHandOver {
-  std::uint16_t code;
-  CommandOperation op;
-};
-
 // The codes whose whole work is an operation of another area.
-constexpr LayerHandOver kLayerHandOvers[] = {
+constexpr CodeOperation kLayerHandOvers[] = {
     {69, CommandOperation::add_raster_layer_with_history},
     {70, CommandOperation::insert_layer_below_active},
     {71, CommandOperation::duplicate_active_layer},
@@ -203,12 +198,7 @@ bool layer_cmd_set_option(AppState& app, const commands::AppCommand& command) {
 
 bool run_layer_command(AppState& app, const commands::AppCommand& command) {
   const std::uint16_t code = command.code;
-  const auto* hand_over = std::find_if(std::begin(kLayerHandOvers), std::end(kLayerHandOvers),
-                                       [code](const LayerHandOver& h) { return h.code == code; });
-  if (hand_over != std::end(kLayerHandOvers)) {
-    (void)command_services(app).perform(hand_over->op, app, command);
-    return true;
-  }
+  if (hand_over_by_table(kLayerHandOvers, app, command)) return true;
   switch (code) {
     case 76:
       app.cmd.layers_panel_refresh = true;

@@ -114,6 +114,16 @@ std::string_view command_operation_name(CommandOperation op) {
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
 
+bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
+  for (const CodeOperation& entry : table) {
+    if (entry.code == command.code) {
+      (void)command_services(app).perform(entry.op, app, command);
+      return true;
+    }
+  }
+  return false;
+}
+
 CommandServices& command_services(AppState& app) {
   static CommandServices none;
   return app.command_services ? *app.command_services : none;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "commands/app_command.h"
@@ -129,6 +130,16 @@ enum class CommandOperation : std::uint16_t {
 };
 
 std::string_view command_operation_name(CommandOperation op);
+
+// A code whose whole work is one operation of another area.
+struct CodeOperation {
+  std::uint16_t code;
+  CommandOperation op;
+};
+
+// Hands the command to the operation its code has in `table`; false when the
+// code has none there. The operation reports its own refusals.
+bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command);
 
 class CommandServices {
  public:

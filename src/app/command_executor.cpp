@@ -64,7 +64,8 @@ bool executor_run_family(CommandFamily family, AppState& app, const commands::Ap
 // Book refuses or redirects what would leave it. Answers whether the
 // command goes on, and what execute_app_command returns when it does not.
 std::optional<bool> executor_book_guards(AppState& app, CommandServices& services, std::uint16_t code) {
-  if (services.book_export_running(app) && code != kCodeCancelBookExport) {
+  const bool exporting = app.background.book_export_running() || services.book_export_running(app);
+  if (exporting && code != kCodeCancelBookExport) {
     if (code == 615 || code == 616) {
       services.cancel_filter_preview(app);
       services.close_filter_dialog(app);

@@ -1,6 +1,6 @@
 #pragma once
 // The documents of the main window as the application state keeps them: the
-// open document and its canvas. Document tabs, parked documents and the open
+// open document, its canvas and its undo history. Document tabs, parked documents and the open
 // Book join this record when their areas land.
 //
 // UI thread only.
