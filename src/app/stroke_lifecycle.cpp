@@ -30,7 +30,7 @@ std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) 
   PaintStrokeState& ps = app.paint_stroke;
   if (!ps.commit_resources) {
     ps.commit_resources =
-        render::create_tile_render_resources(app.gpu->device, app.canvas.resources->pipelines.layouts.tile_draw);
+        render::create_tile_render_resources(app.gpu->device);
   }
   const gpu::BindGroup source = render::create_tile_source_group(
       app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),

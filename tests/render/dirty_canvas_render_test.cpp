@@ -31,7 +31,7 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     if (HasFatalFailure()) return;
     resources_.emplace(create_canvas_resources(kDirtyW, kDirtyH, 2));
     tiles_ = GpuTileDevice::create(device_, 8);
-    commit_resources_ = create_tile_render_resources(device_, resources_->pipelines.layouts.tile_draw);
+    commit_resources_ = create_tile_render_resources(device_);
     // The live stroke: RGBA8 sRGB-encoded, straight alpha, with clear and
     // opaque pixels among the partly covered ones.
     stroke_bytes_ = gpu::testing::pattern(std::size_t{kDirtyW} * kDirtyH * 4, 21);
