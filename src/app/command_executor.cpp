@@ -144,7 +144,10 @@ bool execute_app_command(AppState& app, const commands::AppCommand& command) {
   // 8-10. Preparation.
   services.run_queued_fills(app);
   if (code != commands::kCodeUndo && code != commands::kCodeRedo) services.commit_ruler_edit(app);
-  if (commits_tool_sessions_first(code)) services.commit_pending_edits(app);
+  if (commits_tool_sessions_first(code)) {
+    commit_pending_shape(app);
+    services.commit_pending_edits(app);
+  }
 
   // 11. The owning family. The rulers-and-guides family sees every command
   // that reaches it in the chain, its own or a later family's.
