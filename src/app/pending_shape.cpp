@@ -20,52 +20,6 @@ namespace tamsel::app {
 
 namespace {
 
-// Samples closer than this along the outline keep the brush's spline on the
-// straight edges; corners round off over about this distance.
-constexpr float kShapeSampleStep = 2.0f;
-
-bool shape_on_stroke_layer(const AppState& app) {
-  const auto& doc = app.documents.document;
-  return app.documents.document_open && doc && doc->active_layer < doc->layers.size() &&
-         doc->layers[doc->active_layer].vector_strokes.has_value();
-}
-
-// The brush the shape is painted with: the active raster brush tool's, or the
-// Brush tool's for the shape tools.
-paint::BrushData shape_brush(const AppState& app) {
-  const commands::ToolId tool = app.tools.active_tool <= 3 ? app.tools.active_tool : commands::kToolBrush;
-  return active_brush_preset(app, tool);
-}
-
-// The outline as pen samples at full pressure, dense enough that the
-// smoothing spline follows every straight edge.
-std::vector<paint::StrokeSample> shape_stroke_samples(const paint::ShapeOutline& outline) {
-  std::vector<paint::Vec2> pts = outline.points;
-  if (outline.closed && pts.size() > 1) pts.push_back(pts.front());
-  std::vector<paint::StrokeSample> out;
-  const auto add = [&out](paint::Vec2 p) {
-    paint::StrokeSample s;
-    s.x = p.x;
-    s.y = p.y;
-    s.pressure = 1.0f;
-    s.time = 0.001 * static_cast<double>(out.size());
-    out.push_back(s);
-  };
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    if (i > 0) {
-      const paint::Vec2 a = pts[i - 1], b = pts[i];
-      const float len = std::hypot(b.x - a.x, b.y - a.y);
-      const int steps = std::isfinite(len) ? std::min(static_cast<int>(len / kShapeSampleStep), 1 << 16) : 0;
-      for (int k = 1; k < steps; ++k) {
-        const float t = static_cast<float>(k) / static_cast<float>(steps);
-        add({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-      }
-    }
-    add(pts[i]);
-  }
-  return out;
-}
-
 // Writes the rectangle of the session's buffers into the live overlay and
 // has the frame compose those tiles again.
 void upload_shape_rect(AppState& app, const paint::DirtyRect& rect) {
@@ -241,6 +195,17 @@ void drop_pending_shape(AppState& app) {
 
 }  // namespace
 
+paint::BrushData pending_shape_brush(const AppState& app, float width) {
+  paint::BrushData brush = shape_brush(app);
+  // The shape is stroked at its own width, with the brush's smoothing off so
+  // that corners stay where the handles put them.
+  brush.size = width;
+  brush.size_dynamics.by_pressure = false;
+  brush.stabilizer = 0;
+  brush.post_correct = 0;
+  return brush;
+}
+
 void place_pending_shape(AppState& app, paint::ShapeGeometry shape, float width, ShapeTarget target) {
   PendingShapeSession& session = app.pending_shape;
   const std::uint32_t w = app.documents.canvas_width, h = app.documents.canvas_height;
@@ -267,17 +232,11 @@ void redraw_pending_shape_preview(AppState& app) {
   const PendingShape& ps = *session.shape;
   const std::optional<paint::DirtyRect> old = std::exchange(session.preview_rect, std::nullopt);
   paint::clear_stroke_buffers_in_rect(nullptr, session.buffers, old);
-  paint::BrushData brush = shape_brush(app);
-  // The shape is stroked at its own width, with the brush's smoothing off so
-  // that corners stay where the handles put them.
-  brush.size = ps.width;
-  brush.size_dynamics.by_pressure = false;
-  brush.stabilizer = 0;
-  brush.post_correct = 0;
+  const paint::BrushData brush = pending_shape_brush(app, ps.width);
   const paint::MainColor color = app.paint_stroke.quick_mask
                                      ? paint::MainColor{kQuickMaskRed, kQuickMaskGreen, kQuickMaskBlue}
                                      : app.brush.main_color;
-  const std::vector<paint::StrokeSample> samples = shape_stroke_samples(paint::shape_outline_points(ps.shape));
+  const std::vector<paint::StrokeSample> samples = paint::shape_stroke_samples(paint::shape_outline_points(ps.shape));
   session.preview_rect = paint::stamp_stroke_samples(brush, color.r, color.g, color.b, samples,
                                                      view_zoom_of(app, 1.0f), session.buffers);
   if (const auto changed = paint::merge_rects(old, session.preview_rect)) upload_shape_rect(app, *changed);

@@ -83,6 +83,10 @@ struct PendingShapeOverlay {
 // draws its preview. `width` is floored at 1.
 void place_pending_shape(AppState& app, paint::ShapeGeometry shape, float width, ShapeTarget target);
 
+// The brush a shape of this width is stroked with: the active raster brush
+// (the Brush tool's for other tools) at that size, without its smoothing.
+paint::BrushData pending_shape_brush(const AppState& app, float width);
+
 // Stamps the shape's outline with the current brush into the session's
 // buffers and uploads the changed rectangle into the live overlay.
 void redraw_pending_shape_preview(AppState& app);

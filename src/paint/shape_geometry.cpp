@@ -122,6 +122,34 @@ ShapeOutline shape_outline_points(const ShapeGeometry& shape) {
       shape);
 }
 
+std::vector<StrokeSample> shape_stroke_samples(const ShapeOutline& outline) {
+  constexpr float kShapeSampleStep = 2.0f;
+  std::vector<Vec2> pts = outline.points;
+  if (outline.closed && pts.size() > 1) pts.push_back(pts.front());
+  std::vector<StrokeSample> out;
+  const auto add = [&out](Vec2 p) {
+    StrokeSample s;
+    s.x = p.x;
+    s.y = p.y;
+    s.pressure = 1.0f;
+    s.time = 0.001 * static_cast<double>(out.size());
+    out.push_back(s);
+  };
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i > 0) {
+      const Vec2 a = pts[i - 1], b = pts[i];
+      const float len = std::hypot(b.x - a.x, b.y - a.y);
+      const int steps = std::isfinite(len) ? std::min(static_cast<int>(len / kShapeSampleStep), 1 << 16) : 0;
+      for (int k = 1; k < steps; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(steps);
+        add({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+      }
+    }
+    add(pts[i]);
+  }
+  return out;
+}
+
 std::vector<Vec2> shape_control_points(const ShapeGeometry& shape) {
   return std::visit(
       [](const auto& g) -> std::vector<Vec2> {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "paint/brush_messages.h"
 #include "paint/dab_geometry.h"
 #include "paint/shape_recognition.h"
 
@@ -62,6 +63,11 @@ struct ShapeOutline {
 // the four corners of a rectangle; a polygon's vertices; 8 to 96 segments of
 // an arc and 16 to 192 of a curve, by their length.
 ShapeOutline shape_outline_points(const ShapeGeometry& shape);
+
+// The outline as pen samples at full pressure, a closed one back to its
+// start, with samples every 2 canvas pixels along each edge so that the
+// brush's smoothing spline keeps the edges straight.
+std::vector<StrokeSample> shape_stroke_samples(const ShapeOutline& outline);
 
 // The handles: a line's ends, the box kinds' four corners in the order
 // (x0, y0), (x1, y0), (x1, y1), (x0, y1) (corner i faces corner i ^ 2), a
