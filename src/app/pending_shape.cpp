@@ -20,6 +20,19 @@ namespace tamsel::app {
 
 namespace {
 
+bool shape_on_stroke_layer(const AppState& app) {
+  const auto& doc = app.documents.document;
+  return app.documents.document_open && doc && doc->active_layer < doc->layers.size() &&
+         doc->layers[doc->active_layer].vector_strokes.has_value();
+}
+
+// The brush the shape is painted with: the active raster brush tool's, or the
+// Brush tool's for the shape tools.
+paint::BrushData shape_brush(const AppState& app) {
+  const commands::ToolId tool = app.tools.active_tool <= 3 ? app.tools.active_tool : commands::kToolBrush;
+  return active_brush_preset(app, tool);
+}
+
 // Writes the rectangle of the session's buffers into the live overlay and
 // has the frame compose those tiles again.
 void upload_shape_rect(AppState& app, const paint::DirtyRect& rect) {
