@@ -19,6 +19,7 @@
 #include "app/notice.h"
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
+#include "app/pending_shape.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
@@ -162,6 +163,8 @@ struct AppState {
   // stroke on the UI thread.
   PointerToolState pointer_tools;
   PaintStrokeState paint_stroke;
+  // The shape drawn but not applied yet, with its preview.
+  PendingShapeSession pending_shape;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -5,6 +5,8 @@
 
 #include "app/canvas_overlays.h"
 #include "app/gui_pass.h"
+#include "app/hold_to_shape.h"
+#include "app/pending_shape.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "ui/shell/root_requests.h"
@@ -88,8 +90,12 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
-  //    fills, selection previews and Colorize solves: not built yet.
+  // 4. Tool previews: a pen resting at the end of a brush stroke, and the
+  //    pending shape's preview after a drag changed it.
+  hold_to_shape_frame_step(app);
+  pending_shape_frame_step(app);
+  // 5-9. Vector sessions, Liquefy, warp, smudge, blur, clone, fills,
+  //    selection previews and Colorize solves: not built yet.
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

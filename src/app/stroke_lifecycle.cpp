@@ -115,7 +115,9 @@ void drop_stroke_preview(AppState& app) {
   ps.erasing = false;
   ps.mask_stroke = false;
   ps.blend_mode = 0;
-  ps.hold_start.reset();
+  ps.hold_shape.hold_start.reset();
+  app.timers.shape_hold_armed = false;
+  app.timers.shape_hold_rest.reset();
   ps.preview_opacity = 1.0f;
   ps.layer_id.reset();
 }

@@ -22,6 +22,7 @@
 #include "common/result.h"
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
+#include "paint/hold_to_shape.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
 #include "render/stroke_commit.h"
@@ -58,8 +59,8 @@ struct PaintStrokeState {
   // The tool and the layer (id) the stroke was started with.
   commands::ToolId tool = commands::kToolBrush;
   std::optional<std::uint64_t> layer_id;
-  // Hold-to-shape: when the tracking started (none: off for this stroke).
-  std::optional<Instant> hold_start;
+  // Hold-to-shape's record of the stroke (its `hold_start` is none when off).
+  paint::HoldToShapeTracker hold_shape;
   // Colours painted with, most recent first (at most 24).
   std::vector<render::RecentColor> recent_colors;
   // Raised after every successful commit.

@@ -415,6 +415,7 @@ void dispatch_tool_press(AppState& app, ToolPressServices& services, PointerDevi
   note_drawing_time(pt, app.clock->now());
   if (pt.placing_vanishing_point) return place_vanishing_point(app, services, s);
   if (tool >= kToolFirstRuler && tool <= kToolLastRuler) return services.tool_event(app, tool, s);
+  if (app.pending_shape.shape) return pending_shape_pointer_event(app, static_cast<int>(s.phase), s.x, s.y);
   if (services.selection_gesture_active(app)) return services.selection_gesture_pointer(app, s);
   if (temporary_mode_takes(app, services, tool, s)) return;
   if (press && is_painting_tool(tool) && !pass_painting_layer_guards(app, tool)) return;

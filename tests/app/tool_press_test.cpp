@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/app_test_document.h"
 #include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
@@ -54,17 +55,7 @@ class ToolPressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.clock = &clock;
-    auto doc = document::create_document_with_paper(tiles, kW, kH, std::nullopt);
-    ASSERT_TRUE(doc.ok());
-    app.documents.document.emplace(std::move(doc).value());
-    app.documents.document_open = true;
-    app.documents.canvas_width = kW;
-    app.documents.canvas_height = kH;
-    app.canvas.canvas_view_rect = {0, 0, float(kW), float(kH)};
-    render::reset_canvas_invalidation(app.canvas.invalidation, kW, kH);
-    auto worker = paint::spawn_brush_worker(kW, kH);
-    ASSERT_TRUE(worker.ok());
-    app.brush.worker = std::move(worker).value();
+    open_test_document(app, tiles, kW, kH);
   }
   void TearDown() override { app.brush.worker.shut_down(); }
 

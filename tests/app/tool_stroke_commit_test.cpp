@@ -4,7 +4,9 @@
 // samples directly; the commit writes them into a new layer above the Paper as
 // one history entry (the stroke composited over the blank layer), undo
 // restores the layer's bytes and redo brings the stroke back. An eraser
-// stroke removes its coverage from the layer.
+// stroke removes its coverage from the layer. A pending shape commits what
+// the brush engine paints along its outline, as one entry; cancelling it
+// leaves the layer as it was.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +17,15 @@
 
 #include "app/app_pen_host.h"
 #include "app/app_state.h"
+#include "app/app_test_document.h"
 #include "app/hub_steps.h"
+#include "app/pending_shape.h"
 #include "app/program_services.h"
 #include "app/stroke_lifecycle.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
 #include "paint/brush_worker.h"
+#include "paint/shape_geometry.h"
 #include "render/blend.h"
 #include "support/fake_pen_input.h"
 
@@ -45,19 +50,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
         {"mask", {kStrokeW, kStrokeH, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
          gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
     a.canvas.resources->canvas_mask_view = a.canvas.resources->canvas_mask.create_view();
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kStrokeW, kStrokeH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kStrokeW;
-    a.documents.canvas_height = kStrokeH;
-    a.canvas.canvas_view_rect = {0, 0, float(kStrokeW), float(kStrokeH)};
-    render::reset_canvas_invalidation(a.canvas.invalidation, kStrokeW, kStrokeH);
-    auto worker = paint::spawn_brush_worker(kStrokeW, kStrokeH);
-    ASSERT_TRUE(worker.ok());
-    a.brush.worker = std::move(worker).value();
-    a.hub.stroke_overlay = make_stroke_overlay(device_, kStrokeW, kStrokeH);
+    open_test_document(a, *a.canvas.tile_store.device, kStrokeW, kStrokeH, document::LinearRgba{1, 1, 1, 1});
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 18;
     a.brush.presets[0].opacity = 0.8f;
@@ -242,6 +235,67 @@ TEST_F(StrokeCommitAppTest, EraserStrokeRemovesPixels) {
   EXPECT_EQ(erased[0][(10 * 256 + 100) * 4 + 3], 255) << "far from the path nothing changes";
   step(true);
   EXPECT_EQ(layer_bytes(1), layer_bytes(0));
+}
+
+// The brush engine stamping the samples on its worker loop, on this thread.
+paint::StrokeEnd stamp_samples_on_worker(const paint::BrushData& brush, const std::vector<paint::StrokeSample>& samples,
+                                         paint::MainColor color) {
+  auto [in_tx, in_rx] = make_channel<paint::BrushWorkerMessage>();
+  auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
+  paint::BeginStroke b;
+  b.first = samples.front();
+  b.brush = std::make_unique<paint::BrushData>(brush);
+  b.r = color.r, b.g = color.g, b.b = color.b;
+  in_tx.send(std::move(b));
+  for (std::size_t i = 1; i + 1 < samples.size(); ++i) in_tx.send(paint::SampleMsg{samples[i]});
+  in_tx.send(paint::EndStroke{samples.back()});
+  { auto drop = std::move(in_tx); }
+  paint::brush_worker_main(std::move(in_rx), std::move(out_tx), kStrokeW, kStrokeH, nullptr);
+  for (;;) {
+    auto r = out_rx.try_recv();
+    if (!r.has_value()) return {};
+    if (auto* end = std::get_if<paint::StrokeEnd>(&*r.value)) return std::move(*end);
+  }
+}
+
+TEST_F(StrokeCommitAppTest, PendingShapeCommitsTheEngineStrokeOfItsOutline) {
+  AppState& a = *app;
+  document::Document& doc = *a.documents.document;
+  document::insert_new_raster_layer(doc, 1);
+  const auto blank = layer_bytes(1);
+  const paint::ShapeGeometry shapes[] = {paint::GeomRectangle{{40, 50}, {270, 150}},
+                                         paint::GeomEllipse{{20, 20}, {290, 180}}};
+  for (const paint::ShapeGeometry& shape : shapes) {
+    SCOPED_TRACE(shape.index());
+    place_pending_shape(a, shape, 9, ShapeTarget::pixels);
+    ASSERT_TRUE(a.pending_shape.preview_visible);
+    // Cancelling leaves the layer and the history as they were.
+    cancel_pending_shape(a);
+    EXPECT_EQ(layer_bytes(1), blank);
+    EXPECT_TRUE(a.documents.history.undo.empty());
+
+    place_pending_shape(a, shape, 9, ShapeTarget::pixels);
+    commit_pending_shape(a);
+    EXPECT_FALSE(a.notice);
+    EXPECT_FALSE(a.pending_shape.shape);
+    ASSERT_EQ(a.documents.history.undo.size(), 1u) << "one history entry";
+    const auto painted = layer_bytes(1);
+    const paint::StrokeEnd direct =
+        stamp_samples_on_worker(pending_shape_brush(a, 9), paint::shape_stroke_samples(paint::shape_outline_points(shape)),
+                                a.brush.main_color);
+    ASSERT_EQ(direct.tiles.size(), 2u);
+    for (const paint::PackedStrokeTile& t : direct.tiles) {
+      EXPECT_LE(worst_byte_difference(painted[t.column], stroke_over_blank(document::unpack_tile_or_zero_fill(*t.packed), 0.8f)),
+                1)
+          << "tile " << t.column;
+    }
+    step(true);
+    EXPECT_EQ(layer_bytes(1), blank) << "undo restores the layer";
+    step(false);
+    EXPECT_EQ(layer_bytes(1), painted);
+    step(true);
+    a.documents.history.redo.clear();
+  }
 }
 
 }  // namespace
