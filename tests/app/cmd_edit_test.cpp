@@ -68,12 +68,12 @@ TEST_F(EditCommandTest, FillOptionsAreClampedAsTheToolTakesThem) {
   };
   for (const Case& c : cases) {
     execute_app_command(t.app, {c.code, c.value});
-    const std::int64_t stored = c.code == 387   ? f.tolerance_percent
-                                : c.code == 396 ? f.expand
-                                : c.code == 397 ? f.close_gap
-                                : c.code == 400 ? f.aa
-                                : c.code == 402 ? f.sample
-                                                : f.expand_mode;
+    const std::int64_t stored = c.code == 387   ? std::int64_t{f.tolerance_percent}
+                                : c.code == 396 ? std::int64_t{f.expand}
+                                : c.code == 397 ? std::int64_t{f.close_gap}
+                                : c.code == 400 ? std::int64_t{f.aa}
+                                : c.code == 402 ? std::int64_t{f.sample}
+                                                : std::int64_t{f.expand_mode};
     EXPECT_EQ(stored, c.expected) << c.code << " " << c.value;
   }
   const std::uint16_t flags[] = {390, 398, 399, 401, 404};
@@ -171,14 +171,15 @@ TEST_F(EditCommandTest, PickingAToolCommitsTheOldOneOrRefuses) {
 
 TEST_F(EditCommandTest, ToolStripChangesAreSavedOnlyWhenTheStripChanged) {
   const commands::ToolLayout defaults = t.app.tool_strips.raster;
-  execute_app_command(t.app, {342, commands::ValuesPayload{{0, 0}}});
+  // Clone shares its default slot with Heal.
+  execute_app_command(t.app, {342, commands::ValuesPayload{{7, 0}}});
   EXPECT_NE(t.app.tool_strips.raster, defaults);
   EXPECT_EQ(saves, 1);
-  execute_app_command(t.app, {343, std::int64_t{0}});
+  execute_app_command(t.app, {343, std::int64_t{7}});
   EXPECT_EQ(saves, 2);
-  execute_app_command(t.app, {343, std::int64_t{0}});
+  execute_app_command(t.app, {343, std::int64_t{7}});
   EXPECT_EQ(saves, 2) << "already in its group";
-  execute_app_command(t.app, {342, commands::ValuesPayload{{0, 0}}});
+  execute_app_command(t.app, {342, commands::ValuesPayload{{7, 0}}});
   execute_app_command(t.app, {379, {}});
   EXPECT_EQ(t.app.tool_strips.raster, defaults);
 }

@@ -277,7 +277,7 @@ TEST_F(ImageCommandTest, SavedWorkspacesKeepUniqueTrimmedNames) {
 
   // Applying brings back the tool strip the workspace was saved with.
   const commands::ToolLayout saved_strip = t.app.tool_strips.raster;
-  ASSERT_TRUE(commands::move_raster_tool_to_own_slot(t.app.tool_strips, 0, 0));
+  ASSERT_TRUE(commands::move_raster_tool_to_own_slot(t.app.tool_strips, 7, 0));
   ASSERT_NE(t.app.tool_strips.raster, saved_strip);
   execute_app_command(t.app, {654, std::optional<std::string>("Lines")});
   EXPECT_EQ(t.app.tool_strips.raster, saved_strip);
