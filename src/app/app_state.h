@@ -37,6 +37,7 @@
 #include "io/quit_state.h"
 #include "paint/brush_session.h"
 #include "render/brush_replies.h"
+#include "render/canvas_presentation.h"
 #include "render/canvas_state.h"
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
@@ -111,6 +112,8 @@ struct FrameState {
   bool redraw_requested = false;
   // The soonest another frame is wanted for work the hub's steps left.
   std::optional<Duration> hub_redraw_after;
+  // The frame-time overlay's switch and figures.
+  render::FrameTimeStats frame_time;
   // The dirty rectangle painting tools left for this frame (x0, y0, x1, y1).
   std::optional<std::array<std::uint32_t, 4>> dirty_rect;
 };

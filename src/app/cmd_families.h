@@ -38,6 +38,14 @@ void apply_theme_command(AppState& app, const commands::AppCommand& command);
 // no leading dot.
 bool is_plain_file_name(std::string_view name);
 
+// A layer's flag changed outside the history: the open document differs from
+// its saved state (revision raised) and the canvas is composed again.
+void mark_document_changed_outside_history(AppState& app);
+
+// A stroke or a canvas edit under way holds a quit (and an update's install
+// at exit) until it ends.
+bool canvas_work_holds_quit(const AppState& app);
+
 // Settings changed by a command: saved at once with a notice on failure
 // (save_settings_now), or quietly, keeping the value in memory on failure.
 void save_settings_quietly_now(AppState& app);

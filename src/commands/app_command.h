@@ -11,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "commands/keys_actions.h"
+#include "settings/settings.h"
+
 namespace tamsel::commands {
 
 // Codes that other areas name directly.
@@ -137,14 +140,26 @@ struct TargetPayload {
   friend bool operator==(const TargetPayload&, const TargetPayload&) = default;
 };
 
+// Several numbers in a fixed order, as the code says: two layer ids (407),
+// a zoom mode and factor (458), a view offset (463), the reference board's
+// view (604), a canvas or image size (613, 614), a Liquefy step (334), a
+// selection edge change (341), a tool strip slot (342), four snapping
+// switches (450).
+struct ValuesPayload {
+  std::vector<double> values;
+  friend bool operator==(const ValuesPayload&, const ValuesPayload&) = default;
+};
+
 // No payload, a flag, a whole number, a text (a language tag, a version...), a file
 // path (opening, forgetting or showing a file), a canvas point, a colour, a real number (a size, a
-// scale, an opacity), a target with its value, or a record of the kinds above.
+// scale, an opacity), a target with its value, a record of the kinds above,
+// several numbers, a gradient (420, 422) or a shortcut action (643).
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
                  LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
-                 CanvasPointPayload, ColorPayload, double, TargetPayload>;
+                 CanvasPointPayload, ColorPayload, double, TargetPayload, ValuesPayload,
+                 settings::ToolGradient, ShortcutAction>;
 
 struct AppCommand {
   std::uint16_t code = 0;
