@@ -13,6 +13,7 @@
 #include "app/reference_placement.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/filter_session.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
@@ -208,6 +209,8 @@ struct AppState {
   // What the command families keep, and the services of later areas they call.
   CommandState cmd;
   std::shared_ptr<CommandServices> command_services;
+  // The filter preview sessions, the last filter and the filters' scratch buffers.
+  FilterState filters;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

@@ -1,6 +1,7 @@
 #include "app/cmd_services.h"
 
 #include "app/app_state.h"
+#include "app/filter_session.h"
 #include "platform/show_in_folder.h"
 
 namespace tamsel::app {
@@ -178,6 +179,9 @@ std::string_view command_operation_name(CommandOperation op) {
 }
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
+
+void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
+void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {

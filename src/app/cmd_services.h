@@ -230,8 +230,9 @@ class CommandServices {
   // What the rulers-and-guides family does to every command that reaches it:
   // a pending ruler edit becomes history and the rulers follow the active layer.
   virtual void sync_rulers_to_active_layer(AppState&) {}
-  virtual void cancel_filter_preview(AppState&) {}
-  virtual void close_filter_dialog(AppState&) {}
+  // The filter session's own (app/filter_session.h) unless overridden.
+  virtual void cancel_filter_preview(AppState& app);
+  virtual void close_filter_dialog(AppState& app);
 
   // ---- the layer commands' steps around their operations
   virtual void finish_text_edit(AppState&) {}
