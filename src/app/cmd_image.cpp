@@ -15,6 +15,7 @@
 #include "app/cmd_payloads.h"
 #include "app/cmd_routes.h"
 #include "app/cmd_services.h"
+#include "app/filter_session.h"
 #include "app/command_executor.h"
 #include "app/notice.h"
 #include "settings/record_ops.h"
@@ -32,7 +33,6 @@ constexpr CodeOperation kImageHandOvers[] = {
     {99, CommandOperation::show_layer_effects_preview},
     {100, CommandOperation::commit_layer_effects},
     {101, CommandOperation::dismiss_layer_effects_editor},
-    {344, CommandOperation::repeat_last_filter},
     {461, CommandOperation::toggle_window_fullscreen},
     {485, CommandOperation::activate_tab_at},
     {486, CommandOperation::close_document_tab},
@@ -41,8 +41,6 @@ constexpr CodeOperation kImageHandOvers[] = {
     {601, CommandOperation::choose_reference_image},
     {602, CommandOperation::paste_into_reference_board},
     {613, CommandOperation::resize_canvas},
-    {615, CommandOperation::open_filter_preview},
-    {616, CommandOperation::apply_filter},
     {639, CommandOperation::rotate_or_flip_canvas},
     {657, CommandOperation::commit_text_edit},
     {658, CommandOperation::store_text_session_value},
@@ -237,8 +235,29 @@ bool canvas_work_holds_quit(const AppState& app) {
          (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app));
 }
 
+// 344, 615, 616: the filter preview session.
+static bool image_cmd_filter(AppState& app, const commands::AppCommand& command) {
+  switch (command.code) {
+    case 344:
+      repeat_last_filter(app);
+      return true;
+    case 615:
+    case 616:
+      if (const auto request = filter_request_of_command(command)) {
+        if (command.code == 615) {
+          open_filter_preview(app, *request);
+        } else {
+          apply_filter(app, *request);
+        }
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool run_image_command(AppState& app, const commands::AppCommand& command) {
-  if (hand_over_by_table(kImageHandOvers, app, command)) return true;
+  if (hand_over_by_table(kImageHandOvers, app, command) || image_cmd_filter(app, command)) return true;
   if (run_view_preference_command(app, command) || run_canvas_view_command(app, command) ||
       run_workspace_command(app, command) || image_cmd_gradient(app, command) || image_cmd_option(app, command)) {
     return true;

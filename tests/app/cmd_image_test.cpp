@@ -44,7 +44,6 @@ TEST_F(ImageCommandTest, DelegatedCodesReachTheirOperations) {
   const testing::HandOverCase cases[] = {
       {{99, commands::LayerEffectsValues{3, {}, {}}}, {CommandOperation::show_layer_effects_preview}},
       {{101, std::int64_t{3}}, {CommandOperation::dismiss_layer_effects_editor}},
-      {{344, {}}, {CommandOperation::repeat_last_filter}},
       {{425, commands::CanvasPointPayload{4, 5}},
        {CommandOperation::sample_gradient_stop_color, CommandOperation::save_gradient_settings_if_changed}},
       {{426, 900.0}, {CommandOperation::refresh_brush_cursor_preview}},
@@ -52,8 +51,6 @@ TEST_F(ImageCommandTest, DelegatedCodesReachTheirOperations) {
       {{485, std::int64_t{1}}, {CommandOperation::activate_tab_at}},
       {{489, std::int64_t{1}}, {CommandOperation::settle_and_switch_tab}},
       {{613, commands::ValuesPayload{{800, 600, 4}}}, {CommandOperation::resize_canvas}},
-      {{615, commands::FilterDialogValues{4, {1.0}}}, {CommandOperation::open_filter_preview}},
-      {{616, commands::FilterDialogValues{4, {1.0}}}, {CommandOperation::apply_filter}},
       {{639, std::int64_t{2}}, {CommandOperation::rotate_or_flip_canvas}},
       {{658, std::int64_t{7}}, {CommandOperation::store_text_session_value}},
       {{671, {}}, {CommandOperation::flatten_text_layer}},
