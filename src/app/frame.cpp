@@ -88,8 +88,10 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
-  //    fills, selection previews and Colorize solves: not built yet.
+  // 4-9. Tool previews, vector sessions, Liquefy, warp: not built yet. The
+  //    Smudge and Blur steps with their upload; clone, fills, selection
+  //    previews and Colorize solves: not built yet.
+  if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.
