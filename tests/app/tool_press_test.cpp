@@ -137,7 +137,9 @@ TEST_F(ToolPressTest, MixingBrushesGoToSmudgeAndBlur) {
     EXPECT_TRUE(services.routed.empty());
     EXPECT_EQ(app.hub.live_stroke.stroke_in_progress, expected < 0);
     EXPECT_EQ(app.paint_stroke.cpu_tool_session, expected >= 0);
-    if (expected >= 0) EXPECT_EQ(app.cpu_tools.tool, commands::ToolId(expected));
+    if (expected >= 0) {
+      EXPECT_EQ(app.cpu_tools.tool, commands::ToolId(expected));
+    }
     request_stroke_finish(app);
     EXPECT_FALSE(app.paint_stroke.cpu_tool_session);
   }

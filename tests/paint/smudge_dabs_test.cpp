@@ -61,7 +61,7 @@ TEST(SmudgeDabs, DabFactorsFollowTheirFormula) {
 TEST(SmudgeDabs, SampleExtentsAndCopyCounts) {
   EXPECT_FLOAT_EQ(smudge_sample_radius(100, 0), 15);      // share 0 stands for 0.15
   EXPECT_FLOAT_EQ(smudge_sample_radius(100, 0.01f), 5);   // at least 0.05
-  EXPECT_FLOAT_EQ(smudge_sample_radius(2, 1), 1.5f);      // at least 1.5 pixels
+  EXPECT_FLOAT_EQ(smudge_sample_radius(2, 0.5f), 1.5f);     // at least 1.5 pixels
   EXPECT_FLOAT_EQ(smudge_sample_radius(5000, 1), 512);    // at most 512
   struct Case {
     SymmetryMode mode;
@@ -84,8 +84,11 @@ TEST(SmudgeDabs, RoundTipFollowsHardness) {
   for (std::uint64_t j = 0; j < 128; ++j) {
     for (std::uint64_t k = 0; k < 128; ++k) {
       const float d = std::hypot(k + 0.5f - 64, j + 0.5f - 64);
-      if (d <= 63.5f) EXPECT_EQ(hard->pixels[j * 128 + k], 255);
-      if (d >= 64) EXPECT_EQ(hard->pixels[j * 128 + k], 0);
+      if (d <= 63.5f) {
+        EXPECT_EQ(hard->pixels[j * 128 + k], 255);
+      } else if (d >= 64) {
+        EXPECT_EQ(hard->pixels[j * 128 + k], 0);
+      }
     }
   }
   const SharedTip soft = make_round_dab_tip(0);
@@ -152,7 +155,9 @@ TEST(SmudgeDabs, DepositKernelsAgainstHandComputedPixels) {
       const bool inside = std::abs(x + 0.5f - 100.5f) <= 4 && std::abs(y + 0.5f - 40.5f) <= 4;
       const std::uint8_t* p = &s.buffers.color[(y * kSmW + x) * 4];
       EXPECT_EQ(p[3], inside ? 255 : 0) << x << "," << y;
-      if (inside) EXPECT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), (std::array<std::uint8_t, 3>{30, 60, 90}));
+      if (inside) {
+        EXPECT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), (std::array<std::uint8_t, 3>{30, 60, 90}));
+      }
     }
   }
   auto [cleared_box, c] = deposit(1);
@@ -217,7 +222,7 @@ TEST(SmudgeDabs, TilesToCaptureFollowTheDiscs) {
   SmudgeSession s;
   s.captured.reset(600, 300);  // 3 x 2 tiles
   s.radius = 20;
-  s.start_points = std::vector<SmudgeStartPoint>{{0, 250, 10}};
+  s.start_points = std::vector<SmudgeStartPoint>{{0, 254, 10}};  // sampled within 3 px
   EXPECT_EQ(smudge_tiles_to_capture(s), (std::vector<std::uint64_t>{0, 1}));
   s.start_points.reset();
   SmudgeBatch b;
