@@ -14,6 +14,8 @@
 // Wall clock: the pool's threads are counted.
 #include <benchmark/benchmark.h>
 
+#include "bench_dab_path.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -52,18 +54,7 @@ void fill_tiles_from_ground(std::span<const std::uint64_t> tiles, TiledImage& in
   }
 }
 
-// The centres of a stroke across the middle at a spacing of a tenth of the
-// diameter, wrapping back to its start.
-struct MixPath {
-  float radius;
-  float x = 600;
-  float next_x() {
-    const float out = x;
-    x += 0.2f * radius + 0.5f;
-    if (x > 1450) x = 600;
-    return out;
-  }
-};
+using MixPath = tamsel::bench::DabPath;
 
 Dab mix_dab(float x, float radius) {
   Dab d;
