@@ -24,6 +24,7 @@
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
+#include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
@@ -169,6 +170,8 @@ struct AppState {
   PaintStrokeState paint_stroke;
   // The shape drawn but not applied yet, with its preview.
   PendingShapeSession pending_shape;
+  // The Smudge and Blur tools' stroke (stroke buffers and sessions).
+  CpuToolStroke cpu_tools;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -94,8 +94,10 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    pending shape's preview after a drag changed it.
   hold_to_shape_frame_step(app);
   pending_shape_frame_step(app);
-  // 5-9. Vector sessions, Liquefy, warp, smudge, blur, clone, fills,
-  //    selection previews and Colorize solves: not built yet.
+  // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge and Blur
+  //    steps with their upload; clone, fills, selection previews and Colorize
+  //    solves: not built yet.
+  if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

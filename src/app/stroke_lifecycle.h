@@ -14,6 +14,8 @@
 // bounded by the pending commit's deadline.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -93,6 +95,11 @@ void finish_pending_stroke(AppState& app);
 // and committed; a stroke still under the pen is ended without a commit.
 void request_stroke_finish(AppState& app);
 
+// What a pixel commit of the stroke works on: the document, its history, the
+// tile store and the live overlay (which holds the stroke) as the source; none
+// while the canvas's GPU side is not there.
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
+
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);
 
@@ -127,6 +134,12 @@ struct StrokeTileCommit {
 // Removes the stroke's coverage times `opacity` from the active layer's
 // pixels (every channel of the stored premultiplied pixel scales by
 // 1 - coverage x opacity). Tiles the layer does not hold stay empty.
+// Replaces the listed tiles of the active layer by their pixels as `rewrite`
+// leaves them (premultiplied linear RGBA8, zero where the slot is empty), as
+// one history entry; indices outside the grid are left out.
+using TileRewrite = std::function<void(std::uint64_t index, std::vector<std::uint8_t>& pixels)>;
+Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
+                                  const TileRewrite& rewrite);
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity);
 

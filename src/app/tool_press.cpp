@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/tool_blur.h"
 #include "app/tool_brush.h"
+#include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
 
 namespace tamsel::app {
@@ -257,7 +259,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
     const paint::BrushData brush = active_brush_preset(app, tool);
     // Mixing brushes belong to the Smudge and Blur tools.
     if (!app.paint_stroke.brush_erase_mode && (brush.smudge || brush.blur)) {
-      return services.tool_event(app, brush.smudge ? commands::ToolId{5} : commands::ToolId{6}, s);
+      return brush.smudge ? smudge_tool_event(app, tool, s) : blur_tool_event(app, tool, s);
     }
     return brush_tool_event(app, tool, s);
   }
@@ -279,6 +281,8 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
     }
     return;
   }
+  if (tool == kToolSmudge) return smudge_tool_event(app, tool, s);
+  if (tool == kToolBlur) return blur_tool_event(app, tool, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   services.tool_event(app, tool, s);
 }
