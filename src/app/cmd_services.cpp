@@ -3,6 +3,8 @@
 #include "app/app_state.h"
 #include "platform/show_in_folder.h"
 
+#include <png.h>
+
 namespace tamsel::app {
 
 std::string_view command_operation_name(CommandOperation op) {
@@ -113,6 +115,38 @@ std::string_view command_operation_name(CommandOperation op) {
 }
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
+
+Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
+  // Pictures beyond this many pixels are refused before any is decoded.
+  constexpr std::uint64_t kMaxImportPixels = 1ull << 28;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::unsupported, "cannot read this image: " + message);
+  }
+  if (static_cast<std::uint64_t>(image.width) * image.height > kMaxImportPixels) {
+    png_image_free(&image);
+    return make_error(ErrorCode::limit, "the image is too large");
+  }
+  image.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::parse, "cannot read this image: " + message);
+  }
+  return out;
+}
+
+Result<std::optional<std::vector<std::filesystem::path>>> CommandServices::show_open_file_dialog(
+    const platform::OpenFileDialogRequest& request) {
+  return platform::show_open_file_dialog(request);
+}
 
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {

@@ -418,7 +418,7 @@ TEST(HandlerStartChoice, HomeScreenOrTheLatestDocument) {
 TEST_F(HandlerLogicTest, PenSamplesReachTheCanvasInOrder) {
   using platform::PointerPhase;
   app().canvas.canvas_view_rect = {0.0f, 0.0f, 1000.0f, 800.0f};
-  app().input.default_pressure_curve = paint::PressureCurve::make_gamma(2.0f);
+  app().pen_pressure.curve = paint::PressureCurve::make_gamma(2.0f);
   const auto stroke = [&] {
     pen_->push(pen_contact(PointerPhase::press, 100));
     for (int i = 1; i <= 28; ++i) pen_->push(pen_contact(PointerPhase::move, 100 + i));
