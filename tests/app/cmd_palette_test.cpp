@@ -13,6 +13,7 @@
 #include "settings/settings_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "test_paths.h"
 
 namespace tamsel::app {
 namespace {
