@@ -21,6 +21,7 @@
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
 #include "app/pending_shape.h"
+#include "app/pressure_calibration.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
@@ -70,16 +71,6 @@ struct InputState {
   // The pen's routing record and the canvas hover it keeps.
   PenInputState pen;
   CanvasHover canvas_hover;
-  // Pressure curves of pens without a profile and of named pen devices.
-  paint::PressureCurve default_pressure_curve;
-  std::vector<DevicePressureCurve> device_pressure_curves;
-};
-
-// The pen's pressure response: the curve every pen uses, and the curves of
-// pens that have one of their own (by device name).
-struct PenPressure {
-  paint::PressureCurve curve;
-  std::vector<DevicePressureCurve> devices;
 };
 
 // Deadlines of running work that decide when the loop wakes.
@@ -107,8 +98,6 @@ struct FrameState {
   // Commands a graphics failure kept from running; they run first in the
   // next frame that reaches its command phase.
   std::deque<commands::AppCommand> held_commands;
-  // The pen pressure calibration was open when the command phase began.
-  bool pressure_calibration_open = false;
   // Something in the frame asked for another redraw of the main window; the
   // handler takes the flag after the frame.
   bool redraw_requested = false;

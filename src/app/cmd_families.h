@@ -33,6 +33,11 @@ bool run_animation_command(AppState& app, const commands::AppCommand& command);
 // palette applied to the UI and, when the command keeps it, saved.
 void apply_theme_command(AppState& app, const commands::AppCommand& command);
 
+// Saves the brush library (the user's presets and the edited built-in ones);
+// a protected library is left alone with the "Brush library protected"
+// notice, and a failed save becomes a notice. The changes stay in memory.
+void save_brush_library_guarded(AppState& app);
+
 // Whether a name the user typed may become a file in a folder of ours: not
 // empty, at most 255 bytes, no "/" or "\\", no "..", no control character and
 // no leading dot.

@@ -4,6 +4,8 @@
 #include "app/filter_session.h"
 #include "platform/show_in_folder.h"
 
+#include <png.h>
+
 namespace tamsel::app {
 
 std::string_view command_operation_name(CommandOperation op) {
@@ -182,6 +184,38 @@ void CommandServices::show_in_folder(const std::filesystem::path& path) { platfo
 
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
+
+Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
+  // Pictures beyond this many pixels are refused before any is decoded.
+  constexpr std::uint64_t kMaxImportPixels = 1ull << 28;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::unsupported, "cannot read this image: " + message);
+  }
+  if (static_cast<std::uint64_t>(image.width) * image.height > kMaxImportPixels) {
+    png_image_free(&image);
+    return make_error(ErrorCode::limit, "the image is too large");
+  }
+  image.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::parse, "cannot read this image: " + message);
+  }
+  return out;
+}
+
+Result<std::optional<std::vector<std::filesystem::path>>> CommandServices::show_open_file_dialog(
+    const platform::OpenFileDialogRequest& request) {
+  return platform::show_open_file_dialog(request);
+}
 
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {

@@ -12,10 +12,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "commands/app_command.h"
+#include "common/result.h"
+#include "common/thumbnail_textures.h"
+#include "document/layer_payloads.h"
+#include "platform/file_dialog.h"
 
 namespace tamsel::app {
 
@@ -261,6 +267,19 @@ class CommandServices {
   // ---- the desktop: the file manager shows a file in its folder (the real
   // one by default: platform/show_in_folder.h)
   virtual void show_in_folder(const std::filesystem::path& path);
+  // The system Open dialog (the real one by default: platform/file_dialog.h):
+  // the chosen paths, none when cancelled, an error when it cannot be shown.
+  virtual Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
+      const platform::OpenFileDialogRequest& request);
+  // An image file read for import as straight RGBA8 (by default PNG files;
+  // the other formats wait for the image import).
+  virtual Result<RgbaImage> load_image_for_import(const std::filesystem::path& path);
+
+  // ---- the ruler state's history: a snapshot of the ruler state (guides and
+  // perspective points) before an edit, recorded afterwards as one
+  // ruler-edit entry that undo restores
+  virtual std::optional<document::RulerParts> snapshot_ruler_state(AppState&) { return std::nullopt; }
+  virtual void record_ruler_edit_history(AppState&, document::RulerParts /*before*/) {}
 
   // ---- timelapse recording
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }

@@ -31,7 +31,7 @@ std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
 std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<commands::AppCommand> queued) {
   std::deque<commands::AppCommand> queue = std::exchange(app.frame.held_commands, {});
   for (auto& c : queued) queue.push_back(std::move(c));
-  const bool calibration_open = app.frame.pressure_calibration_open;
+  const bool calibration_open = app.shell.dialogs.pressure_calibration.has_value();
   while (!queue.empty()) {
     const commands::AppCommand command = std::move(queue.front());
     queue.pop_front();
@@ -40,10 +40,10 @@ std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<command
       app.frame.held_commands = std::move(queue);
       return failed(FrameCode::graphics_failure);
     }
-    // The view-flag commands close the calibration's command phase: what
-    // followed them was queued by the calibration's own input.
-    if (calibration_open &&
-        (command.code == commands::kCodeSetViewFlag || command.code == commands::kCodeToggleViewFlag)) {
+    // Saving or cancelling the calibration closes the command phase: what
+    // followed was queued by the calibration's own input.
+    if (calibration_open && (command.code == commands::kCodeSavePressureCalibration ||
+                             command.code == commands::kCodeCancelPressureCalibration)) {
       break;
     }
   }

@@ -126,7 +126,8 @@ void drop_stroke_preview(AppState& app) {
 paint::BrushData active_brush_preset(const AppState& app, commands::ToolId tool) {
   const paint::BrushSession& b = app.brush;
   if (tool == 4) return b.eraser_brush ? *b.eraser_brush : paint::default_eraser_brush();
-  if (b.selected_preset < b.presets.size()) return b.presets[b.selected_preset];
+  if (b.override_brush) return *b.override_brush;
+  if (!b.presets.empty()) return b.presets[std::min(b.selected_preset, b.presets.size() - 1)];
   return paint::default_brush();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +60,30 @@ class RecordingCommandServices : public CommandServices {
     performed.push_back(op);
     performed_commands.push_back(command);
     return true;
+  }
+
+  // The Open dialog's answer (none: cancelled) or its failure, and the
+  // requests it was shown with.
+  std::optional<std::vector<std::filesystem::path>> dialog_answer;
+  std::optional<std::string> dialog_failure;
+  std::vector<platform::OpenFileDialogRequest> dialog_requests;
+  Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
+      const platform::OpenFileDialogRequest& request) override {
+    dialog_requests.push_back(request);
+    if (dialog_failure) return make_error(ErrorCode::unsupported, *dialog_failure);
+    return dialog_answer;
+  }
+  // Images by path for import; a path not listed fails to read.
+  std::map<std::filesystem::path, RgbaImage> images;
+  Result<RgbaImage> load_image_for_import(const std::filesystem::path& path) override {
+    const auto it = images.find(path);
+    if (it == images.end()) return make_error(ErrorCode::parse, "not an image");
+    return it->second;
+  }
+  std::vector<document::RulerParts> recorded_ruler_edits;
+  std::optional<document::RulerParts> snapshot_ruler_state(AppState&) override { return document::RulerParts{}; }
+  void record_ruler_edit_history(AppState&, document::RulerParts before) override {
+    recorded_ruler_edits.push_back(std::move(before));
   }
 
   bool called(const std::string& name) const {

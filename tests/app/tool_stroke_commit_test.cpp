@@ -107,7 +107,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
     for (const auto& p : pen) {
       paint::StrokeSample s{p.tilt_x, p.tilt_y, p.time, float(p.x), float(p.y),
-                            apply_pen_pressure_curve(app->input.default_pressure_curve, p.pressure)};
+                            apply_pen_pressure_curve(app->pen_pressure.curve, p.pressure)};
       if (p.phase == PointerPhase::press) {
         paint::BeginStroke b;
         b.first = s;
