@@ -11,9 +11,8 @@
 
 namespace tamsel::paint {
 
-inline constexpr std::uint32_t kMaxImportedTipSide = 512;
-
-// The tip mask of a straight RGBA8 image (an empty image gives an empty mask).
+// The tip mask of a straight RGBA8 image (an empty image gives an empty mask),
+// made by brush_tip_mask_from_image of brushlib_shared.h.
 TipImage brush_tip_mask_from_image(const RgbaImage& image);
 
 // Whether any pixel of the mask paints.

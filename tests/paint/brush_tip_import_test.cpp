@@ -8,7 +8,7 @@
 namespace tamsel::paint {
 namespace {
 
-RgbaImage tip_test_image(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> fill) {
+RgbaImage import_tip_test_image(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> fill) {
   RgbaImage image;
   image.width = w;
   image.height = h;
@@ -26,19 +26,19 @@ TEST(BrushTipImport, OpaqueImagesGiveInvertedLuminanceOthersTheirAlpha) {
       {{0, 0, 0, 249}, 249},      {{255, 255, 255, 0}, 0},   {{10, 20, 30, 128}, 128},
   };
   for (const Case& c : cases) {
-    const TipImage tip = brush_tip_mask_from_image(tip_test_image(2, 3, c.pixel));
+    const TipImage tip = brush_tip_mask_from_image(import_tip_test_image(2, 3, c.pixel));
     EXPECT_EQ(tip.width, 2u);
     EXPECT_EQ(tip.height, 3u);
     ASSERT_EQ(tip.pixels.size(), 6u);
     EXPECT_EQ(tip.pixels[5], c.mask) << int(c.pixel[3]);
   }
-  EXPECT_FALSE(tip_mask_has_coverage(brush_tip_mask_from_image(tip_test_image(2, 2, {9, 9, 9, 0}))));
+  EXPECT_FALSE(tip_mask_has_coverage(brush_tip_mask_from_image(import_tip_test_image(2, 2, {9, 9, 9, 0}))));
   EXPECT_TRUE(brush_tip_mask_from_image(RgbaImage{}).pixels.empty());
 }
 
 TEST(BrushTipImport, ImagesLongerThan512AreReducedKeepingTheirShape) {
   // A 1100 x 300 white image whose left half is black.
-  RgbaImage image = tip_test_image(1100, 300, {255, 255, 255, 255});
+  RgbaImage image = import_tip_test_image(1100, 300, {255, 255, 255, 255});
   for (std::uint32_t y = 0; y < 300; ++y) {
     for (std::uint32_t x = 0; x < 550; ++x) {
       std::uint8_t* p = &image.pixels[(std::size_t{y} * 1100 + x) * 4];
