@@ -154,6 +154,35 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     return read_texture(resources_->canvas, 0, {kDirtyW, kDirtyH, 1});
   }
 
+  // The frame over `tiles` as a renderer that keeps nothing yet draws it.
+  std::vector<std::uint8_t> fresh_renderer_frame(const DirtyRenderInputs& frame,
+                                                 const std::vector<std::uint64_t>& tiles) {
+    CanvasRenderer fresh;
+    CanvasRenderState fresh_state;
+    std::vector<std::vector<std::uint8_t>> levels;
+    Status drawn = fresh.render_canvas_dirty_tiles(dirty_inputs(), frame, fresh_state, levels, tiles);
+    EXPECT_TRUE(drawn.ok()) << drawn.error().message;
+    return dirty_canvas_bytes();
+  }
+
+  // Six layers: the paper, a painted layer, the active one (2) and three
+  // painted Normal layers above it, the middle one at 60%.
+  void build_top_stack() {
+    build_layer_stack(6, 2, {0.9, 0.85, 0.7, 1.0}, 60);
+    doc_.layers[4].opacity = 0.6f;
+  }
+
+  // Puts `members` into a new folder of `mode` and `opacity`.
+  void put_in_folder(std::uint64_t id, document::BlendMode mode, float opacity,
+                     std::initializer_list<std::size_t> members) {
+    document::Folder folder;
+    folder.id = id;
+    folder.blend_mode = mode;
+    folder.opacity = opacity;
+    doc_.folders.push_back(folder);
+    for (const std::size_t i : members) doc_.layers[i].folder = id;
+  }
+
   std::optional<StartupResources> resources_;
   std::shared_ptr<GpuTileDevice> tiles_;
   std::optional<CanvasRenderer> renderer_{std::in_place};
@@ -468,6 +497,163 @@ TEST_F(DirtyCanvasRenderTest, DamageBoundsLimitTheFrameToTheirPixels) {
     EXPECT_EQ(outside_off, 0u);
     EXPECT_GT(changed, 0u);  // the stroke shows under the damage
   }
+}
+
+// The top of the stack laid over the rest as one composite, over a table of
+// stacks: the frame matches the CPU reference (a part kept that does not
+// draw with Normal, or a clip base lost to it, would not), and the frame
+// from the kept composites equals the one that made them.
+TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackComposesAsItsLayersDo) {
+  using document::BlendMode;
+  struct Case {
+    const char* name;
+    std::function<void()> shape;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a Normal run", [] {}, true},
+      {"a Screen layer right above", [&] { doc_.layers[3].blend_mode = BlendMode::screen; }, true},
+      {"a Multiply layer on top", [&] { doc_.layers[5].blend_mode = BlendMode::multiply; }, false},
+      {"clipped onto the active layer", [&] { doc_.layers[3].clipped = true; }, true},
+      {"clipped inside the part", [&] { doc_.layers[4].clipped = true; }, true},
+      {"a hidden Difference layer",
+       [&] {
+         doc_.layers[4].visible = false;
+         doc_.layers[4].blend_mode = BlendMode::difference;
+       },
+       true},
+      {"a masked layer",
+       [&] {
+         doc_.layers[4].mask =
+             document::LayerMask{document::TileSlots{tiles_->solid_color_tile({0.3, 0.3, 0.3, 1.0}), nullptr}, true};
+       },
+       true},
+      {"an isolated folder holding a Multiply layer",
+       [&] {
+         put_in_folder(1, BlendMode::normal, 0.8f, {3, 4});
+         doc_.layers[4].blend_mode = BlendMode::multiply;
+       },
+       true},
+      {"a pass-through folder", [&] { put_in_folder(1, BlendMode::pass_through, 1.0f, {4, 5}); }, true},
+      {"a pass-through folder at half opacity", [&] { put_in_folder(1, BlendMode::pass_through, 0.5f, {4, 5}); },
+       false},
+  };
+  const std::vector<std::uint64_t> tiles{0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_top_stack();
+    c.shape();
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+    no_stroke.stroke_view = {};
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    const auto first = dirty_canvas_bytes();
+    std::size_t where = 0, over = 0;
+    EXPECT_LE(dirty_worst_difference(first, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
+        << over << " values off by more than 1; first worst at byte " << where;
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    EXPECT_EQ(dirty_canvas_bytes(), first);
+    EXPECT_EQ(renderer_->top_composites().stored(), c.kept ? 2u : 0u);
+    EXPECT_EQ(renderer_->top_composites().reused(), c.kept ? 2u : 0u);
+  }
+}
+
+// Every change that can reach the layers above the active one makes the next
+// frame compose the top of the stack again: it equals the frame of a
+// renderer that keeps nothing, byte for byte, and the CPU reference.
+TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackFollowsEveryEdit) {
+  struct Case {
+    const char* name;
+    std::function<void(document::Document&)> edit;
+    bool marks_tiles = false;  // the edit keeps the revision and marks tile 0
+  };
+  const auto bump = [](document::Document& doc) { ++doc.revision; };
+  const std::vector<Case> cases = {
+      {"pixels above, in place",
+       [&](document::Document& doc) { document::put_grid_tile(doc.layers[4].pixels, 0, dirty_pattern_tile(93)); },
+       true},
+      {"pixels above, with a new revision",
+       [&](document::Document& doc) {
+         document::put_grid_tile(doc.layers[5].pixels, 1, dirty_pattern_tile(94));
+         bump(doc);
+       }},
+      {"opacity above",
+       [&](document::Document& doc) {
+         doc.layers[4].opacity = 0.2f;
+         bump(doc);
+       }},
+      {"visibility above",
+       [&](document::Document& doc) {
+         doc.layers[5].visible = false;
+         bump(doc);
+       }},
+      {"blend mode above",
+       [&](document::Document& doc) {
+         doc.layers[3].blend_mode = document::BlendMode::multiply;
+         bump(doc);
+       }},
+      {"clipping above",
+       [&](document::Document& doc) {
+         doc.layers[4].clipped = true;
+         bump(doc);
+       }},
+      {"mask above",
+       [&](document::Document& doc) {
+         doc.layers[3].mask = document::LayerMask{
+             document::TileSlots{tiles_->solid_color_tile({0.4, 0.4, 0.4, 1.0}), nullptr}, true};
+         bump(doc);
+       }},
+      {"order",
+       [&](document::Document& doc) {
+         std::swap(doc.layers[1], doc.layers[4]);
+         bump(doc);
+       }},
+      {"active layer", [](document::Document& doc) { doc.active_layer = 3; }},
+  };
+  const std::vector<std::uint64_t> tiles{0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_top_stack();
+    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+    no_stroke.stroke_view = {};
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    ASSERT_EQ(renderer_->top_composites().reused(), 2u);
+
+    c.edit(doc_);
+    if (c.marks_tiles) {
+      mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
+      ASSERT_TRUE(renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_})
+                      .ok());
+    }
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    const auto cached = dirty_canvas_bytes();
+    EXPECT_EQ(cached, fresh_renderer_frame(no_stroke, tiles));
+    std::size_t where = 0, over = 0;
+    EXPECT_LE(dirty_worst_difference(cached, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
+        << over << " values off by more than 1; first worst at byte " << where;
+  }
+}
+
+// With the live stroke, a first frame limited to damage bounds keeps the top
+// of the stack whole: the next frame over whole tiles, drawn from the kept
+// composites, equals a renderer's that keeps nothing.
+TEST_F(DirtyCanvasRenderTest, StrokeFramesOverTheKeptTopEqualAFreshFrame) {
+  build_top_stack();
+  ASSERT_TRUE(full_render().ok());
+  const std::vector<std::uint64_t> tiles{0, 1};
+  DirtyRenderInputs limited = live_stroke_inputs(3);
+  limited.damage = paint::DirtyRect{100, 50, 290, 150};
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), limited, state_, levels_, tiles).ok());
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+  EXPECT_EQ(renderer_->top_composites().reused(), 2u);
+  const auto from_kept = dirty_canvas_bytes();
+  EXPECT_EQ(from_kept, fresh_renderer_frame(live_stroke_inputs(3), tiles));
 }
 
 }  // namespace
