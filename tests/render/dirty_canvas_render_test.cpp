@@ -24,6 +24,20 @@ using testing::RenderGpuTest;
 constexpr std::uint32_t kDirtyW = 300, kDirtyH = 200;  // 2 x 1 tiles, the right one partial
 constexpr std::uint64_t kDirtySlots = 2, kDirtyColumns = 2;
 
+int dirty_worst_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                           std::size_t* where, std::size_t* over) {
+  int worst = a.size() == b.size() ? 0 : 256;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const int d = std::abs(int{a[i]} - int{b[i]});
+    if (d > 1) ++*over;
+    if (d > worst) {
+      worst = d;
+      *where = i;
+    }
+  }
+  return worst;
+}
+
 class DirtyCanvasRenderTest : public RenderGpuTest {
  protected:
   void SetUp() override {
@@ -165,6 +179,49 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     return dirty_canvas_bytes();
   }
 
+  struct KeptEditCase {
+    const char* name;
+    std::function<void(document::Document&)> edit;
+    // The edit keeps the revision and marks the tiles it changed (tile 0):
+    // the frame's full render draws them before the dirty render.
+    bool marks_tiles = false;
+  };
+
+  // For each edit: the stack `build` makes, two frames over both tiles (the
+  // second drawn from the composites `kept` keeps), the edit, and the next
+  // frame. That frame equals the frame of a renderer that keeps nothing,
+  // byte for byte, and the CPU reference within one step.
+  void check_kept_composites_follow(const std::vector<KeptEditCase>& cases, const std::function<void()>& build,
+                                    const KeptCompositeCache& (CanvasRenderer::*kept)() const) {
+    const std::vector<std::uint64_t> tiles{0, 1};
+    for (const KeptEditCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      build();
+      DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+      no_stroke.stroke_view = {};
+      renderer_.emplace();
+      state_ = {};
+      ASSERT_TRUE(full_render().ok());
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      EXPECT_EQ(((*renderer_).*kept)().stored(), 2u);
+      EXPECT_EQ(((*renderer_).*kept)().reused(), 2u);
+
+      c.edit(doc_);
+      if (c.marks_tiles) {
+        mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
+        ASSERT_TRUE(
+            renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_}).ok());
+      }
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      const auto cached = dirty_canvas_bytes();
+      EXPECT_EQ(cached, fresh_renderer_frame(no_stroke, tiles));
+      std::size_t where = 0, over = 0;
+      EXPECT_LE(dirty_worst_difference(cached, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
+          << over << " values off by more than 1; first worst at byte " << where;
+    }
+  }
+
   // Six layers: the paper, a painted layer, the active one (2) and three
   // painted Normal layers above it, the middle one at 60%.
   void build_top_stack() {
@@ -197,19 +254,6 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
   bool into_mask_ = false;
 };
 
-int dirty_worst_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                           std::size_t* where, std::size_t* over) {
-  int worst = a.size() == b.size() ? 0 : 256;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const int d = std::abs(int{a[i]} - int{b[i]});
-    if (d > 1) ++*over;
-    if (d > worst) {
-      worst = d;
-      *where = i;
-    }
-  }
-  return worst;
-}
 
 // The frame's dirty render during a stroke against the full render of the
 // committed stroke, for stroke modes, layer modes and Lock Transparency.
@@ -364,17 +408,11 @@ TEST(BelowCompositeResumeTest, ThePlaceOfTheActiveLayer) {
 
 // A stroke's frames start from the kept composite of the layers below the
 // active one; every change that can reach those layers makes the next frame
-// compose them again, so the frame matches the CPU reference after each.
+// compose them again, so the frame matches a fresh renderer's and the CPU
+// reference after each.
 TEST_F(DirtyCanvasRenderTest, KeptCompositesBelowTheActiveLayerFollowEveryEdit) {
-  struct Case {
-    const char* name;
-    std::function<void(document::Document&)> edit;
-    // The edit keeps the revision and marks the tiles it changed: the
-    // frame's full render draws them before the dirty render.
-    bool marks_tiles = false;
-  };
   const auto bump = [](document::Document& doc) { ++doc.revision; };
-  const std::vector<Case> cases = {
+  const std::vector<KeptEditCase> cases = {
       {"pixels below, in place",
        [&](document::Document& doc) { document::put_grid_tile(doc.layers[1].pixels, 0, dirty_pattern_tile(91)); },
        true},
@@ -411,32 +449,7 @@ TEST_F(DirtyCanvasRenderTest, KeptCompositesBelowTheActiveLayerFollowEveryEdit) 
        }},
       {"active layer", [](document::Document& doc) { doc.active_layer = 2; }},
   };
-  const std::vector<std::uint64_t> tiles{0, 1};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    build_stacked_document();
-    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
-    no_stroke.stroke_view = {};
-    renderer_.emplace();
-    state_ = {};
-    ASSERT_TRUE(full_render().ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    EXPECT_EQ(renderer_->below_composites().stored(), 2u);
-    EXPECT_EQ(renderer_->below_composites().reused(), 2u);
-
-    c.edit(doc_);
-    if (c.marks_tiles) {
-      mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
-      ASSERT_TRUE(renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_})
-                      .ok());
-    }
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    const auto expected = reference_compose_canvas(doc_, kDirtyW, kDirtyH, {});
-    std::size_t where = 0, over = 0;
-    EXPECT_LE(dirty_worst_difference(dirty_canvas_bytes(), expected, &where, &over), 1)
-        << over << " values off by more than 1; first worst at byte " << where;
-  }
+  check_kept_composites_follow(cases, [&] { build_stacked_document(); }, &CanvasRenderer::below_composites);
 }
 
 // With the live stroke over the active layer, the frames that start from the
@@ -564,13 +577,8 @@ TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackComposesAsItsLayersDo) {
 // frame compose the top of the stack again: it equals the frame of a
 // renderer that keeps nothing, byte for byte, and the CPU reference.
 TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackFollowsEveryEdit) {
-  struct Case {
-    const char* name;
-    std::function<void(document::Document&)> edit;
-    bool marks_tiles = false;  // the edit keeps the revision and marks tile 0
-  };
   const auto bump = [](document::Document& doc) { ++doc.revision; };
-  const std::vector<Case> cases = {
+  const std::vector<KeptEditCase> cases = {
       {"pixels above, in place",
        [&](document::Document& doc) { document::put_grid_tile(doc.layers[4].pixels, 0, dirty_pattern_tile(93)); },
        true},
@@ -612,32 +620,7 @@ TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackFollowsEveryEdit) {
        }},
       {"active layer", [](document::Document& doc) { doc.active_layer = 3; }},
   };
-  const std::vector<std::uint64_t> tiles{0, 1};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    build_top_stack();
-    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
-    no_stroke.stroke_view = {};
-    renderer_.emplace();
-    state_ = {};
-    ASSERT_TRUE(full_render().ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    ASSERT_EQ(renderer_->top_composites().reused(), 2u);
-
-    c.edit(doc_);
-    if (c.marks_tiles) {
-      mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
-      ASSERT_TRUE(renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_})
-                      .ok());
-    }
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    const auto cached = dirty_canvas_bytes();
-    EXPECT_EQ(cached, fresh_renderer_frame(no_stroke, tiles));
-    std::size_t where = 0, over = 0;
-    EXPECT_LE(dirty_worst_difference(cached, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
-        << over << " values off by more than 1; first worst at byte " << where;
-  }
+  check_kept_composites_follow(cases, [&] { build_top_stack(); }, &CanvasRenderer::top_composites);
 }
 
 // With the live stroke, a first frame limited to damage bounds keeps the top
