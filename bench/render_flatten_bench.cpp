@@ -18,9 +18,10 @@
 //   as the frame passes them) composed from the 20 layers with the live
 //   stroke (a 4096 x 4096 overlay) mixed into the active layer (the 11th, or
 //   the lowest painted one), waited for, with the painted layers' modes
-//   mixed or all Normal. The first frame of the stroke, which composes the layers
-//   below the active one and keeps them, runs before timing: the timed frames
-//   are the stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
+//   mixed or all Normal. The first frame of the stroke, which composes the
+//   layers below the active one (and, where they all draw with Normal, those
+//   above it) and keeps them, runs before timing: the timed frames are the
+//   stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
 //   is the figure that counts; the full-render rows beside it show what it
 //   saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
