@@ -19,13 +19,13 @@
 namespace tamsel::paint {
 namespace {
 
-using Image = std::vector<std::uint8_t>;
+using FilterRunImage = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kRunW = 23, kRunH = 17;
 
 // Colour ramps with a few transparent and half-transparent pixels.
-Image filter_test_image(std::uint32_t w, std::uint32_t h) {
-  Image img(std::size_t(w) * h * 4);
+FilterRunImage filter_test_image(std::uint32_t w, std::uint32_t h) {
+  FilterRunImage img(std::size_t(w) * h * 4);
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* p = img.data() + (std::size_t(y) * w + x) * 4;
@@ -43,8 +43,8 @@ FilterRequest with_params(std::uint8_t kind, FilterParams params) {
   return r;
 }
 
-Image run_on(const Image& src, const FilterCanvas& canvas, const FilterRequest& request, bool preview) {
-  Image out = src;
+FilterRunImage run_on(const FilterRunImage& src, const FilterCanvas& canvas, const FilterRequest& request, bool preview) {
+  FilterRunImage out = src;
   run_filter_kernel(out, canvas, request, preview);
   return out;
 }
@@ -66,49 +66,49 @@ TEST(FilterRunTest, EachKindRunsItsKernelWithTheRequestsArguments) {
   struct Case {
     const char* what;
     FilterRequest request;
-    std::function<void(Image&)> reference;
+    std::function<void(FilterRunImage&)> reference;
   };
   const Case cases[] = {
       {"curves shown as blue apply all four curves", with_params(kFilterCurvesBlue, curves),
-       [&](Image& i) { document::apply_channel_luts(i, none, document::build_curve_byte_tables(curves)); }},
+       [&](FilterRunImage& i) { document::apply_channel_luts(i, none, document::build_curve_byte_tables(curves)); }},
       {"hue / saturation", with_params(kFilterHueSaturation, HueSaturationFilter{30, 0.2f, -0.1f}),
-       [&](Image& i) { document::hue_saturation_pixels(i, none, 30, 0.2f, -0.1f); }},
+       [&](FilterRunImage& i) { document::hue_saturation_pixels(i, none, 30, 0.2f, -0.1f); }},
       {"levels", with_params(kFilterLevels, levels),
-       [&](Image& i) { document::apply_channel_luts(i, none, build_levels_tables(levels)); }},
+       [&](FilterRunImage& i) { document::apply_channel_luts(i, none, build_levels_tables(levels)); }},
       {"color balance", with_params(kFilterColorBalance, balance),
-       [&](Image& i) { document::color_balance_pixels(i, none, balance); }},
+       [&](FilterRunImage& i) { document::color_balance_pixels(i, none, balance); }},
       {"gradient map", *default_filter_request(kFilterGradientMap),
-       [&](Image& i) { document::gradient_map_pixels(i, none, document::gradient_map_table({})); }},
+       [&](FilterRunImage& i) { document::gradient_map_pixels(i, none, document::gradient_map_table({})); }},
       {"gaussian blur", with_params(kFilterGaussianBlur, GaussianBlurFilter{1.5f}),
-       [&](Image& i) { document::gaussian_blur_rgba(i, w, h, none, 1.5f); }},
+       [&](FilterRunImage& i) { document::gaussian_blur_rgba(i, w, h, none, 1.5f); }},
       {"sharpen", with_params(kFilterSharpen, SharpenFilter{1.5f, 1, 3}),
-       [&](Image& i) { document::sharpen_rgba(i, w, h, none, {1.5f, 1, 3, 0}, false); }},
-      {"invert", *default_filter_request(kFilterInvert), [&](Image& i) { document::invert_pixels(i, none); }},
+       [&](FilterRunImage& i) { document::sharpen_rgba(i, w, h, none, {1.5f, 1, 3, 0}, false); }},
+      {"invert", *default_filter_request(kFilterInvert), [&](FilterRunImage& i) { document::invert_pixels(i, none); }},
       {"posterize", with_params(kFilterPosterize, PosterizeFilter{4}),
-       [&](Image& i) { document::posterize_pixels(i, none, 4); }},
+       [&](FilterRunImage& i) { document::posterize_pixels(i, none, 4); }},
       {"threshold", with_params(kFilterThreshold, ThresholdFilter{0.4f}),
-       [&](Image& i) { document::threshold_pixels(i, none, 0.4f); }},
+       [&](FilterRunImage& i) { document::threshold_pixels(i, none, 0.4f); }},
       {"brightness / contrast", with_params(kFilterBrightnessContrast, BrightnessContrastFilter{0.2f, 0.3f}),
-       [&](Image& i) { document::brightness_contrast_pixels(i, none, 0.2f, 0.3f); }},
+       [&](FilterRunImage& i) { document::brightness_contrast_pixels(i, none, 0.2f, 0.3f); }},
       {"halftone at the document's resolution", with_params(kFilterHalftone, HalftoneFilter{40, 30, 1.2f, 1}),
-       [&](Image& i) { document::halftone_pixels(i, none, {w, 0, 300, 40, 30, 1.2f, 1}); }},
+       [&](FilterRunImage& i) { document::halftone_pixels(i, none, {w, 0, 300, 40, 30, 1.2f, 1}); }},
       {"color to alpha", with_params(kFilterColorToAlpha, ColorToAlphaFilter{0.1f, 0.9f, {200, 100, 50}}),
-       [&](Image& i) { document::color_to_alpha_pixels(i, none, 0.1f, 0.9f, {200, 100, 50}); }},
+       [&](FilterRunImage& i) { document::color_to_alpha_pixels(i, none, 0.1f, 0.9f, {200, 100, 50}); }},
       {"median", with_params(kFilterMedian, MedianFilter{2, 30}),
-       [&](Image& i) { document::median_filter_rgba(i, w, h, none, 2, 30); }},
+       [&](FilterRunImage& i) { document::median_filter_rgba(i, w, h, none, 2, 30); }},
       {"lens blur", with_params(kFilterLensBlur, LensBlurFilter{2}),
-       [&](Image& i) { document::lens_blur_rgba(i, w, h, none, 2); }},
+       [&](FilterRunImage& i) { document::lens_blur_rgba(i, w, h, none, 2); }},
       {"motion blur, length 300 blurs as 200", with_params(kFilterMotionBlur, MotionBlurFilter{45, 300}),
-       [&](Image& i) { document::convolve_rgba_sparse(i, w, h, none, document::motion_blur_kernel(45, 200), false); }},
+       [&](FilterRunImage& i) { document::convolve_rgba_sparse(i, w, h, none, document::motion_blur_kernel(45, 200), false); }},
       {"emboss", with_params(kFilterEmboss, EmbossFilter{100, 2}),
-       [&](Image& i) { document::convolve_rgba_sparse(i, w, h, none, document::emboss_kernel(100, 2), true); }},
+       [&](FilterRunImage& i) { document::convolve_rgba_sparse(i, w, h, none, document::emboss_kernel(100, 2), true); }},
       {"edge detect inverted", with_params(kFilterEdgeDetect, EdgeDetectFilter{1}),
-       [&](Image& i) { document::edge_detect_rgba(i, w, h, none, 1); }},
+       [&](FilterRunImage& i) { document::edge_detect_rgba(i, w, h, none, 1); }},
   };
-  const Image src = filter_test_image(w, h);
+  const FilterRunImage src = filter_test_image(w, h);
   FilterCanvas canvas{w, h, 300, std::nullopt, std::nullopt};
   for (const Case& c : cases) {
-    Image expected = src;
+    FilterRunImage expected = src;
     c.reference(expected);
     ASSERT_NE(expected, src) << c.what << ": the case must change something";
     for (const bool preview : {false, true}) {
@@ -121,12 +121,12 @@ TEST(FilterRunTest, EachKindRunsItsKernelWithTheRequestsArguments) {
 }
 
 TEST(FilterRunTest, HandComputedPixels) {
-  const Image src = {10, 200, 30, 255, 100, 100, 100, 77, 200, 200, 200, 255, 0, 0, 0, 0};
+  const FilterRunImage src = {10, 200, 30, 255, 100, 100, 100, 77, 200, 200, 200, 255, 0, 0, 0, 0};
   const FilterCanvas canvas{4, 1, 96, std::nullopt, std::nullopt};
   struct Case {
     const char* what;
     FilterRequest request;
-    Image expected;
+    FilterRunImage expected;
   };
   const Case cases[] = {
       {"invert leaves alpha", *default_filter_request(kFilterInvert),
@@ -142,16 +142,16 @@ TEST(FilterRunTest, HandComputedPixels) {
   for (const Case& c : cases) EXPECT_EQ(run_on(src, canvas, c.request, false), c.expected) << c.what;
 
   // A Sharpen threshold past 255 levels holds every pixel back, as 255 does.
-  const Image ramp_src = filter_test_image(kRunW, kRunH);
+  const FilterRunImage ramp_src = filter_test_image(kRunW, kRunH);
   const FilterCanvas ramp_canvas{kRunW, kRunH, 96, std::nullopt, std::nullopt};
   EXPECT_EQ(run_on(ramp_src, ramp_canvas, with_params(kFilterSharpen, SharpenFilter{1.5f, 1, 300}), false),
             run_on(ramp_src, ramp_canvas, with_params(kFilterSharpen, SharpenFilter{1.5f, 1, 255}), false));
 
   // Edge Detect with its flag gives 255 minus the plain result in every colour byte.
-  const Image ramp = filter_test_image(kRunW, kRunH);
+  const FilterRunImage ramp = filter_test_image(kRunW, kRunH);
   const FilterCanvas rc{kRunW, kRunH, 96, std::nullopt, std::nullopt};
-  const Image plain = run_on(ramp, rc, with_params(kFilterEdgeDetect, EdgeDetectFilter{0}), false);
-  const Image inverted = run_on(ramp, rc, with_params(kFilterEdgeDetect, EdgeDetectFilter{1}), false);
+  const FilterRunImage plain = run_on(ramp, rc, with_params(kFilterEdgeDetect, EdgeDetectFilter{0}), false);
+  const FilterRunImage inverted = run_on(ramp, rc, with_params(kFilterEdgeDetect, EdgeDetectFilter{1}), false);
   for (std::size_t i = 0; i < plain.size(); ++i) {
     if (i % 4 == 3) continue;
     ASSERT_EQ(inverted[i], 255 - plain[i]) << i;
@@ -160,14 +160,14 @@ TEST(FilterRunTest, HandComputedPixels) {
 
 TEST(FilterRunTest, SelectionLimitsWhatChanges) {
   const std::uint32_t w = kRunW, h = kRunH;
-  const Image src = filter_test_image(w, h);
+  const FilterRunImage src = filter_test_image(w, h);
   std::vector<std::uint8_t> weights(std::size_t(w) * h, 0);
   for (std::uint32_t y = 5; y <= 9; ++y)
     for (std::uint32_t x = 4; x <= 15; ++x) weights[std::size_t(y) * w + x] = x == 4 ? 100 : 255;
   FilterCanvas canvas{w, h, 96, std::span<const std::uint8_t>(weights), std::array<std::uint32_t, 2>{5, 9}};
 
   // Invert: selected pixels inverted, partial weights mixed, everything else untouched.
-  const Image inverted = run_on(src, canvas, *default_filter_request(kFilterInvert), false);
+  const FilterRunImage inverted = run_on(src, canvas, *default_filter_request(kFilterInvert), false);
   for (std::size_t i = 0; i < weights.size(); ++i)
     for (int c = 0; c < 4; ++c) {
       const unsigned old = src[i * 4 + c], w8 = weights[i];
@@ -177,12 +177,12 @@ TEST(FilterRunTest, SelectionLimitsWhatChanges) {
   // A row band that names fewer rows than the weights hold: the rows outside
   // the band are not touched even where a weight is set.
   canvas.selection_rows = std::array<std::uint32_t, 2>{6, 7};
-  const Image banded = run_on(src, canvas, *default_filter_request(kFilterInvert), false);
+  const FilterRunImage banded = run_on(src, canvas, *default_filter_request(kFilterInvert), false);
   EXPECT_TRUE(std::equal(banded.begin(), banded.begin() + 6 * w * 4, src.begin()));
   EXPECT_TRUE(std::equal(banded.begin() + 8 * w * 4, banded.end(), src.begin() + 8 * w * 4));
 
   // A blur reads outside the selection but leaves unselected pixels as they were.
-  const Image blurred = run_on(src, canvas, with_params(kFilterGaussianBlur, GaussianBlurFilter{2}), false);
+  const FilterRunImage blurred = run_on(src, canvas, with_params(kFilterGaussianBlur, GaussianBlurFilter{2}), false);
   bool inside_changed = false;
   for (std::size_t i = 0; i < weights.size(); ++i) {
     const bool same = std::equal(blurred.begin() + i * 4, blurred.begin() + i * 4 + 4, src.begin() + i * 4);
@@ -234,13 +234,13 @@ TEST(FilterRunTest, ReducedPreviewPlanFollowsTheRule) {
 
 TEST(FilterRunTest, ReducedPathFiltersTheDownsampledPlanes) {
   const std::uint32_t w = 1400, h = 12;
-  const Image src = filter_test_image(w, h);
+  const FilterRunImage src = filter_test_image(w, h);
   const FilterCanvas canvas{w, h, 96, std::nullopt, std::nullopt};
   const FilterRequest request = with_params(kFilterMedian, MedianFilter{8, 50});
   const ReducedFilterPlan plan = *reduced_filter_plan(request, w, h, true);
   ASSERT_EQ(plan, (ReducedFilterPlan{2, 4, 700, 6}));
 
-  Image expected = src;
+  FilterRunImage expected = src;
   document::BytePlanes planes = document::downsample_premultiplied_planes(src, w, h, 700, 6, 2);
   const auto disc = document::disc_half_widths(4);
   const std::uint64_t n = document::disc_pixel_count(disc);
@@ -251,7 +251,7 @@ TEST(FilterRunTest, ReducedPathFiltersTheDownsampledPlanes) {
   EXPECT_EQ(run_on(src, canvas, request, true), expected);
 
   // Applying runs the full kernel.
-  Image full = src;
+  FilterRunImage full = src;
   document::median_filter_rgba(full, w, h, std::nullopt, 8, 50);
   EXPECT_EQ(run_on(src, canvas, request, false), full);
 }
@@ -272,7 +272,7 @@ TEST(FilterRunTest, LockTransparencyKeepsAlphaAndFadesColourBack) {
 }
 
 TEST(FilterRunTest, HistogramsAndMaskImages) {
-  const Image px = {255, 0, 0, 255, 0, 0, 255, 10, 9, 9, 9, 0};
+  const FilterRunImage px = {255, 0, 0, 255, 0, 0, 255, 10, 9, 9, 9, 0};
   const FilterHistogram h = histogram_of_pixels(px);
   EXPECT_EQ(h.counts[0][76], 1u);  // trunc(0.299 x 255)
   EXPECT_EQ(h.counts[0][29], 1u);  // trunc(0.114 x 255)
