@@ -30,10 +30,6 @@ void restart_hold_rest(AppState& app) {
   sync_hold_timers(app);
 }
 
-void stop_hold_tracking(AppState& app) {
-  app.paint_stroke.hold_shape.hold_start.reset();
-  sync_hold_timers(app);
-}
 
 ShapeTarget hold_shape_target(const AppState& app) {
   if (app.paint_stroke.quick_mask) return ShapeTarget::selection;
@@ -47,6 +43,11 @@ ShapeTarget hold_shape_target(const AppState& app) {
 }
 
 }  // namespace
+
+void stop_hold_tracking(AppState& app) {
+  app.paint_stroke.hold_shape.hold_start.reset();
+  sync_hold_timers(app);
+}
 
 void start_hold_to_shape(AppState& app, commands::ToolId tool, bool erasing, paint::Vec2 press) {
   if (tool <= 3 && !erasing && app.shell.view.smart_shape) {

@@ -22,6 +22,9 @@ namespace tamsel::app {
 
 struct AppState;
 
+// Stops watching the stroke for a rest (a stroke another tool now owns).
+void stop_hold_tracking(AppState& app);
+
 // The pen press reached the worker: tracking starts for tools 0 to 3 when the
 // stroke does not erase and Smart Shape is on; otherwise it is off.
 void start_hold_to_shape(AppState& app, commands::ToolId tool, bool erasing, paint::Vec2 press);

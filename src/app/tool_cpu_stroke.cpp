@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/hold_to_shape.h"
 #include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_blur.h"
@@ -116,7 +117,7 @@ bool begin_cpu_tool_press(AppState& app, commands::ToolId tool) {
   }
   if (is_paper_base_layer(app, doc->active_layer)) insert_layer_above_paper(app);
   const document::Layer& layer = doc->layers[doc->active_layer];
-  ps.hold_start.reset();
+  stop_hold_tracking(app);
   cpu.tool = tool;
   cpu.stroke_on_mask = app.tools.vector_mask.mask_editing && layer.mask.has_value();
   // The previous stroke's pixels leave the stroke buffers and the preview.
