@@ -272,9 +272,11 @@ FilterTarget check_filter_target(AppState& app, std::uint8_t kind) {
   return FilterTarget::pixels;
 }
 
-void run_filter_kernel(AppState& app, std::span<std::uint8_t> buffer, const paint::FilterRequest& request,
-                       bool preview) {
-  const document::DocumentSet& docs = app.documents;
+namespace {
+
+// The canvas a filter runs over: its size, resolution and the selection
+// (with its band of rows when it has one).
+paint::FilterCanvas filter_canvas_of(const document::DocumentSet& docs) {
   paint::FilterCanvas canvas;
   canvas.width = docs.canvas_width;
   canvas.height = docs.canvas_height;
@@ -284,6 +286,14 @@ void run_filter_kernel(AppState& app, std::span<std::uint8_t> buffer, const pain
     if (docs.selection.max_y >= docs.selection.min_y)
       canvas.selection_rows = std::array<std::uint32_t, 2>{docs.selection.min_y, docs.selection.max_y};
   }
+  return canvas;
+}
+
+}  // namespace
+
+void run_filter_kernel(AppState& app, std::span<std::uint8_t> buffer, const paint::FilterRequest& request,
+                       bool preview) {
+  paint::FilterCanvas canvas = filter_canvas_of(app.documents);
   paint::run_filter_kernel(buffer, canvas, request, preview);
 }
 
@@ -492,15 +502,7 @@ void apply_filter_to_layer(AppState& app, const paint::FilterRequest& request) {
 
 std::vector<std::uint8_t> filter_mask_pixels(AppState& app, std::span<const std::uint8_t> mask,
                                              const paint::FilterRequest& request, bool preview) {
-  const document::DocumentSet& docs = app.documents;
-  paint::FilterCanvas canvas;
-  canvas.width = docs.canvas_width;
-  canvas.height = docs.canvas_height;
-  canvas.resolution = docs.canvas_dpi;
-  if (docs.selection.has_selection) {
-    canvas.selection = std::span<const std::uint8_t>(docs.selection.mask);
-    canvas.selection_rows = std::array<std::uint32_t, 2>{docs.selection.min_y, docs.selection.max_y};
-  }
+  paint::FilterCanvas canvas = filter_canvas_of(app.documents);
   FilterState& f = app.filters;
   std::vector<std::uint8_t> expansion = std::move(f.expansion_scratch);
   std::vector<std::uint8_t> out = paint::filter_mask_image(mask, expansion, canvas, request, preview);
