@@ -8,6 +8,7 @@
 
 #include "app/app_handler.h"
 #include "app/app_state.h"
+#include "app/frame_presenter.h"
 #include "app/graphics_setup.h"
 #include "app/gui_pass.h"
 #include "app/reference_placement.h"
@@ -92,8 +93,12 @@ class GpuPopoutPresenter final : public PopoutPresenter {
     if (surface_.is_valid()) surface_.configure(device_, config_);
   }
 
+  // A fresh surface for the window, configured as before where it still can
+  // be: the format must be offered, the present and alpha modes fall back as
+  // the main window's do. A failure keeps the old surface and is reported.
   void reconfigure() override {
-    if (surface_.is_valid()) configure_surface();
+    if (!surface_.is_valid()) return;
+    (void)reconfigure_popout_surface();
   }
 
   PopoutDraw draw(AppState& app) override {
@@ -188,6 +193,27 @@ class GpuPopoutPresenter final : public PopoutPresenter {
     configure_surface();
     configured_once_ = true;
     return std::nullopt;
+  }
+
+  std::optional<gpu::SurfaceReplaceError> reconfigure_popout_surface() {
+    auto surface = gpu::Surface::create(instance_, window_surface_factory(window_));
+    std::optional<gpu::SurfaceReplaceError> error;
+    if (!surface.ok()) {
+      error = gpu::SurfaceReplaceError{gpu::SurfaceReplaceError::Kind::create_surface, surface.error().message, {}};
+    } else {
+      const auto chosen = choose_surface_modes(surface->get_capabilities(adapter_), config_);
+      if (const auto* failed = std::get_if<gpu::SurfaceReplaceError>(&chosen)) {
+        error = *failed;
+      } else {
+        config_.present_mode = std::get<SurfaceModes>(chosen).present_mode;
+        config_.alpha_mode = std::get<SurfaceModes>(chosen).alpha_mode;
+        surface_ = std::move(surface).value();
+        configure_surface();
+        return std::nullopt;
+      }
+    }
+    (void)gpu::report_graphics_error(reporter_, "reference", *error);
+    return error;
   }
 
   // The board's textures: those of removed images go, new images get one.

@@ -181,6 +181,33 @@ AdjustmentParams default_adjustment_params(AdjustmentKind kind) {
   return p;
 }
 
+namespace {
+
+std::uint32_t margin_from_float(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value > 4294967040.0) return UINT32_MAX;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::uint32_t adjustment_sample_margin(const AdjustmentParams& params) {
+  if (const auto* blur = std::get_if<GaussianBlurParams>(&params.payload)) {
+    const float s = blur->radius;
+    if (!std::isfinite(s) || s < 0.5f) return 0;
+    return margin_from_float(std::ceil(3.0 * static_cast<double>(s)));
+  }
+  if (const auto* motion = std::get_if<MotionBlurParams>(&params.payload)) {
+    return motion->distance < 2 ? 0 : motion->distance / 2 + 1;
+  }
+  if (const auto* sharpen = std::get_if<SharpenParams>(&params.payload)) {
+    if (!(sharpen->amount > 0.0f) || !std::isfinite(sharpen->amount) || !std::isfinite(sharpen->radius)) return 0;
+    return margin_from_float(std::ceil(3.0 * std::max(static_cast<double>(sharpen->radius), 0.5)));
+  }
+  if (const auto* median = std::get_if<MedianParams>(&params.payload)) return median->radius;
+  return 0;
+}
+
 void sanitize_adjustment_params(AdjustmentParams& params) {
   std::visit(Sanitizer{}, params.payload);
 }

@@ -199,6 +199,12 @@ AdjustmentParams default_adjustment_params(AdjustmentKind kind);
 // counts, live-filter ranges); never fails and never changes the kind.
 void sanitize_adjustment_params(AdjustmentParams& params);
 
+// How many pixels around a pixel the adjustment reads (0 for per-pixel
+// kinds): a Gaussian blur ceil(3 sigma) from sigma 0.5, a motion blur half
+// its distance plus one from distance 2, a sharpen ceil(3 max(radius, 0.5))
+// while its amount is positive, a median its radius. Saturates to 32 bits.
+std::uint32_t adjustment_sample_margin(const AdjustmentParams& params);
+
 // Repairs a stored curve channel in place: a count outside 2..16 becomes the
 // identity curve; points in use get finite values within 0..1 and are sorted
 // by x; unused slots with a non-finite value become (0, 0). True when

@@ -26,6 +26,12 @@ std::string_view blend_mode_name(BlendMode mode) {
   return code < kBlendModeCount ? kBlendNames[code] : kBlendNames[0];
 }
 
+uint32_t blend_mode_shader_index(BlendMode mode) {
+  const auto code = static_cast<uint32_t>(mode);
+  if (mode == BlendMode::pass_through) return 0;
+  return code > static_cast<uint32_t>(BlendMode::pass_through) ? code - 1 : code;
+}
+
 std::optional<BlendMode> blend_mode_from_code(uint8_t code) {
   if (code >= kBlendModeCount) return std::nullopt;
   return BlendMode(code);

@@ -27,6 +27,9 @@ inline constexpr uint8_t kBlendModeCount = 31;
 std::string_view blend_mode_name(BlendMode mode);
 // The mode of a stored code, or nothing for a code outside 0..30.
 std::optional<BlendMode> blend_mode_from_code(uint8_t code);
+// The index the blending shader knows a mode by: 0..25 as they are, Pass
+// Through draws as Normal (0), and 27..30 follow on as 26..29.
+uint32_t blend_mode_shader_index(BlendMode mode);
 
 // A layer mask or a painted mask: slots over the layer grid (no occupancy)
 // and its flag (`mask_enabled` for the mask).

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace tamsel::document {
@@ -112,9 +114,33 @@ struct EmbeddedFile {
   friend bool operator==(const EmbeddedFile&, const EmbeddedFile&) = default;
 };
 
+// What a committed Transform or Mesh Warp keeps so that Edit Transform can
+// reopen it from the lifted pixels instead of transforming its own result.
+struct RetainedAffineParams {
+  std::array<uint32_t, 4> content_bounds{};  // x0, y0, x1, y1, inclusive pixel bounds
+  std::array<float, 2> pivot{}, offset{}, scale{1, 1};
+  float rotation = 0;  // radians
+  uint8_t mode = 0;    // the Transform tool's mode at commit, 0..3
+  std::optional<std::array<std::array<float, 2>, 4>> corners;  // present for the Quad shape
+  friend bool operator==(const RetainedAffineParams&, const RetainedAffineParams&) = default;
+};
+struct RetainedWarpParams {
+  std::array<float, 4> bounds{};  // x0, y0, x1, y1
+  uint32_t columns = 0, rows = 0;
+  std::vector<std::array<float, 2>> points;  // row-major, columns x rows
+  friend bool operator==(const RetainedWarpParams&, const RetainedWarpParams&) = default;
+};
 struct RetainedTransform {
+  // The lifted pixels packed as a tile is, over an image of the source
+  // rectangle's size (method 0 raw, method 1 runs).
   std::vector<uint8_t> source_pixels;
-  Affine2D transform;
+  std::array<uint32_t, 4> source_rect{};  // x, y, width, height on the canvas
+  // The tiles the commit replaced, as they were just before it (packed; none
+  // for an empty slot), by canvas tile index.
+  std::vector<std::pair<uint64_t, std::optional<std::vector<uint8_t>>>> original_tiles;
+  std::variant<RetainedAffineParams, RetainedWarpParams> params;
+  uint64_t fingerprint = 0;  // of the layer's tiles there right after the commit
+  friend bool operator==(const RetainedTransform&, const RetainedTransform&) = default;
 };
 
 struct ColorizeHint {

@@ -407,4 +407,6 @@ void resize_canvas_image(gpu::Device& device, StartupResources& r, std::uint32_t
       create_canvas_display_group(device, display.layout, r.canvas_view, r.samplers.nearest, r.lut);
 }
 
+TileTexture create_tile_texture(gpu::Device& device) { return make_tile_texture(device, "", 256); }
+
 }  // namespace tamsel::render

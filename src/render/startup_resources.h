@@ -132,6 +132,11 @@ struct TileTexture {
   gpu::Texture texture;
   gpu::TextureView view;
 };
+// A 256 x 256 tile texture in the renderer's tile format (RGBA16F, one
+// layer, one mip level) usable as copy source and destination, sampled and
+// as a render attachment, with its default view; no label.
+TileTexture create_tile_texture(gpu::Device& device);
+
 struct TileTexturePair {
   std::array<TileTexture, 2> target;
 };

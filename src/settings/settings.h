@@ -331,8 +331,8 @@ std::optional<PressureCurve> set_pressure_curve(const PressureCurve& curve);
 
 // Trims the device name (Unicode White_Space); false drops the profile (empty
 // name, a name already kept, or an invalid curve). Keeps the normalised curve
-// and appends the name to `kept` when it returns true.
-bool normalize_pressure_profile(DevicePressureProfile& profile, std::vector<std::string>& kept);
+// and appends the name to `seen` when it returns true.
+bool check_pen_pressure_profile(std::vector<std::string>& seen, DevicePressureProfile& profile);
 
 // Trims leading and trailing Unicode White_Space from UTF-8 text.
 std::string trim_unicode_white_space(std::string_view text);

@@ -91,14 +91,14 @@ std::optional<PressureCurve> set_pressure_curve(const PressureCurve& curve) {
   return curve;
 }
 
-bool normalize_pressure_profile(DevicePressureProfile& profile, std::vector<std::string>& kept) {
+bool check_pen_pressure_profile(std::vector<std::string>& seen, DevicePressureProfile& profile) {
   profile.device = trim_unicode_white_space(profile.device);
   if (profile.device.empty()) return false;
-  if (std::find(kept.begin(), kept.end(), profile.device) != kept.end()) return false;
+  if (std::find(seen.begin(), seen.end(), profile.device) != seen.end()) return false;
   std::optional<PressureCurve> curve = set_pressure_curve(profile.curve);
   if (!curve) return false;
   profile.curve = std::move(*curve);
-  kept.push_back(profile.device);
+  seen.push_back(profile.device);
   return true;
 }
 
@@ -131,7 +131,7 @@ void normalize_loaded_settings(Settings& s) {
   std::vector<std::string> kept;
   std::vector<DevicePressureProfile> profiles;
   for (DevicePressureProfile& p : s.pen_pressure_profiles) {
-    if (normalize_pressure_profile(p, kept)) profiles.push_back(std::move(p));
+    if (check_pen_pressure_profile(kept, p)) profiles.push_back(std::move(p));
   }
   s.pen_pressure_profiles = std::move(profiles);
 }

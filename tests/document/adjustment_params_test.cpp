@@ -163,3 +163,38 @@ TEST(AdjustmentParams, ScalarRepairs) {
 
 }  // namespace
 }  // namespace tamsel::document
+
+namespace tamsel::document {
+namespace {
+
+TEST(AdjustmentParams, SampleMarginOfEachNeighbourhoodKind) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    AdjustmentParams params;
+    std::uint32_t margin;
+  };
+  const Case cases[] = {
+      {default_adjustment_params(AdjustmentKind::Levels), 0},
+      {{GaussianBlurParams{0.49f}}, 0},
+      {{GaussianBlurParams{0.5f}}, 2},  // ceil(1.5)
+      {{GaussianBlurParams{8.0f}}, 24},
+      {{GaussianBlurParams{nan}}, 0},
+      {{GaussianBlurParams{3e9f}}, UINT32_MAX},  // saturates
+      {{MotionBlurParams{0.0f, 1}}, 0},
+      {{MotionBlurParams{0.0f, 2}}, 2},
+      {{MotionBlurParams{0.0f, 25}}, 13},
+      {{SharpenParams{0.0f, 2.0f}}, 0},  // no amount, no reach
+      {{SharpenParams{1e-30f, 0.1f}}, 2},  // radius taken as at least 0.5
+      {{SharpenParams{1.0f, 2.0f}}, 6},
+      {{SharpenParams{1.0f, inf}}, 0},
+      {{SharpenParams{inf, 2.0f}}, 0},
+      {{MedianParams{2}}, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(adjustment_sample_margin(c.params), c.margin) << static_cast<int>(c.params.kind());
+  }
+}
+
+}  // namespace
+}  // namespace tamsel::document

@@ -263,3 +263,29 @@ TEST(Document, TileForWriteCopiesSharedTiles) {
 
 }  // namespace
 }  // namespace tamsel::document
+
+namespace tamsel::document {
+namespace {
+
+TEST(BlendModeTable, ShaderIndexAndNameOfEveryMode) {
+  struct Case {
+    BlendMode mode;
+    std::uint32_t shader;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {BlendMode::normal, 0, "Normal"},          {BlendMode::lighter_color, 25, "Lighter Color"},
+      {BlendMode::pass_through, 0, "Pass Through"}, {BlendMode::dissolve, 26, "Dissolve"},
+      {BlendMode::grain_merge, 27, "Grain Merge"}, {BlendMode::hard_mix_soft, 29, "Hard Mix (Soft)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(blend_mode_shader_index(c.mode), c.shader) << c.name;
+    EXPECT_EQ(blend_mode_name(c.mode), c.name);
+  }
+  for (std::uint8_t code = 0; code < 26; ++code) {
+    EXPECT_EQ(blend_mode_shader_index(static_cast<BlendMode>(code)), code);
+  }
+}
+
+}  // namespace
+}  // namespace tamsel::document

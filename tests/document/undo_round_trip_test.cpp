@@ -294,7 +294,7 @@ std::vector<std::function<void(RoundTripWorld&)>> edits() {
         push_history_entry(w.h, HistoryEntry(entry::CloneLink{5, w.layer(5).clone_link}));
         w.layer(5).clone_link = CloneSource{1, 3, 4};
         push_history_entry(w.h, HistoryEntry(entry::RetainedTransform{5, w.layer(5).retained_transform}));
-        w.layer(5).retained_transform = std::make_shared<RetainedTransform>(RetainedTransform{{1, 2, 3}, {}});
+        w.layer(5).retained_transform = std::make_shared<RetainedTransform>(RetainedTransform{{1, 2, 3}, {}, {}, {}, 0});
         end_history_group(w.h);
       },
       // CanvasSnapshot (canvas resize to 768 x 512)

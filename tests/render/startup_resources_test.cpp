@@ -134,6 +134,14 @@ TEST_F(StartupPipelinesTest, StartupResourcesAreCreatedWithoutAValidationMessage
   EXPECT_EQ(r.canvas_mask.size().height, 128u);
   EXPECT_EQ(r.dynamic_uniforms[1].size(), 16384u);
 
+  const TileTexture tile = create_tile_texture(context_.device);
+  EXPECT_TRUE(tile.view.is_valid());
+  EXPECT_EQ(tile.texture.size().width, 256u);
+  EXPECT_EQ(tile.texture.size().height, 256u);
+  EXPECT_EQ(tile.texture.format(), gpu::TextureFormat::rgba16_float);
+  EXPECT_EQ(tile.texture.usage(), gpu::TextureUsage::copy_src | gpu::TextureUsage::copy_dst |
+                                      gpu::TextureUsage::texture_binding | gpu::TextureUsage::render_attachment);
+
   // A too-deep mip chain for a tiny canvas is cut to what the canvas has.
   StartupResourceOptions tiny = options;
   tiny.canvas_width = 4;

@@ -162,4 +162,34 @@ std::string format_with_thousands_separators(std::uint64_t value) {
   return out;
 }
 
+Response alpha_field(Ui& ui, std::array<std::uint8_t, 4>& rgba) {
+  bool changed = false;
+  Response out = ui.horizontal([&](Ui& row) {
+    std::array<std::uint8_t, 3> rgb{rgba[0], rgba[1], rgba[2]};
+    if (row.color_button("alpha_field_rgb", rgb).changed()) {
+      rgba[0] = rgb[0];
+      rgba[1] = rgb[1];
+      rgba[2] = rgb[2];
+      changed = true;
+    }
+    row.label("Alpha");
+    double alpha = rgba[3];
+    DragValueOptions options;
+    options.min = 0.0;
+    options.max = 255.0;
+    options.formatter = [](double v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    const Response field = row.drag_value("alpha_field_alpha", alpha, options)
+                               .on_hover_text("0 is transparent; 255 is opaque. RGB stays editable at any alpha.");
+    if (field.changed()) {
+      const auto byte = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0, 255.0)));
+      if (byte != rgba[3]) {
+        rgba[3] = byte;
+        changed = true;
+      }
+    }
+  });
+  if (changed) out.mark_changed();
+  return out;
+}
+
 }  // namespace tamsel::ui

@@ -6,6 +6,7 @@
 //
 // Thread use: UI thread only, inside a UI pass (format_with_thousands_separators: any thread).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -69,5 +70,10 @@ void paint_card_dots_icon(const ThemePalette& palette, const Painter& painter, R
 
 // Decimal with "," between groups of three digits: 1234567 -> "1,234,567".
 std::string format_with_thousands_separators(std::uint64_t value);
+
+// A colour editor for an RGBA colour whose swatch shows the colour opaque
+// (editing it changes red, green and blue only), then the "Alpha" value field
+// 0..255 with its hover text. Changed when either part changed the colour.
+Response alpha_field(Ui& ui, std::array<std::uint8_t, 4>& rgba);
 
 }  // namespace tamsel::ui

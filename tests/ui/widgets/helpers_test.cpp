@@ -5,6 +5,7 @@
 #include "common/utf.h"
 #include "ui/headless.h"
 #include "ui/widgets/helpers.h"
+#include "ui/widgets/widget_test_driver.h"
 
 namespace tamsel::ui {
 namespace {
@@ -156,6 +157,39 @@ TEST(SeparatorTest, SeparatorsTakeTheirSpaceAndAreNotInteractive) {
   // 5 points, the 1-point rule, 5 points, with the layout's item spacing after the label and the rule.
   EXPECT_NEAR(after.min.y - before.max.y, 5.0f + 1.0f + 5.0f + 2.0f * spacing, 0.01f);
   EXPECT_GT(vertical.min.x, 0.0f);
+}
+
+}  // namespace
+}  // namespace tamsel::ui
+
+namespace tamsel::ui {
+namespace {
+
+class AlphaFieldTest : public WidgetTest {};
+
+// The swatch shows the colour opaque; dragging the Alpha field changes only
+// the alpha byte, within 0..255, and explains itself on hover.
+TEST_F(AlphaFieldTest, AlphaFieldEditsOnlyTheAlphaByteWithinItsRange) {
+  std::array<std::uint8_t, 4> rgba{10, 20, 30, 128};
+  int changes = 0;
+  build([&](Ui& ui) { changes += alpha_field(ui, rgba).changed(); });
+  const WidgetRecord* swatch = drive_->log().find_by_label("color_button", "");
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->value, "#0a141e");
+  ASSERT_NE(drive_->log().find_by_label("label", "Alpha"), nullptr);
+  const WidgetRecord* field = drive_->log().find_by_label("drag_value", "");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, "128");
+  const Id field_id = field->id;
+
+  ASSERT_TRUE(drive_->hover(field_id));
+  EXPECT_NE(drive_->log().find_by_label("tooltip", "0 is transparent; 255 is opaque. RGB stays editable at any alpha."),
+            nullptr);
+  ASSERT_TRUE(drive_->drag(field_id, {400.0f, 0.0f}));
+  EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{10, 20, 30, 255}));
+  EXPECT_GT(changes, 0);
+  ASSERT_TRUE(drive_->drag(field_id, {-1000.0f, 0.0f}));
+  EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{10, 20, 30, 0}));
 }
 
 }  // namespace
