@@ -39,26 +39,4 @@ void FlattenedPolygonCollector::move_to(double x, double y) {
 
 void FlattenedPolygonCollector::line_to(double x, double y) { current.push_back({x, y}); }
 
-std::optional<std::uint64_t> topmost_region_at_point(const std::vector<CutRegion>& regions, double x, double y) {
-  std::optional<std::uint64_t> best;
-  for (const CutRegion& region : regions) {
-    if (region.values.empty()) continue;
-    bool odd = false;
-    for (const auto& contour : region.contours) {
-      if (contour.size() < 3) continue;
-      for (std::size_t j = 0, i = contour.size() - 1; j < contour.size(); i = j++) {
-        const auto& p1 = contour[i];
-        const auto& p2 = contour[j];
-        if ((p1[1] > y) == (p2[1] > y)) continue;
-        const double cross_x = p1[0] + (y - p1[1]) / (p2[1] - p1[1]) * (p2[0] - p1[0]);
-        if (cross_x > x) odd = !odd;
-      }
-    }
-    if (!odd) continue;
-    const std::uint64_t top = *std::max_element(region.values.begin(), region.values.end());
-    if (!best || top > *best) best = top;
-  }
-  return best;
-}
-
 }  // namespace tamsel::vector

@@ -1,14 +1,12 @@
 #pragma once
-// Small pieces of path geometry the vector writers, stroke outlines, path
-// offsetting and the Shape Builder share: a transformed point as page text,
-// the inner points of a round cap, the polygons of a flattened path and the
-// region under a point.
+// Small pieces of path geometry that the vector writers, stroke outlines and
+// path offsetting share: a transformed point as page text, the inner points of a
+// round cap and the polygons of a flattened path.
 //
 // Pure; any thread.
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,14 +39,5 @@ struct FlattenedPolygonCollector {
   void move_to(double x, double y);
   void line_to(double x, double y);
 };
-
-struct CutRegion {
-  std::vector<std::vector<std::array<double, 2>>> contours;  // closed
-  std::vector<std::uint64_t> values;                         // stacking numbers of its sources
-};
-
-// The greatest stacking number among the regions whose contours hold the
-// point by the even-odd rule; regions without values are ignored.
-std::optional<std::uint64_t> topmost_region_at_point(const std::vector<CutRegion>& regions, double x, double y);
 
 }  // namespace tamsel::vector

@@ -51,22 +51,5 @@ TEST(FlattenedPolygonTest, AMoveToKeepsOnlyListsOfThreeOrMorePoints) {
   EXPECT_EQ(c.current, (std::vector<std::array<double, 2>>{{9, 9}}));
 }
 
-TEST(TopmostRegionTest, EvenOddContainmentAndTheGreatestValue) {
-  const std::vector<std::array<double, 2>> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-  const std::vector<std::array<double, 2>> hole = {{4, 4}, {6, 4}, {6, 6}, {4, 6}};
-  std::vector<CutRegion> regions = {
-      {{square}, {3}},
-      {{square}, {7, 5}},
-      {{square}, {}},                          // no values: ignored
-      {{{{0, 0}, {100, 100}}}, {99}},          // a two-point contour holds nothing
-  };
-  EXPECT_EQ(topmost_region_at_point(regions, 2, 2), 7u);
-  EXPECT_EQ(topmost_region_at_point(regions, 20, 2), std::nullopt);
-  // On the height of the square's bottom edge, that edge toggles nothing.
-  EXPECT_EQ(topmost_region_at_point({{{square}, {1}}}, 5, 0), 1u);
-  // A hole inside the same region is outside by the even-odd rule.
-  EXPECT_EQ(topmost_region_at_point({{{square, hole}, {4}}}, 5, 5), std::nullopt);
-}
-
 }  // namespace
 }  // namespace tamsel::vector
