@@ -23,6 +23,7 @@
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_press.h"
+#include "app/tool_shape.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
@@ -162,6 +163,7 @@ struct AppState {
   // stroke on the UI thread.
   PointerToolState pointer_tools;
   PaintStrokeState paint_stroke;
+  ShapeToolState shape_tool;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -1,13 +1,18 @@
 // The tool, selection, clipboard and transform commands (331-337, 340-343,
-// 345-348, 365-406). Built so far: picking a tool.
+// 345-348, 365-406). Built so far: picking a tool, Enclose and Fill.
 
 #include "app/app_state.h"
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
+#include "app/enclose_fill.h"
 #include "commands/tool_names.h"
 #include "ui/shell/strip_tool_strip.h"
 
 namespace tamsel::app {
+
+namespace {
+constexpr std::uint16_t kCodeEncloseAndFill = 395;
+}  // namespace
 
 bool run_edit_command(AppState& app, const commands::AppCommand& command) {
   switch (command.code) {
@@ -17,6 +22,9 @@ bool run_edit_command(AppState& app, const commands::AppCommand& command) {
         app.tools.active_tool = static_cast<commands::ToolId>(*tool);
         app.frame.redraw_requested = true;
       }
+      return true;
+    case kCodeEncloseAndFill:
+      run_enclose_and_fill(app);
       return true;
     default:
       return false;

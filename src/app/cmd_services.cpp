@@ -1,6 +1,7 @@
 #include "app/cmd_services.h"
 
 #include "app/app_state.h"
+#include "app/fill_queue.h"
 #include "platform/show_in_folder.h"
 
 namespace tamsel::app {
@@ -113,6 +114,8 @@ std::string_view command_operation_name(CommandOperation op) {
 }
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
+
+void CommandServices::run_queued_fills(AppState& app) { app::run_queued_fills(app); }
 
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {

@@ -157,7 +157,8 @@ class CommandServices {
   virtual void close_book(AppState&) {}
 
   // ---- preparation before a command runs
-  virtual void run_queued_fills(AppState&) {}
+  // The Fill tool's queue (fill_queue.h).
+  virtual void run_queued_fills(AppState& app);
   virtual void commit_ruler_edit(AppState&) {}
   virtual void commit_pending_edits(AppState&) {}
   // What the rulers-and-guides family does to every command that reaches it:

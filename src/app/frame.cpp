@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/canvas_overlays.h"
+#include "app/fill_queue.h"
 #include "app/gui_pass.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
@@ -89,7 +90,10 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
   // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
-  //    fills, selection previews and Colorize solves: not built yet.
+  //    fills, selection previews and Colorize solves; built so far: the
+  //    shape tools' preview and the fill queue.
+  shape_preview_step(app);
+  run_queued_fills(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

@@ -21,40 +21,6 @@ bool stroke_layer_has_vector_strokes(const AppState& app) {
          doc->layers[doc->active_layer].vector_strokes.has_value();
 }
 
-// What a pixel commit of the live stroke works on: the document, its history,
-// the tile store and the live overlay (which holds the stroke) as the source.
-std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) {
-  auto& doc = app.documents.document;
-  auto& store = app.canvas.tile_store.device;
-  if (!doc || !store || !app.gpu || !app.canvas.resources || !app.hub.stroke_overlay) return std::nullopt;
-  PaintStrokeState& ps = app.paint_stroke;
-  if (!ps.commit_resources) {
-    ps.commit_resources =
-        render::create_tile_render_resources(app.gpu->device, app.canvas.resources->pipelines.layouts.tile_draw);
-  }
-  const gpu::BindGroup source = render::create_tile_source_group(
-      app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
-      app.canvas.resources->canvas_mask_view);
-  render::StrokeCommitHooks hooks;
-  hooks.notify_layer_pixels_changed = [&app](std::uint64_t layer_id, std::span<const std::uint64_t> tiles, bool mask) {
-    notify_layer_pixels_changed(app, default_layer_change_services(), layer_id, tiles, mask, kToolPixelChange, 0);
-  };
-  return render::StrokeCommitContext{*doc,
-                                     app.documents.history,
-                                     *store,
-                                     app.gpu->queue,
-                                     app.gpu->device,
-                                     *ps.commit_resources,
-                                     source,
-                                     {app.documents.canvas_width, app.documents.canvas_height, false, false},
-                                     app.canvas.invalidation,
-                                     std::move(hooks),
-                                     app.clock->now(),
-                                     false,
-                                     false,
-                                     ps.blend_mode};
-}
-
 // The worker's packed tiles, unpacked, at their grid index (tiles past the grid dropped).
 std::vector<StrokeTileCommit> unpack_stroke_tiles(const paint::StrokeEnd& end, std::uint64_t columns,
                                                   std::uint64_t slot_count) {
@@ -88,7 +54,7 @@ Status commit_stroke_pixels(AppState& app, const render::PendingStrokeCommit& pe
   if (!doc || doc->active_layer >= doc->layers.size()) return ok_status();
   const std::vector<StrokeTileCommit> tiles = unpack_stroke_tiles(end, doc->grid_columns, doc->grid_tile_count);
   if (tiles.empty()) return ok_status();
-  auto ctx = stroke_commit_context(app);
+  auto ctx = overlay_commit_context(app);
   if (!ctx) return make_error(ErrorCode::unknown, "The canvas is not ready for the stroke.");
   const float opacity = pending.stroke.opacity;
   if (pending.stroke.erase && !pending.stroke.mask_target) return erase_stroke_tiles_from_active_layer(*ctx, tiles, opacity);
@@ -107,6 +73,40 @@ void end_stroke_flags(AppState& app) {
 }
 
 }  // namespace
+
+// What a pixel commit of the live stroke works on: the document, its history,
+// the tile store and the live overlay (which holds the stroke) as the source.
+std::optional<render::StrokeCommitContext> overlay_commit_context(AppState& app) {
+  auto& doc = app.documents.document;
+  auto& store = app.canvas.tile_store.device;
+  if (!doc || !store || !app.gpu || !app.canvas.resources || !app.hub.stroke_overlay) return std::nullopt;
+  PaintStrokeState& ps = app.paint_stroke;
+  if (!ps.commit_resources) {
+    ps.commit_resources =
+        render::create_tile_render_resources(app.gpu->device, app.canvas.resources->pipelines.layouts.tile_draw);
+  }
+  const gpu::BindGroup source = render::create_tile_source_group(
+      app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
+      app.canvas.resources->canvas_mask_view);
+  render::StrokeCommitHooks hooks;
+  hooks.notify_layer_pixels_changed = [&app](std::uint64_t layer_id, std::span<const std::uint64_t> tiles, bool mask) {
+    notify_layer_pixels_changed(app, default_layer_change_services(), layer_id, tiles, mask, kToolPixelChange, 0);
+  };
+  return render::StrokeCommitContext{*doc,
+                                     app.documents.history,
+                                     *store,
+                                     app.gpu->queue,
+                                     app.gpu->device,
+                                     *ps.commit_resources,
+                                     source,
+                                     {app.documents.canvas_width, app.documents.canvas_height, false, false},
+                                     app.canvas.invalidation,
+                                     std::move(hooks),
+                                     app.clock->now(),
+                                     false,
+                                     false,
+                                     ps.blend_mode};
+}
 
 void drop_stroke_preview(AppState& app) {
   PaintStrokeState& ps = app.paint_stroke;
@@ -221,12 +221,12 @@ void AppBrushReplyHost::commit_stroke(const render::PendingStrokeCommit& commit,
 
 void AppBrushReplyHost::restart_worker(bool stroke_lost) { restart_brush_worker_after_stop(app_, stroke_lost); }
 
-Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
-                                            const std::vector<StrokeTileCommit>& tiles, float opacity) {
-  if (tiles.empty()) return ok_status();
+Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+                                                              std::size_t layer_index,
+                                                              const std::vector<StrokeTileCommit>& tiles,
+                                                              float opacity) {
   if (Status h = ctx.tiles.health(); !h) return h.error();
-  const std::size_t layer_index = ctx.doc.active_layer;
-  document::Layer& layer = ctx.doc.layers.at(layer_index);
+  const document::Layer& layer = ctx.doc.layers.at(layer_index);
   const float amount = std::clamp(opacity, 0.0f, 1.0f);
   // Only tiles the layer holds have anything to erase.
   std::vector<std::uint64_t> held;
@@ -237,11 +237,10 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       strokes.push_back(&t);
     }
   }
-  if (held.empty()) return ok_status();
+  render::PreparedTileCopies out;
+  if (held.empty()) return out;
   auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, held);
   if (!before) return std::move(before).error();
-  std::vector<std::pair<std::uint64_t, document::WritableTile>> erased;
-  erased.reserve(before->size());
   for (const document::TileSnapshotItem& item : *before) {
     const auto it = std::find(held.begin(), held.end(), item.slot);
     if (it == held.end() || !item.bytes) continue;
@@ -254,21 +253,18 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       const float k = 1.0f - cover;
       render::encode_page_texel({c.r * k, c.g * k, c.b * k, c.a * k}, &px[i]);
     }
-    erased.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
+    out.tiles.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
   }
-  const std::uint64_t layer_id = layer.id;
-  document::push_history_entry(ctx.history, document::HistoryEntry(document::entry::LayerTiles{
-                                                layer_id, ctx.current_frame, std::move(*before)}));
-  std::vector<std::uint64_t> changed;
-  for (auto& [index, tile] : erased) {
-    changed.push_back(index);
-    document::put_grid_tile(layer.pixels, index, std::move(tile));
-  }
-  ctx.doc.revision += 1;
-  render::mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
-  render::mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
-                                 render::CanvasSize{ctx.canvas.width, ctx.canvas.height}, layer_id, changed);
-  if (ctx.hooks.notify_layer_pixels_changed) ctx.hooks.notify_layer_pixels_changed(layer_id, changed, false);
+  out.before = std::move(*before);
+  return out;
+}
+
+Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
+                                            const std::vector<StrokeTileCommit>& tiles, float opacity) {
+  if (tiles.empty()) return ok_status();
+  auto prepared = prepare_erased_tile_copies(ctx, ctx.doc.active_layer, tiles, opacity);
+  if (!prepared) return prepared.error();
+  render::install_prepared_tile_copies(ctx, ctx.doc.active_layer, std::move(*prepared));
   return ok_status();
 }
 

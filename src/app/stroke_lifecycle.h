@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/tool_state.h"
@@ -22,6 +23,7 @@
 #include "common/result.h"
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
+#include "paint/symmetry.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
 #include "render/stroke_commit.h"
@@ -67,6 +69,11 @@ struct PaintStrokeState {
   // Tool options the brush tools read (set by their commands).
   bool brush_erase_mode = false;
   bool quick_mask = false;
+  // The painting symmetry the raster tools follow.
+  paint::SymmetrySettings symmetry;
+  // The prompt to rasterize a layer of vector brush strokes that a raster
+  // operation was refused on (the text shown).
+  std::optional<std::string> vector_layer_prompt;
   // The render-into-tile resources of the commit, made on first use.
   std::optional<render::TileRenderResources> commit_resources;
 };
@@ -94,6 +101,11 @@ void request_stroke_finish(AppState& app);
 
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);
+
+// What a pixel commit from the live overlay works on: the document, its
+// history, the tile store and the overlay's texture as the source; none
+// while the canvas's GPU resources are missing.
+std::optional<render::StrokeCommitContext> overlay_commit_context(AppState& app);
 
 // Commits a finished stroke with what its pen-up recorded, then cleans up.
 void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pending, paint::StrokeEnd end);
@@ -126,6 +138,12 @@ struct StrokeTileCommit {
 // Removes the stroke's coverage times `opacity` from the active layer's
 // pixels (every channel of the stored premultiplied pixel scales by
 // 1 - coverage x opacity). Tiles the layer does not hold stay empty.
+// The erased copies of a layer's tiles (nothing installed); used by every
+// tool that clears pixels with a coverage.
+Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+                                                              std::size_t layer_index,
+                                                              const std::vector<StrokeTileCommit>& tiles,
+                                                              float opacity);
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity);
 

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/tool_brush.h"
+#include "app/tool_shape.h"
 #include "paint/brush_stroke_input.h"
 
 namespace tamsel::app {
@@ -278,6 +279,10 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
       }
     }
     return;
+  }
+  if (tool >= kToolRectangle && tool <= kToolGradient) {
+    ShapeToolServices* shapes = app.shape_tool.services.get();
+    return shape_tool_event(app, shapes ? *shapes : default_shape_tool_services(), s);
   }
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   services.tool_event(app, tool, s);

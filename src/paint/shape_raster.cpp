@@ -38,8 +38,11 @@ bool shape_centre_span(float lo, float hi, std::uint64_t clip0, std::uint64_t cl
 
 std::optional<PixelRect> shape_preview_region(Vec2 a, Vec2 b, float line_width, std::uint64_t width,
                                               std::uint64_t height) {
+  return grown_canvas_rect(a, b, std::max(line_width, 8.0f) + 8.0f, width, height);
+}
+
+std::optional<PixelRect> grown_canvas_rect(Vec2 a, Vec2 b, float t, std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) return std::nullopt;
-  const float t = std::max(line_width, 8.0f) + 8.0f;
   const float x0 = std::min(a.x, b.x) - t, y0 = std::min(a.y, b.y) - t;
   const float x1 = std::max(a.x, b.x) + t, y1 = std::max(a.y, b.y) + t;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;

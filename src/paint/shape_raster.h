@@ -24,6 +24,10 @@
 
 namespace tamsel::paint {
 
+// The box of a and b grown by `grow` on every side, clipped to the canvas;
+// none when it misses the canvas or is not finite.
+std::optional<PixelRect> grown_canvas_rect(Vec2 a, Vec2 b, float grow, std::uint64_t width, std::uint64_t height);
+
 // The rectangle a Rectangle or Ellipse preview may write: the two points' box
 // grown by max(line width, 8) + 8, clipped to the canvas; none when it misses
 // the canvas.
