@@ -16,6 +16,7 @@
 #include "app/enclose_fill.h"
 #include "app/fill_queue.h"
 #include "app/hub_steps.h"
+#include "gpu_canvas_support.h"
 #include "app/tool_shape.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
@@ -60,24 +61,7 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
   void make_app() {
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    a.gpu.emplace(gpu::GpuContext{instance_, {}, adapter_, device_, queue_, {}});
-    a.canvas.tile_store.device = render::GpuTileDevice::create(device_, 4);
-    a.canvas.resources.emplace();
-    a.canvas.resources->pipelines.layouts = render::create_startup_layouts(device_);
-    a.canvas.resources->canvas_mask = device_.create_texture(
-        {"mask", {kPaintW, kPaintH, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
-         gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
-    a.canvas.resources->canvas_mask_view = a.canvas.resources->canvas_mask.create_view();
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kPaintW, kPaintH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kPaintW;
-    a.documents.canvas_height = kPaintH;
-    a.canvas.canvas_view_rect = {0, 0, float(kPaintW), float(kPaintH)};
-    render::reset_canvas_invalidation(a.canvas.invalidation, kPaintW, kPaintH);
-    a.hub.stroke_overlay = make_stroke_overlay(device_, kPaintW, kPaintH);
+    testing::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 4;
     a.brush.main_color = {200, 40, 90};
@@ -140,17 +124,7 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
     return r.ok() ? *r : std::vector<std::uint8_t>{};
   }
 
-  void step(bool undo) {
-    document::AnimationTimeline timeline;
-    document::PixelSelection selection;
-    std::vector<document::ComicPanel> panels;
-    document::StepServices services{timeline, selection, panels, *app->canvas.tile_store.device,
-                                    document::CanvasRecord{kPaintW, kPaintH, 96}, nullptr};
-    auto& doc = *app->documents.document;
-    const auto done = undo ? document::undo_step(app->documents.history, doc, services, {})
-                           : document::redo_step(app->documents.history, doc, services, {});
-    ASSERT_TRUE(done);
-  }
+  void step(bool undo) { testing::step_canvas_history(*app, undo); }
 
   std::shared_ptr<RecordedShapes> shapes = std::make_shared<RecordedShapes>();
   std::unique_ptr<AppState> app;

@@ -16,6 +16,7 @@
 #include "app/app_pen_host.h"
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "gpu_canvas_support.h"
 #include "app/program_services.h"
 #include "app/stroke_lifecycle.h"
 #include "document/undo_steps.h"
@@ -37,27 +38,10 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    a.gpu.emplace(gpu::GpuContext{instance_, {}, adapter_, device_, queue_, {}});
-    a.canvas.tile_store.device = render::GpuTileDevice::create(device_, 4);
-    a.canvas.resources.emplace();
-    a.canvas.resources->pipelines.layouts = render::create_startup_layouts(device_);
-    a.canvas.resources->canvas_mask = device_.create_texture(
-        {"mask", {kStrokeW, kStrokeH, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
-         gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
-    a.canvas.resources->canvas_mask_view = a.canvas.resources->canvas_mask.create_view();
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kStrokeW, kStrokeH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kStrokeW;
-    a.documents.canvas_height = kStrokeH;
-    a.canvas.canvas_view_rect = {0, 0, float(kStrokeW), float(kStrokeH)};
-    render::reset_canvas_invalidation(a.canvas.invalidation, kStrokeW, kStrokeH);
+    testing::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
     auto worker = paint::spawn_brush_worker(kStrokeW, kStrokeH);
     ASSERT_TRUE(worker.ok());
     a.brush.worker = std::move(worker).value();
-    a.hub.stroke_overlay = make_stroke_overlay(device_, kStrokeW, kStrokeH);
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 18;
     a.brush.presets[0].opacity = 0.8f;
@@ -148,17 +132,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     return out;
   }
 
-  void step(bool undo) {
-    document::AnimationTimeline timeline;
-    document::PixelSelection selection;
-    std::vector<document::ComicPanel> panels;
-    document::StepServices services{timeline, selection, panels, *app->canvas.tile_store.device,
-                                    document::CanvasRecord{kStrokeW, kStrokeH, 96}, nullptr};
-    auto& doc = *app->documents.document;
-    const auto done = undo ? document::undo_step(app->documents.history, doc, services, {})
-                           : document::redo_step(app->documents.history, doc, services, {});
-    ASSERT_TRUE(done);
-  }
+  void step(bool undo) { testing::step_canvas_history(*app, undo); }
 
   std::unique_ptr<AppState> app;
 };
