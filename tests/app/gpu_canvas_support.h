@@ -14,7 +14,7 @@
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
 
-namespace tamsel::app::testing {
+namespace tamsel::app::gpu_canvas {
 
 inline void attach_gpu_canvas(AppState& a, gpu::Instance instance, gpu::Adapter adapter, gpu::Device device,
                               gpu::Queue queue, std::uint32_t width, std::uint32_t height) {
@@ -52,4 +52,4 @@ inline void step_canvas_history(AppState& a, bool undo) {
   ASSERT_TRUE(done);
 }
 
-}  // namespace tamsel::app::testing
+}  // namespace tamsel::app::gpu_canvas

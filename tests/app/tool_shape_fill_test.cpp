@@ -61,7 +61,7 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
   void make_app() {
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    testing::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
+    gpu_canvas::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 4;
     a.brush.main_color = {200, 40, 90};
@@ -124,7 +124,7 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
     return r.ok() ? *r : std::vector<std::uint8_t>{};
   }
 
-  void step(bool undo) { testing::step_canvas_history(*app, undo); }
+  void step(bool undo) { gpu_canvas::step_canvas_history(*app, undo); }
 
   std::shared_ptr<RecordedShapes> shapes = std::make_shared<RecordedShapes>();
   std::unique_ptr<AppState> app;

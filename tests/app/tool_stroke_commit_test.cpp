@@ -38,7 +38,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    testing::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
+    gpu_canvas::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
     auto worker = paint::spawn_brush_worker(kStrokeW, kStrokeH);
     ASSERT_TRUE(worker.ok());
     a.brush.worker = std::move(worker).value();
@@ -132,7 +132,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     return out;
   }
 
-  void step(bool undo) { testing::step_canvas_history(*app, undo); }
+  void step(bool undo) { gpu_canvas::step_canvas_history(*app, undo); }
 
   std::unique_ptr<AppState> app;
 };
