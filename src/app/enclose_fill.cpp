@@ -119,7 +119,7 @@ void run_enclose_and_fill(AppState& app, FillServices& services) {
 
   const std::vector<std::uint64_t> tiles = render::tile_indices_for_canvas_rect(
       app.documents.canvas_width, app.documents.canvas_height, rect.x0, rect.y0, rect.x1, rect.y1);
-  auto ctx = overlay_commit_context(app);
+  auto ctx = stroke_commit_context(app);
   if (!ctx) return;
   // The commit always paints colour: it never reads the erase mode.
   ctx->stroke_blend_mode = 0;

@@ -194,7 +194,7 @@ void fill_from_seed(AppState& app, FillServices& services, std::vector<std::uint
   const std::vector<std::uint64_t> tiles =
       render::tile_indices_in_rect_on_grid(rect.x0, rect.y0, rect.x1, rect.y1, (width + 255) / 256, (height + 255) / 256);
   if (tiles.empty()) return;
-  auto ctx = overlay_commit_context(app);
+  auto ctx = stroke_commit_context(app);
   if (!ctx) return;
   ctx->stroke_blend_mode = 0;
   const std::uint64_t revision_before = app.documents.document->revision;

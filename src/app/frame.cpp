@@ -6,6 +6,8 @@
 #include "app/canvas_overlays.h"
 #include "app/fill_queue.h"
 #include "app/gui_pass.h"
+#include "app/hold_to_shape.h"
+#include "app/pending_shape.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "ui/shell/root_requests.h"
@@ -30,7 +32,7 @@ std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
 std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<commands::AppCommand> queued) {
   std::deque<commands::AppCommand> queue = std::exchange(app.frame.held_commands, {});
   for (auto& c : queued) queue.push_back(std::move(c));
-  const bool calibration_open = app.frame.pressure_calibration_open;
+  const bool calibration_open = app.shell.dialogs.pressure_calibration.has_value();
   while (!queue.empty()) {
     const commands::AppCommand command = std::move(queue.front());
     queue.pop_front();
@@ -39,10 +41,10 @@ std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<command
       app.frame.held_commands = std::move(queue);
       return failed(FrameCode::graphics_failure);
     }
-    // The view-flag commands close the calibration's command phase: what
-    // followed them was queued by the calibration's own input.
-    if (calibration_open &&
-        (command.code == commands::kCodeSetViewFlag || command.code == commands::kCodeToggleViewFlag)) {
+    // Saving or cancelling the calibration closes the command phase: what
+    // followed was queued by the calibration's own input.
+    if (calibration_open && (command.code == commands::kCodeSavePressureCalibration ||
+                             command.code == commands::kCodeCancelPressureCalibration)) {
       break;
     }
   }
@@ -89,10 +91,16 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
-  //    fills, selection previews and Colorize solves; built so far: the
-  //    shape tools' preview and the fill queue.
+  // 4. Tool previews: a pen resting at the end of a brush stroke, the
+  //    pending shape's preview after a drag changed it, and the shape and
+  //    gradient tools' drag.
+  hold_to_shape_frame_step(app);
+  pending_shape_frame_step(app);
   shape_preview_step(app);
+  // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge and Blur
+  //    steps with their upload; the fill queue; clone, selection previews and
+  //    Colorize solves: not built yet.
+  if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   run_queued_fills(app);
   if (auto e = device_health(app)) return *e;
 

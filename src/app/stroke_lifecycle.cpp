@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/tool_cpu_stroke.h"
 #include "app/tool_pixel_changes.h"
 #include "document/history_recorders.h"
 #include "document/tile_snapshots.h"
@@ -54,7 +55,7 @@ Status commit_stroke_pixels(AppState& app, const render::PendingStrokeCommit& pe
   if (!doc || doc->active_layer >= doc->layers.size()) return ok_status();
   const std::vector<StrokeTileCommit> tiles = unpack_stroke_tiles(end, doc->grid_columns, doc->grid_tile_count);
   if (tiles.empty()) return ok_status();
-  auto ctx = overlay_commit_context(app);
+  auto ctx = stroke_commit_context(app);
   if (!ctx) return make_error(ErrorCode::unknown, "The canvas is not ready for the stroke.");
   const float opacity = pending.stroke.opacity;
   if (pending.stroke.erase && !pending.stroke.mask_target) return erase_stroke_tiles_from_active_layer(*ctx, tiles, opacity);
@@ -76,14 +77,14 @@ void end_stroke_flags(AppState& app) {
 
 // What a pixel commit of the live stroke works on: the document, its history,
 // the tile store and the live overlay (which holds the stroke) as the source.
-std::optional<render::StrokeCommitContext> overlay_commit_context(AppState& app) {
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) {
   auto& doc = app.documents.document;
   auto& store = app.canvas.tile_store.device;
   if (!doc || !store || !app.gpu || !app.canvas.resources || !app.hub.stroke_overlay) return std::nullopt;
   PaintStrokeState& ps = app.paint_stroke;
   if (!ps.commit_resources) {
     ps.commit_resources =
-        render::create_tile_render_resources(app.gpu->device, app.canvas.resources->pipelines.layouts.tile_draw);
+        render::create_tile_render_resources(app.gpu->device);
   }
   const gpu::BindGroup source = render::create_tile_source_group(
       app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
@@ -115,7 +116,9 @@ void drop_stroke_preview(AppState& app) {
   ps.erasing = false;
   ps.mask_stroke = false;
   ps.blend_mode = 0;
-  ps.hold_start.reset();
+  ps.hold_shape.hold_start.reset();
+  app.timers.shape_hold_armed = false;
+  app.timers.shape_hold_rest.reset();
   ps.preview_opacity = 1.0f;
   ps.layer_id.reset();
 }
@@ -123,7 +126,8 @@ void drop_stroke_preview(AppState& app) {
 paint::BrushData active_brush_preset(const AppState& app, commands::ToolId tool) {
   const paint::BrushSession& b = app.brush;
   if (tool == 4) return b.eraser_brush ? *b.eraser_brush : paint::default_eraser_brush();
-  if (b.selected_preset < b.presets.size()) return b.presets[b.selected_preset];
+  if (b.override_brush) return *b.override_brush;
+  if (!b.presets.empty()) return b.presets[std::min(b.selected_preset, b.presets.size() - 1)];
   return paint::default_brush();
 }
 
@@ -163,17 +167,11 @@ void request_stroke_finish(AppState& app) {
     live.pending_commit = render::make_pending_stroke_commit(finish_only, app.clock->now());
     return finish_pending_stroke(app);
   }
-  if (ps.cpu_tool_session) {
-    // The CPU tools' sessions end here without a commit; their buffers come with those tools.
-    ps.cpu_tool_session = false;
-    ps.gesture_held = false;
-    render::apply_pending_dirty_rect(app.canvas.invalidation, live.pending_dirty_rect);
-  }
+  if (ps.cpu_tool_session) abandon_cpu_tool_stroke(app);
 }
 
 void commit_active_stroke(AppState& app) {
-  // No CPU tool (Clone, Heal, Smudge, Blur) keeps a stroke session yet, so
-  // there is never one ready to commit here.
+  if (app.paint_stroke.cpu_tool_session) return commit_cpu_tool_stroke(app);
   request_stroke_finish(app);
 }
 
@@ -203,7 +201,7 @@ void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pe
 
 std::optional<std::uint64_t> stroke_layer_in_use(const AppState& app) {
   const render::LiveStrokeState& live = app.hub.live_stroke;
-  if (!live.stroke_in_progress && !live.pending_commit) return std::nullopt;
+  if (!live.stroke_in_progress && !live.pending_commit && !app.paint_stroke.cpu_tool_session) return std::nullopt;
   return app.paint_stroke.layer_id;
 }
 
@@ -220,6 +218,38 @@ void AppBrushReplyHost::commit_stroke(const render::PendingStrokeCommit& commit,
 }
 
 void AppBrushReplyHost::restart_worker(bool stroke_lost) { restart_brush_worker_after_stop(app_, stroke_lost); }
+
+Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
+                                  const TileRewrite& rewrite) {
+  if (indices.empty()) return ok_status();
+  if (Status h = ctx.tiles.health(); !h) return h.error();
+  document::Layer& layer = ctx.doc.layers.at(ctx.doc.active_layer);
+  auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, indices);
+  if (!before) return std::move(before).error();
+  std::vector<std::pair<std::uint64_t, document::WritableTile>> rewritten;
+  rewritten.reserve(before->size());
+  for (const document::TileSnapshotItem& item : *before) {
+    if (item.slot >= layer.pixels.slots.size()) continue;
+    std::vector<std::uint8_t> px = item.bytes ? document::unpack_tile_or_zero_fill(*item.bytes)
+                                              : std::vector<std::uint8_t>(document::kTileBytes, 0);
+    rewrite(item.slot, px);
+    rewritten.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
+  }
+  const std::uint64_t layer_id = layer.id;
+  document::push_history_entry(ctx.history, document::HistoryEntry(document::entry::LayerTiles{
+                                                layer_id, ctx.current_frame, std::move(*before)}));
+  std::vector<std::uint64_t> changed;
+  for (auto& [index, tile] : rewritten) {
+    changed.push_back(index);
+    document::put_grid_tile(layer.pixels, index, std::move(tile));
+  }
+  ctx.doc.revision += 1;
+  render::mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
+  render::mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
+                                 render::CanvasSize{ctx.canvas.width, ctx.canvas.height}, layer_id, changed);
+  if (ctx.hooks.notify_layer_pixels_changed) ctx.hooks.notify_layer_pixels_changed(layer_id, changed, false);
+  return ok_status();
+}
 
 Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
                                                               std::size_t layer_index,
@@ -267,5 +297,6 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
   render::install_prepared_tile_copies(ctx, ctx.doc.active_layer, std::move(*prepared));
   return ok_status();
 }
+
 
 }  // namespace tamsel::app

@@ -14,6 +14,8 @@
 // bounded by the pending commit's deadline.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
 #include "paint/symmetry.h"
+#include "paint/hold_to_shape.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
 #include "render/stroke_commit.h"
@@ -60,8 +63,8 @@ struct PaintStrokeState {
   // The tool and the layer (id) the stroke was started with.
   commands::ToolId tool = commands::kToolBrush;
   std::optional<std::uint64_t> layer_id;
-  // Hold-to-shape: when the tracking started (none: off for this stroke).
-  std::optional<Instant> hold_start;
+  // Hold-to-shape's record of the stroke (its `hold_start` is none when off).
+  paint::HoldToShapeTracker hold_shape;
   // Colours painted with, most recent first (at most 24).
   std::vector<render::RecentColor> recent_colors;
   // Raised after every successful commit.
@@ -99,13 +102,14 @@ void finish_pending_stroke(AppState& app);
 // and committed; a stroke still under the pen is ended without a commit.
 void request_stroke_finish(AppState& app);
 
+// What a pixel commit of the stroke works on: the document, its history, the
+// tile store and the live overlay (which holds the stroke) as the source; none
+// while the canvas's GPU side is not there.
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
+
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);
 
-// What a pixel commit from the live overlay works on: the document, its
-// history, the tile store and the overlay's texture as the source; none
-// while the canvas's GPU resources are missing.
-std::optional<render::StrokeCommitContext> overlay_commit_context(AppState& app);
 
 // Commits a finished stroke with what its pen-up recorded, then cleans up.
 void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pending, paint::StrokeEnd end);
@@ -135,15 +139,22 @@ struct StrokeTileCommit {
   std::uint64_t index = 0;
   std::vector<std::uint8_t> rgba;
 };
-// Removes the stroke's coverage times `opacity` from the active layer's
-// pixels (every channel of the stored premultiplied pixel scales by
-// 1 - coverage x opacity). Tiles the layer does not hold stay empty.
-// The erased copies of a layer's tiles (nothing installed); used by every
-// tool that clears pixels with a coverage.
+// Replaces the listed tiles of the active layer by their pixels as `rewrite`
+// leaves them (premultiplied linear RGBA8, zero where the slot is empty), as
+// one history entry; indices outside the grid are left out.
+using TileRewrite = std::function<void(std::uint64_t index, std::vector<std::uint8_t>& pixels)>;
+Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
+                                  const TileRewrite& rewrite);
+// The erased copies of a layer's tiles (nothing installed): the stroke's
+// coverage times `opacity` is removed from the layer's pixels (every channel
+// of the stored premultiplied pixel scales by 1 - coverage x opacity). Tiles
+// the layer does not hold stay empty. Used by every tool that clears pixels
+// with a coverage.
 Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
                                                               std::size_t layer_index,
                                                               const std::vector<StrokeTileCommit>& tiles,
                                                               float opacity);
+// The same erase on the active layer, installed as one history entry.
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity);
 

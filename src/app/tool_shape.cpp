@@ -129,7 +129,7 @@ void commit_shape_pixels(AppState& app, commands::ToolId tool, paint::Vec2 start
         saturated(std::min(start.x, end.x) - w), saturated(std::min(start.y, end.y) - w),
         saturated(std::max(start.x, end.x) + w), saturated(std::max(start.y, end.y) + w), tiles_x, tiles_y);
   }
-  auto ctx = overlay_commit_context(app);
+  auto ctx = stroke_commit_context(app);
   Status done = ctx ? ok_status() : Status(make_error(ErrorCode::unknown, "The canvas is not ready for the shape."));
   if (ctx) {
     ctx->stroke_blend_mode = 0;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/app_test_document.h"
 #include "app/command_executor.h"
 #include "app/enclose_fill.h"
 #include "app/fill_queue.h"
 #include "app/hub_steps.h"
-#include "gpu_canvas_support.h"
 #include "app/tool_shape.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
@@ -61,7 +61,8 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
   void make_app() {
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    gpu_canvas::attach_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
+    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
+    open_test_document(a, *a.canvas.tile_store.device, kPaintW, kPaintH, document::LinearRgba{1, 1, 1, 1});
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 4;
     a.brush.main_color = {200, 40, 90};
@@ -124,7 +125,7 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
     return r.ok() ? *r : std::vector<std::uint8_t>{};
   }
 
-  void step(bool undo) { gpu_canvas::step_canvas_history(*app, undo); }
+  void step(bool undo) { step_test_history(*app, undo); }
 
   std::shared_ptr<RecordedShapes> shapes = std::make_shared<RecordedShapes>();
   std::unique_ptr<AppState> app;
