@@ -173,9 +173,11 @@ bool pass_painting_layer_guards(AppState& app, commands::ToolId tool) {
     if (layer.colorize) show_layer_canvas_notice(app, kColorizeLayerTitle, kColorizeLayerBody, true);
     return false;
   }
+  // Vector objects redraw the layer's pixels; editable vector brush strokes
+  // do not, and the brush and shape tools add to them, so only objects refuse.
   const bool vector_guarded = tool <= 8 || tool == kToolFill || (tool >= 19 && tool <= 23);
   if (vector_guarded && doc.active_layer != 0 && !quick_mask_brush_active(app) && !mask_edit &&
-      (layer.vector_content || layer.vector_strokes)) {
+      layer.vector_content) {
     show_vector_layer_refusal(app, "Painting", "Paint on a raster layer, or edit the objects in the Vector workspace.");
     return false;
   }
