@@ -170,6 +170,16 @@ void request_stroke_finish(AppState& app) {
   if (ps.cpu_tool_session) abandon_cpu_tool_stroke(app);
 }
 
+void settle_tool_pixel_commit(AppState& app, const Status& done, std::string_view what) {
+  if (!done) {
+    set_notice(app, "Stroke not applied",
+               "The " + std::string(what) + " could not be written into the layer: " + done.error().message);
+    return;
+  }
+  app.paint_stroke.canvas_content_counter += 1;
+  app.documents.modified = true;
+}
+
 void commit_active_stroke(AppState& app) {
   if (app.paint_stroke.cpu_tool_session) return commit_cpu_tool_stroke(app);
   request_stroke_finish(app);

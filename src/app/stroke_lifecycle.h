@@ -18,6 +18,7 @@
 #include <span>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/tool_state.h"
@@ -106,6 +107,11 @@ void request_stroke_finish(AppState& app);
 // tile store and the live overlay (which holds the stroke) as the source; none
 // while the canvas's GPU side is not there.
 std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
+
+// What follows a tool's pixel commit: a failure is shown as "Stroke not
+// applied" ("The {what} could not be written into the layer: ..."); a
+// success counts as new canvas content and marks the document modified.
+void settle_tool_pixel_commit(AppState& app, const Status& done, std::string_view what);
 
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/pending_shape.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -136,12 +137,7 @@ void commit_shape_pixels(AppState& app, commands::ToolId tool, paint::Vec2 start
     done = app.paint_stroke.mask_stroke ? render::commit_mask_stroke_tiles(*ctx, tiles, 1.0f, 0)
                                         : render::record_active_layer_tile_edit(*ctx, tiles, 1.0f);
   }
-  if (!done) {
-    set_notice(app, "Stroke not applied", "The shape could not be written into the layer: " + done.error().message);
-  } else {
-    app.paint_stroke.canvas_content_counter += 1;
-    app.documents.modified = true;
-  }
+  settle_tool_pixel_commit(app, done, "shape");
   cancel_shape(app);
 }
 
@@ -177,8 +173,30 @@ void shape_release(AppState& app, ShapeToolServices& services, commands::ToolId 
 
 }  // namespace
 
+namespace {
+
+// Lines and curves become the application's pending shape; vector strokes
+// wait for the vector subsystem.
+class PendingShapeToolServices final : public ShapeToolServices {
+ public:
+  void begin_pending_shape(AppState& app, std::uint8_t kind, std::vector<paint::Vec2> points, float line_width,
+                           bool mask_shape) override {
+    paint::ShapeGeometry shape;
+    if (kind == kPendingShapeCubic && points.size() == 4) {
+      shape = paint::GeomCurve{{points[0], points[1], points[2], points[3]}};
+    } else if (kind == kPendingShapeLine && points.size() == 2) {
+      shape = paint::GeomLine{points[0], points[1]};
+    } else {
+      return;
+    }
+    place_pending_shape(app, std::move(shape), line_width, mask_shape ? ShapeTarget::mask : ShapeTarget::pixels);
+  }
+};
+
+}  // namespace
+
 ShapeToolServices& default_shape_tool_services() {
-  static ShapeToolServices services;
+  static PendingShapeToolServices services;
   return services;
 }
 

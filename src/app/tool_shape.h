@@ -6,8 +6,9 @@
 // committed into the active layer or its mask as one history entry; a line
 // or curve becomes a pending shape that the user can still adjust; a
 // rectangle or ellipse on a layer of vector brush strokes becomes a closed
-// vector stroke. The pending shape and vector strokes belong to other
-// subsystems, reached through `ShapeToolServices`.
+// vector stroke. Both are reached through `ShapeToolServices`: by default
+// the shape becomes the application's pending shape (`pending_shape`), and
+// vector strokes wait for the vector subsystem.
 //
 // Threads: UI thread only.
 

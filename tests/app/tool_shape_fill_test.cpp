@@ -17,6 +17,7 @@
 #include "app/enclose_fill.h"
 #include "app/fill_queue.h"
 #include "app/hub_steps.h"
+#include "app/pending_shape.h"
 #include "app/tool_shape.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
@@ -228,6 +229,20 @@ TEST_F(PaintToolsAppTest, LinesAndCurvesBecomePendingShapes) {
   EXPECT_EQ(app->documents.history.undo.size(), 1u) << "only the layer above the Paper so far";
 }
 
+// Without services of its own the tool hands a line to the application's
+// pending shape, which nothing applies before the user does.
+TEST_F(PaintToolsAppTest, ALineBecomesTheApplicationsPendingShape) {
+  app->shape_tool.services.reset();
+  drag(kToolLine, {20, 30}, {120, 90});
+  ASSERT_TRUE(app->pending_shape.shape);
+  const auto* line = std::get_if<paint::GeomLine>(&app->pending_shape.shape->shape);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->p0, (paint::Vec2{20, 30}));
+  EXPECT_EQ(line->p1, (paint::Vec2{120, 90}));
+  EXPECT_EQ(app->pending_shape.shape->target, ShapeTarget::pixels);
+  EXPECT_EQ(app->documents.history.undo.size(), 1u) << "only the layer above the Paper so far";
+}
+
 TEST_F(PaintToolsAppTest, RectangleOnAVectorStrokeLayerBecomesAClosedStroke) {
   document::Document& doc = *app->documents.document;
   doc.active_layer = document::insert_new_raster_layer(doc, 1);
@@ -382,7 +397,8 @@ TEST_F(PaintToolsAppTest, EncloseAndFillFillsOnlyWhatTheSelectionEncloses) {
   run_enclose_and_fill(*app);
   ASSERT_TRUE(app->notice);
   EXPECT_EQ(app->notice->title, "Nothing enclosed to fill");
-  EXPECT_EQ(app->documents.history.undo.size(), 1u);
+  EXPECT_TRUE(app->documents.history.undo.empty()) << "nothing recorded";
+  EXPECT_EQ(app->documents.history.redo.size(), 1u) << "the undone fill can still be redone";
   // Without a selection nothing happens at all.
   app->notice.reset();
   sel.has_selection = false;
