@@ -27,6 +27,7 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
+#include "app/tool_shape.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
 #include "commands/app_command.h"
@@ -157,6 +158,7 @@ struct AppState {
   // stroke on the UI thread.
   PointerToolState pointer_tools;
   PaintStrokeState paint_stroke;
+  ShapeToolState shape_tool;
   // The shape drawn but not applied yet, with its preview.
   PendingShapeSession pending_shape;
   // The Smudge and Blur tools' stroke (stroke buffers and sessions).

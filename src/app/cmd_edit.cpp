@@ -2,7 +2,8 @@
 // 345-348, 365-406). The Select menu, the clipboard and the Transform,
 // Crop, Mesh Warp and Liquefy sessions are handed to the operations that own
 // them; picking a tool, the tool strip layout and the options of the Fill,
-// Liquefy, Mesh Warp, Smudge, Clone and eyedropper tools are kept here.
+// Liquefy, Mesh Warp, Smudge, Clone and eyedropper tools and Enclose and
+// Fill are kept here.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
 #include "app/cmd_services.h"
+#include "app/enclose_fill.h"
 #include "app/notice.h"
 #include "commands/tool_names.h"
 #include "ui/shell/strip_tool_strip.h"
@@ -47,7 +49,6 @@ constexpr CodeOperation kEditHandOvers[] = {
     {381, CommandOperation::cancel_mesh_warp_session},
     {382, CommandOperation::reset_mesh_warp_grid},
     {394, CommandOperation::switch_quick_mask},
-    {395, CommandOperation::fill_enclosed_area},
 };
 
 const document::Layer* edit_cmd_active_layer(const AppState& app) {
@@ -240,6 +241,9 @@ bool run_edit_command(AppState& app, const commands::AppCommand& command) {
       return true;
     case 406:
       edit_cmd_reference_layer(app, command);
+      return true;
+    case 395:
+      run_enclose_and_fill(app);
       return true;
     default:
       return false;

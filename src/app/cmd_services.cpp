@@ -1,6 +1,7 @@
 #include "app/cmd_services.h"
 
 #include "app/app_state.h"
+#include "app/fill_queue.h"
 #include "app/filter_session.h"
 #include "platform/show_in_folder.h"
 
@@ -164,7 +165,6 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::fill_selection: return "fill_selection";
     case CommandOperation::clear_pixels_in_selection: return "clear_pixels_in_selection";
     case CommandOperation::switch_quick_mask: return "switch_quick_mask";
-    case CommandOperation::fill_enclosed_area: return "fill_enclosed_area";
     case CommandOperation::commit_transform_session: return "commit_transform_session";
     case CommandOperation::cancel_transform_session: return "cancel_transform_session";
     case CommandOperation::flip_transform_session: return "flip_transform_session";
@@ -182,6 +182,7 @@ std::string_view command_operation_name(CommandOperation op) {
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
 
+void CommandServices::run_queued_fills(AppState& app) { app::run_queued_fills(app); }
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 

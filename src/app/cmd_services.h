@@ -188,7 +188,6 @@ enum class CommandOperation : std::uint16_t {
   fill_selection,
   clear_pixels_in_selection,
   switch_quick_mask,
-  fill_enclosed_area,
   commit_transform_session,
   cancel_transform_session,
   flip_transform_session,
@@ -230,7 +229,8 @@ class CommandServices {
   virtual void close_book(AppState&) {}
 
   // ---- preparation before a command runs
-  virtual void run_queued_fills(AppState&) {}
+  // The Fill tool's queue (fill_queue.h).
+  virtual void run_queued_fills(AppState& app);
   virtual void commit_ruler_edit(AppState&) {}
   virtual void commit_pending_edits(AppState&) {}
   // What the rulers-and-guides family does to every command that reaches it:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/canvas_overlays.h"
+#include "app/fill_queue.h"
 #include "app/gui_pass.h"
 #include "app/hold_to_shape.h"
 #include "app/pending_shape.h"
@@ -90,14 +91,17 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4. Tool previews: a pen resting at the end of a brush stroke, and the
-  //    pending shape's preview after a drag changed it.
+  // 4. Tool previews: a pen resting at the end of a brush stroke, the
+  //    pending shape's preview after a drag changed it, and the shape and
+  //    gradient tools' drag.
   hold_to_shape_frame_step(app);
   pending_shape_frame_step(app);
+  shape_preview_step(app);
   // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge and Blur
-  //    steps with their upload; clone, fills, selection previews and Colorize
-  //    solves: not built yet.
+  //    steps with their upload; the fill queue; clone, selection previews and
+  //    Colorize solves: not built yet.
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
+  run_queued_fills(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

@@ -170,6 +170,16 @@ void request_stroke_finish(AppState& app) {
   if (ps.cpu_tool_session) abandon_cpu_tool_stroke(app);
 }
 
+void settle_tool_pixel_commit(AppState& app, const Status& done, std::string_view what) {
+  if (!done) {
+    set_notice(app, "Stroke not applied",
+               "The " + std::string(what) + " could not be written into the layer: " + done.error().message);
+    return;
+  }
+  app.paint_stroke.canvas_content_counter += 1;
+  app.documents.modified = true;
+}
+
 void commit_active_stroke(AppState& app) {
   if (app.paint_stroke.cpu_tool_session) return commit_cpu_tool_stroke(app);
   request_stroke_finish(app);
@@ -251,10 +261,12 @@ Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<co
   return ok_status();
 }
 
-Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
-                                            const std::vector<StrokeTileCommit>& tiles, float opacity) {
-  if (tiles.empty()) return ok_status();
-  const document::Layer& layer = ctx.doc.layers.at(ctx.doc.active_layer);
+Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+                                                              std::size_t layer_index,
+                                                              const std::vector<StrokeTileCommit>& tiles,
+                                                              float opacity) {
+  if (Status h = ctx.tiles.health(); !h) return h.error();
+  const document::Layer& layer = ctx.doc.layers.at(layer_index);
   const float amount = std::clamp(opacity, 0.0f, 1.0f);
   // Only tiles the layer holds have anything to erase.
   std::vector<std::uint64_t> held;
@@ -265,10 +277,15 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       strokes.push_back(&t);
     }
   }
-  return rewrite_active_layer_tiles(ctx, held, [&](std::uint64_t index, std::vector<std::uint8_t>& px) {
-    const auto it = std::find(held.begin(), held.end(), index);
-    if (it == held.end()) return;
+  render::PreparedTileCopies out;
+  if (held.empty()) return out;
+  auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, held);
+  if (!before) return std::move(before).error();
+  for (const document::TileSnapshotItem& item : *before) {
+    const auto it = std::find(held.begin(), held.end(), item.slot);
+    if (it == held.end() || !item.bytes) continue;
     const StrokeTileCommit& stroke = *strokes[static_cast<std::size_t>(it - held.begin())];
+    std::vector<std::uint8_t> px = document::unpack_tile_or_zero_fill(*item.bytes);
     for (std::size_t i = 0; i + 3 < px.size() && i + 3 < stroke.rgba.size(); i += 4) {
       const float cover = stroke.rgba[i + 3] / 255.0f * amount;
       if (cover <= 0.0f) continue;
@@ -276,7 +293,20 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       const float k = 1.0f - cover;
       render::encode_page_texel({c.r * k, c.g * k, c.b * k, c.a * k}, &px[i]);
     }
-  });
+    out.tiles.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
+  }
+  out.before = std::move(*before);
+  return out;
 }
+
+Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
+                                            const std::vector<StrokeTileCommit>& tiles, float opacity) {
+  if (tiles.empty()) return ok_status();
+  auto prepared = prepare_erased_tile_copies(ctx, ctx.doc.active_layer, tiles, opacity);
+  if (!prepared) return prepared.error();
+  render::install_prepared_tile_copies(ctx, ctx.doc.active_layer, std::move(*prepared));
+  return ok_status();
+}
+
 
 }  // namespace tamsel::app

@@ -17,6 +17,8 @@
 #include <functional>
 #include <span>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/tool_state.h"
@@ -24,6 +26,7 @@
 #include "common/result.h"
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
+#include "paint/symmetry.h"
 #include "paint/hold_to_shape.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
@@ -70,6 +73,11 @@ struct PaintStrokeState {
   // Tool options the brush tools read (set by their commands).
   bool brush_erase_mode = false;
   bool quick_mask = false;
+  // The painting symmetry the raster tools follow.
+  paint::SymmetrySettings symmetry;
+  // The prompt to rasterize a layer of vector brush strokes that a raster
+  // operation was refused on (the text shown).
+  std::optional<std::string> vector_layer_prompt;
   // The render-into-tile resources of the commit, made on first use.
   std::optional<render::TileRenderResources> commit_resources;
 };
@@ -100,8 +108,14 @@ void request_stroke_finish(AppState& app);
 // while the canvas's GPU side is not there.
 std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
 
+// What follows a tool's pixel commit: a failure is shown as "Stroke not
+// applied" ("The {what} could not be written into the layer: ..."); a
+// success counts as new canvas content and marks the document modified.
+void settle_tool_pixel_commit(AppState& app, const Status& done, std::string_view what);
+
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);
+
 
 // Commits a finished stroke with what its pen-up recorded, then cleans up.
 void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pending, paint::StrokeEnd end);
@@ -131,15 +145,22 @@ struct StrokeTileCommit {
   std::uint64_t index = 0;
   std::vector<std::uint8_t> rgba;
 };
-// Removes the stroke's coverage times `opacity` from the active layer's
-// pixels (every channel of the stored premultiplied pixel scales by
-// 1 - coverage x opacity). Tiles the layer does not hold stay empty.
 // Replaces the listed tiles of the active layer by their pixels as `rewrite`
 // leaves them (premultiplied linear RGBA8, zero where the slot is empty), as
 // one history entry; indices outside the grid are left out.
 using TileRewrite = std::function<void(std::uint64_t index, std::vector<std::uint8_t>& pixels)>;
 Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
                                   const TileRewrite& rewrite);
+// The erased copies of a layer's tiles (nothing installed): the stroke's
+// coverage times `opacity` is removed from the layer's pixels (every channel
+// of the stored premultiplied pixel scales by 1 - coverage x opacity). Tiles
+// the layer does not hold stay empty. Used by every tool that clears pixels
+// with a coverage.
+Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+                                                              std::size_t layer_index,
+                                                              const std::vector<StrokeTileCommit>& tiles,
+                                                              float opacity);
+// The same erase on the active layer, installed as one history entry.
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity);
 

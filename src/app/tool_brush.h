@@ -30,4 +30,8 @@ void insert_layer_above_paper(AppState& app);
 // The bottom layer is the document's Paper: a stroke never lands on it.
 bool is_paper_base_layer(const AppState& app, std::size_t layer_index);
 
+// A new raster layer above the Paper becomes the active layer, as its own
+// undo step, so that painting never lands on the Paper.
+void insert_layer_above_paper(AppState& app);
+
 }  // namespace tamsel::app

@@ -211,12 +211,7 @@ void commit_cpu_tool_stroke(AppState& app) {
         compose_cpu_stroke_over_tile(cpu.scratch, index, across, keep_alpha, px);
       });
     }
-    if (!done) {
-      set_notice(app, "Stroke not applied", "The stroke could not be written into the layer: " + done.error().message);
-    } else {
-      app.paint_stroke.canvas_content_counter += 1;
-      app.documents.modified = true;
-    }
+    settle_tool_pixel_commit(app, done, "stroke");
   }
   end_cpu_tool_stroke(app);
 }

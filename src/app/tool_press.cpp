@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
+#include "app/tool_shape.h"
 #include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
 
@@ -172,9 +173,11 @@ bool pass_painting_layer_guards(AppState& app, commands::ToolId tool) {
     if (layer.colorize) show_layer_canvas_notice(app, kColorizeLayerTitle, kColorizeLayerBody, true);
     return false;
   }
+  // Vector objects redraw the layer's pixels; editable vector brush strokes
+  // do not, and the brush and shape tools add to them, so only objects refuse.
   const bool vector_guarded = tool <= 8 || tool == kToolFill || (tool >= 19 && tool <= 23);
   if (vector_guarded && doc.active_layer != 0 && !quick_mask_brush_active(app) && !mask_edit &&
-      (layer.vector_content || layer.vector_strokes)) {
+      layer.vector_content) {
     show_vector_layer_refusal(app, "Painting", "Paint on a raster layer, or edit the objects in the Vector workspace.");
     return false;
   }
@@ -280,6 +283,10 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
       }
     }
     return;
+  }
+  if (tool >= kToolRectangle && tool <= kToolGradient) {
+    ShapeToolServices* shapes = app.shape_tool.services.get();
+    return shape_tool_event(app, shapes ? *shapes : default_shape_tool_services(), s);
   }
   if (tool == kToolSmudge) return smudge_tool_event(app, tool, s);
   if (tool == kToolBlur) return blur_tool_event(app, tool, s);

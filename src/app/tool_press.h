@@ -76,8 +76,10 @@ struct PointerToolState {
   float last_stroke_pressure = 0;
   std::optional<paint::Vec2> clone_source;
   bool clone_offset_pending = false;
-  // Fill tool clicks, drained by the fill queue.
+  // Fill tool clicks, drained by the fill queue, and the canvas-sized region
+  // buffer every fill reuses.
   std::vector<FillRequest> fill_queue;
+  std::vector<std::uint8_t> fill_mask_buffer;
 };
 
 // What the dispatcher calls of subsystems other than the brush tools. Each

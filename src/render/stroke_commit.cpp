@@ -95,27 +95,32 @@ Status record_active_layer_tile_edit(StrokeCommitContext& ctx, std::span<const s
   if (tiles.empty()) return ok_status();
   const std::size_t layer_index = ctx.doc.active_layer;
   const document::Layer& layer = active_layer_of(ctx.doc);
-  const std::uint64_t layer_id = layer.id;
   auto prepared = prepare_tile_copies(ctx, layer_index, tiles, opacity, layer.alpha_locked,
                                       blend_code_of_mode(ctx.stroke_blend_mode));
   if (!prepared) return prepared.error();
-  if (prepared->tiles.empty()) return ok_status();
+  install_prepared_tile_copies(ctx, layer_index, std::move(*prepared));
+  return ok_status();
+}
 
+std::vector<std::uint64_t> install_prepared_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                                        PreparedTileCopies prepared) {
   std::vector<std::uint64_t> changed;
-  changed.reserve(prepared->tiles.size());
-  for (const auto& [index, tile] : prepared->tiles) changed.push_back(index);
+  if (prepared.tiles.empty()) return changed;
+  document::Layer& layer = ctx.doc.layers.at(layer_index);
+  const std::uint64_t layer_id = layer.id;
+  changed.reserve(prepared.tiles.size());
+  for (const auto& [index, tile] : prepared.tiles) changed.push_back(index);
   document::push_history_entry(
       ctx.history, document::HistoryEntry(document::entry::LayerTiles{layer_id, ctx.current_frame,
-                                                                      std::move(prepared->before)}));
+                                                                      std::move(prepared.before)}));
   // Install: the old tiles now live only in the history entry.
-  document::TileGrid& grid = ctx.doc.layers[layer_index].pixels;
-  for (auto& [index, tile] : prepared->tiles) document::put_grid_tile(grid, index, std::move(tile));
+  for (auto& [index, tile] : prepared.tiles) document::put_grid_tile(layer.pixels, index, std::move(tile));
   ctx.doc.revision += 1;
   mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
   mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
                          CanvasSize{ctx.canvas.width, ctx.canvas.height}, layer_id, changed);
   if (ctx.hooks.notify_layer_pixels_changed) ctx.hooks.notify_layer_pixels_changed(layer_id, changed, false);
-  return ok_status();
+  return changed;
 }
 
 Status commit_mask_stroke_tiles(StrokeCommitContext& ctx, std::span<const std::uint64_t> tiles, float opacity,

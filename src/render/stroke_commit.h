@@ -95,6 +95,13 @@ Result<PreparedTileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::si
                                                std::span<const std::uint64_t> tiles, float opacity,
                                                bool lock_transparency, std::uint32_t blend_code);
 
+// Installs prepared copies into the layer's pixels: the old tiles go into one
+// `LayerTiles` history entry, the document's revision rises, the tiles are
+// marked for redraw and the layer's followers are told. Answers the tiles
+// installed (none when there were no copies: nothing is recorded).
+std::vector<std::uint64_t> install_prepared_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                                        PreparedTileCopies prepared);
+
 // A layer's pixels changed: timelapse, thumbnails and the layers that depend on it.
 void propagate_layer_pixel_change(StrokeCommitContext& ctx, std::uint64_t layer_id, bool queue_effects);
 

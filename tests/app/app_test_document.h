@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/command_executor.h"
+#include "document/undo_steps.h"
 #include "render/canvas_invalidation.h"
 
 namespace tamsel::app {
@@ -20,6 +23,35 @@ inline void open_test_document(AppState& app, document::TileDevice& tiles, std::
   ASSERT_TRUE(install_new_document(app, tiles, width, height, paper, 96.0f).ok());
   app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
   render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+
+// The GPU side a pixel commit needs on a bare test device: the context, the
+// tile store and the canvas resources (layouts and an empty selection mask
+// of the canvas's size). No document yet: `open_test_document` follows.
+inline void attach_test_gpu_canvas(AppState& app, gpu::Instance instance, gpu::Adapter adapter, gpu::Device device,
+                                   gpu::Queue queue, std::uint32_t width, std::uint32_t height) {
+  app.gpu.emplace(gpu::GpuContext{instance, {}, adapter, device, queue, {}});
+  app.canvas.tile_store.device = render::GpuTileDevice::create(device, 4);
+  app.canvas.resources.emplace();
+  app.canvas.resources->pipelines.layouts = render::create_startup_layouts(device);
+  app.canvas.resources->canvas_mask = device.create_texture(
+      {"mask", {width, height, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
+       gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
+  app.canvas.resources->canvas_mask_view = app.canvas.resources->canvas_mask.create_view();
+}
+
+// One undo (or redo) step of the open document's history.
+inline void step_test_history(AppState& app, bool undo) {
+  document::AnimationTimeline timeline;
+  document::PixelSelection selection;
+  std::vector<document::ComicPanel> panels;
+  document::StepServices services{timeline, selection, panels, *app.canvas.tile_store.device,
+                                  document::CanvasRecord{app.documents.canvas_width, app.documents.canvas_height, 96},
+                                  nullptr};
+  auto& doc = *app.documents.document;
+  const auto done = undo ? document::undo_step(app.documents.history, doc, services, {})
+                         : document::redo_step(app.documents.history, doc, services, {});
+  ASSERT_TRUE(done);
 }
 
 }  // namespace tamsel::app

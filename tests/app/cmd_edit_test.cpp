@@ -48,7 +48,6 @@ TEST_F(EditCommandTest, DelegatedCodesReachTheirOperations) {
       {{378, std::int64_t{4}}, {CommandOperation::place_transform_reference_point}},
       {{381, {}}, {CommandOperation::cancel_mesh_warp_session}},
       {{394, {}}, {CommandOperation::switch_quick_mask}},
-      {{395, {}}, {CommandOperation::fill_enclosed_area}},
       {{334, commands::ValuesPayload{{1, 0.5}}}, {CommandOperation::apply_liquefy_step}},
       {{334, std::int64_t{1}}, {}},  // a Liquefy step needs both values
   };

@@ -47,14 +47,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    a.gpu.emplace(gpu::GpuContext{instance_, {}, adapter_, device_, queue_, {}});
-    a.canvas.tile_store.device = render::GpuTileDevice::create(device_, 4);
-    a.canvas.resources.emplace();
-    a.canvas.resources->pipelines.layouts = render::create_startup_layouts(device_);
-    a.canvas.resources->canvas_mask = device_.create_texture(
-        {"mask", {kStrokeW, kStrokeH, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
-         gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
-    a.canvas.resources->canvas_mask_view = a.canvas.resources->canvas_mask.create_view();
+    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
     open_test_document(a, *a.canvas.tile_store.device, kStrokeW, kStrokeH, document::LinearRgba{1, 1, 1, 1});
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 18;
@@ -146,17 +139,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     return out;
   }
 
-  void step(bool undo) {
-    document::AnimationTimeline timeline;
-    document::PixelSelection selection;
-    std::vector<document::ComicPanel> panels;
-    document::StepServices services{timeline, selection, panels, *app->canvas.tile_store.device,
-                                    document::CanvasRecord{kStrokeW, kStrokeH, 96}, nullptr};
-    auto& doc = *app->documents.document;
-    const auto done = undo ? document::undo_step(app->documents.history, doc, services, {})
-                           : document::redo_step(app->documents.history, doc, services, {});
-    ASSERT_TRUE(done);
-  }
+  void step(bool undo) { step_test_history(*app, undo); }
 
   std::unique_ptr<AppState> app;
 };

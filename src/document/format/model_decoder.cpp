@@ -24,44 +24,46 @@ Error load_error(std::string text) { return make_error(ErrorCode::invalid, std::
 
 uint64_t one_past(uint64_t id) { return id == kLastObjectId ? kLastObjectId : id + 1; }
 
-// Saved selection channels: a repeated id fails; a channel that cannot be
-// restored is left out with one notice naming them all.
-Result<std::vector<dm::SelectionChannel>> decode_selection_channels(
-    std::vector<NamedBlobData>&& saved, std::vector<std::string>& notices) {
+}  // namespace
+
+Result<std::vector<dm::SelectionChannel>> decode_selection_channels(std::vector<NamedBlobData>&& saved,
+                                                                    std::vector<std::string>& notices) {
+  std::vector<NamedBlobData> stored = std::move(saved);
   std::unordered_set<uint64_t> ids;
-  for (const auto& c : saved) {
+  for (const auto& c : stored) {
     if (!ids.insert(c.id).second) return load_error("Selection channels contain a duplicate ID.");
   }
   std::vector<dm::SelectionChannel> out;
   std::vector<std::string> left_out;
   uint64_t total = 0;
-  for (auto& c : saved) {
+  for (auto& c : stored) {
     const uint64_t pixels = uint64_t{c.number_1} * c.number_2;
-    std::optional<std::vector<uint8_t>> mask;
-    if (pixels != 0 && pixels <= dm::kMaxSelectionChannelPixels &&
-        total + pixels <= dm::kMaxSelectionChannelTotalBytes &&
-        out.size() < dm::kMaxSelectionChannels) {
-      mask = dm::unpack_bytes_rle(c.bytes, pixels);
-    }
-    if (!mask) {
+    // The packed data is proven to yield exactly one plane before any plane
+    // memory is asked for, so damage leaves the channel out and only a
+    // failed allocation is left to fail the load.
+    const bool fits = pixels != 0 && pixels <= dm::kMaxSelectionChannelPixels &&
+                      total + pixels <= dm::kMaxSelectionChannelTotalBytes &&
+                      out.size() < dm::kMaxSelectionChannels && dm::rle_decodes_to(c.bytes, pixels);
+    if (!fits) {
       left_out.push_back(c.name.empty() ? "channel " + std::to_string(c.id) : c.name);
+      Bytes().swap(c.bytes);
       continue;
     }
+    auto mask = dm::unpack_bytes_rle(c.bytes, pixels);
+    if (!mask) return load_error("Not enough memory to decode selection channels.");
+    Bytes().swap(c.bytes);
     total += pixels;
-    out.push_back(
-        dm::SelectionChannel{std::move(c.name), std::move(*mask), c.id, c.number_1, c.number_2});
+    out.push_back(dm::SelectionChannel{std::move(c.name), std::move(*mask), c.id, c.number_1, c.number_2});
   }
   if (!left_out.empty()) {
     std::string names;
     for (size_t i = 0; i < left_out.size(); ++i) names += (i ? ", " : "") + left_out[i];
     notices.push_back(std::to_string(left_out.size()) +
-                      " saved selection channel(s) could not be restored and were left out: " +
-                      names + ". The artwork is intact and the file is unchanged until you save.");
+                      " saved selection channel(s) could not be restored and were left out: " + names +
+                      ". The artwork is intact and the file is unchanged until you save.");
   }
   return out;
 }
-
-}  // namespace
 
 dm::Document document_from_layers(std::vector<dm::Layer> layers, size_t active_layer,
                                   uint64_t slot_count, uint64_t columns) {
@@ -188,6 +190,20 @@ std::vector<dm::SymbolDefinition> adopt_loaded_symbol_definitions(
   doc.next_symbol_id = std::max(doc.next_symbol_id, next);
   std::swap(doc.symbol_definitions, list);
   return list;
+}
+
+void prune_layer_references(DocFile& d, const LayerIdIndex& index, const std::unordered_set<uint64_t>& adjusted) {
+  auto addressable = [&](uint64_t id) {
+    const auto it = index.find(id);
+    return it != index.end() && it->second == 1;
+  };
+  std::erase_if(d.exposures,
+                [&](const ExposureData& e) { return !addressable(e.layer_id) || adjusted.contains(e.layer_id); });
+  std::unordered_set<uint64_t> named_cels;
+  for (const ExposureData& e : d.exposures) named_cels.insert(e.cel_id);
+  std::erase_if(d.cels, [&](const CelData& c) { return !named_cels.contains(c.id); });
+  std::erase_if(d.layer_key_tracks, [&](const LayerKeyTrackData& t) { return !addressable(t.layer_id); });
+  std::erase_if(d.rulers, [&](const RulerData& r) { return !addressable(r.layer_id); });
 }
 
 Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFileV70&& rec,
@@ -319,6 +335,15 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
     if (auto* l = layer_by_id(m.id)) l->mask = dm::LayerMask{std::move(*slots), m.enabled};
   }
 
+  // Cel keys, cels, key tracks and rulers that name a layer which cannot be
+  // addressed go before anything reads them; cel keys of adjustment layers
+  // too, even when the adjustment itself is dropped.
+  {
+    std::unordered_set<uint64_t> adjusted;
+    for (const AdjustmentLayerEntry& a : d.adjustments) adjusted.insert(a.layer_id);
+    prune_layer_references(d, index, adjusted);
+  }
+
   // Adjustments before clone links: an adjustment layer is neither a clone
   // nor a source.
   if (auto s = restore_adjustment_layers(doc.layers, hist, index, std::move(d.adjustments)); !s) {
@@ -349,6 +374,14 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
       return load_error("file has no monotonic layer id available after saved history");
     }
     doc.next_layer_id = std::max(doc.next_layer_id, *max_id + 1);
+  }
+  // The key tracks that survived may animate layers the history no longer
+  // holds; new layers must not take their ids.
+  if (!d.layer_key_tracks.empty()) {
+    uint64_t max_id = 0;
+    for (const LayerKeyTrackData& t : d.layer_key_tracks) max_id = std::max(max_id, t.layer_id);
+    if (max_id == kLastObjectId) return load_error("file has no monotonic layer id available after saved keyframes");
+    doc.next_layer_id = std::max(doc.next_layer_id, max_id + 1);
   }
   return out;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "document/format/doc_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/layer_records.h"
+#include "document/selection_channels.h"
 
 namespace tamsel::format {
 
@@ -43,6 +45,20 @@ struct LoadedDocumentModel {
 // "file has a corrupt tile").
 Result<LoadedDocumentModel> decode_document_model(document::TileDevice& tiles, DocFileV70&& record,
                                                   uint32_t stored_version);
+
+// The saved selection channels, checked and unpacked (the list is taken
+// over). A repeated channel id fails ("Selection channels contain a duplicate
+// ID."), and so does a plane that cannot get its memory ("Not enough memory
+// to decode selection channels."); a channel that breaks a size, total or
+// count limit, or whose packed data does not yield exactly its plane, is left
+// out, and one notice names every channel left out.
+Result<std::vector<document::SelectionChannel>> decode_selection_channels(std::vector<NamedBlobData>&& saved,
+                                                                          std::vector<std::string>& notices);
+
+// Drops the stored records that name a layer which the layer id index does
+// not hold exactly once: cel keys (also those of layers in `adjusted`), the
+// cels no remaining cel key names, layer key tracks and per-layer rulers.
+void prune_layer_references(DocFile& d, const LayerIdIndex& index, const std::unordered_set<uint64_t>& adjusted);
 
 // A document over loaded layers: occupancy rebuilt for the canvas grid, the
 // active index clamped and made the only selection, the next layer id one

@@ -199,6 +199,11 @@ Result<EncodedDocument> encode_document_model(dm::TileDevice& tiles, const dm::D
   out.tile_size = 256;
   out.active_layer = doc.active_layer;
   out.doc_state = input.doc_state;
+  // The deliverables' flag and counter as the model holds them: the stored
+  // record's zero defaults would reopen with outlines hidden and the next
+  // artboard id taken by nothing.
+  rec.advanced.deliverables.show_outlines = doc.deliverables.outline;
+  rec.advanced.deliverables.next_id = doc.deliverables.next_id;
   if (doc.paper_color) {
     rec.optional_color = Rgb8{doc.paper_color->r, doc.paper_color->g, doc.paper_color->b};
   }

@@ -414,5 +414,148 @@ TEST(ModelLoad, StoredCloneLinksAreRestored) {
   EXPECT_TRUE(got->notices.empty());
 }
 
+// Saved selection channels, one list each: what is restored, what is left
+// out, and the one notice naming the channels left out in stored order.
+TEST(ModelLoad, SavedSelectionChannelsDecodeOrAreLeftOut) {
+  const Bytes ones = dm::pack_bytes_rle(std::vector<uint8_t>(6, 1));  // a 3 x 2 plane
+  struct Case {
+    const char* name;
+    std::vector<NamedBlobData> saved;
+    std::vector<uint64_t> restored;
+    std::string notice;  // empty: none
+  };
+  const std::string tail = ". The artwork is intact and the file is unchanged until you save.";
+  const std::string lead = " saved selection channel(s) could not be restored and were left out: ";
+  const Case cases[] = {
+      {"well formed", {{3, "a", 3, 2, ones}, {9, "", 3, 2, {2, 7, 8, 9, 128, 4}}}, {3, 9}, ""},
+      {"one value too few", {{1, "short", 3, 2, {4, 1, 1, 1, 1, 1}}}, {}, "1" + lead + "short" + tail},
+      {"one value too many", {{1, "long", 3, 2, {6, 1, 1, 1, 1, 1, 1, 1}}}, {}, "1" + lead + "long" + tail},
+      {"ends inside a literal", {{1, "lit", 3, 2, {5, 1, 1}}}, {}, "1" + lead + "lit" + tail},
+      {"ends after a run's control", {{1, "run", 3, 2, {131}}}, {}, "1" + lead + "run" + tail},
+      {"empty data for one pixel", {{1, "dot", 1, 1, {}}}, {}, "1" + lead + "dot" + tail},
+      {"no pixels", {{1, "flat", 0, 5, {}}}, {}, "1" + lead + "flat" + tail},
+      {"past the one-channel size", {{1, "big", 16385, 16384, {}}}, {}, "1" + lead + "big" + tail},
+      {"an empty name takes its id", {{12, "", 1, 1, {}}}, {}, "1" + lead + "channel 12" + tail},
+      {"three left out between good ones",
+       {{1, "a", 1, 1, {}}, {2, "ok", 3, 2, ones}, {3, "b", 2, 2, ones}, {4, "c", 3, 3, ones}},
+       {2},
+       "3" + lead + "a, b, c" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> notices;
+    auto got = decode_selection_channels(std::vector<NamedBlobData>(c.saved), notices);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    std::vector<uint64_t> ids;
+    for (const dm::SelectionChannel& ch : *got) {
+      ids.push_back(ch.id);
+      EXPECT_EQ(ch.mask.size(), uint64_t{ch.width} * ch.height);
+    }
+    EXPECT_EQ(ids, c.restored);
+    EXPECT_EQ(notices, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+  }
+  // The second channel above keeps its name empty and its exact plane.
+  std::vector<std::string> notices;
+  auto got = decode_selection_channels({{9, "", 3, 2, {2, 7, 8, 9, 128, 4}}}, notices);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ((*got)[0].name, "");
+  EXPECT_EQ((*got)[0].mask, (std::vector<uint8_t>{7, 8, 9, 4, 4, 4}));
+
+  // A repeated id fails the whole list, even when both would be left out.
+  auto repeated = decode_selection_channels({{7, "a", 0, 0, {}}, {2, "b", 1, 1, {0, 1}}, {7, "c", 0, 0, {}}}, notices);
+  ASSERT_FALSE(repeated.ok());
+  EXPECT_EQ(repeated.error().message, "Selection channels contain a duplicate ID.");
+}
+
+TEST(ModelLoad, SelectionChannelCountAndSizeLimits) {
+  // 1025 channels that would restore, after one that is left out for its
+  // data: the left-out one does not count, the 1025th restorable one is left out.
+  std::vector<NamedBlobData> saved;
+  saved.push_back({1, "bad", 1, 1, {}});
+  for (uint64_t i = 0; i < 1025; ++i) saved.push_back({100 + i, "c" + std::to_string(i), 1, 1, {0, 5}});
+  std::vector<std::string> notices;
+  auto got = decode_selection_channels(std::move(saved), notices);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->size(), 1024u);
+  EXPECT_EQ(got->back().id, 100u + 1023);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("2 saved selection channel(s)"), std::string::npos);
+  EXPECT_NE(notices[0].find(": bad, c1024."), std::string::npos);
+
+  // The largest channel, 16384 x 16384, is restored.
+  notices.clear();
+  const Bytes runs = [] {
+    Bytes b;
+    for (uint64_t left = 268'435'456; left > 0;) {
+      const uint64_t n = std::min<uint64_t>(left, 130);
+      if (n < 3) {
+        b.push_back(static_cast<uint8_t>(n - 1));
+        b.insert(b.end(), n, uint8_t{9});
+      } else {
+        b.push_back(static_cast<uint8_t>(n + 125));
+        b.push_back(9);
+      }
+      left -= n;
+    }
+    return b;
+  }();
+  auto largest = decode_selection_channels({{4, "all", 16384, 16384, runs}}, notices);
+  ASSERT_TRUE(largest.ok());
+  ASSERT_EQ(largest->size(), 1u);
+  EXPECT_EQ((*largest)[0].mask.size(), 268'435'456u);
+  EXPECT_TRUE(notices.empty());
+}
+
+// Cel keys, cels, key tracks and rulers keep only what names a layer borne
+// exactly once; cel keys of an adjustment layer go as well, and with them
+// the cels only they named.
+TEST(ModelLoad, RecordsNamingUnaddressableLayersArePruned) {
+  DocFile d;
+  const LayerIdIndex index = {{1, 1}, {2, 2}, {3, 1}, {40, 1}};  // 40: kept by the history only
+  d.exposures = {{1, 0, 10}, {2, 0, 20}, {3, 0, 30}, {40, 1, 40}, {5, 0, 10}, {3, 1, 31}};
+  d.cels = {CelData{10, {}}, CelData{20, {}}, CelData{30, {}}, CelData{31, {}}, CelData{40, {}}, CelData{99, {}}};
+  d.layer_key_tracks = {LayerKeyTrackData{1, {}, {}}, LayerKeyTrackData{2, {}, {}}, LayerKeyTrackData{kU64Max, {}, {}}};
+  d.rulers = {RulerData{5}, RulerData{40}, RulerData{2}};
+  prune_layer_references(d, index, {3});
+
+  std::vector<std::pair<uint64_t, uint64_t>> keys;
+  for (const ExposureData& e : d.exposures) keys.emplace_back(e.layer_id, e.cel_id);
+  EXPECT_EQ(keys, (std::vector<std::pair<uint64_t, uint64_t>>{{1, 10}, {40, 40}}));
+  std::vector<uint64_t> cels, tracks, rulers;
+  for (const CelData& c : d.cels) cels.push_back(c.id);
+  for (const LayerKeyTrackData& t : d.layer_key_tracks) tracks.push_back(t.layer_id);
+  for (const RulerData& r : d.rulers) rulers.push_back(r.layer_id);
+  EXPECT_EQ(cels, (std::vector<uint64_t>{10, 40}));
+  EXPECT_EQ(tracks, (std::vector<uint64_t>{1}));
+  EXPECT_EQ(rulers, (std::vector<uint64_t>{40}));
+}
+
+// Through the whole load: a damaged channel is left out with its notice and
+// the document opens with the others; a key track of a missing layer takes
+// no part in the next layer id; the history's largest id 2^64 - 2 gives the
+// next id 2^64 - 1.
+TEST(ModelLoad, ChannelsAndTheNextLayerIdAfterLoad) {
+  DocFileV70 r = record({layer(1)});
+  r.doc.named_blobs.push_back(NamedBlobData{5, "keep", 2, 1, {1, 0, 255}});
+  r.doc.named_blobs.push_back(NamedBlobData{6, "torn", 2, 1, {2, 0, 255, 7}});
+  r.doc.layer_key_tracks.push_back(LayerKeyTrackData{kU64Max, {}, {}});
+  auto got = load(std::move(r));
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  ASSERT_EQ(got->document.selection_channels.size(), 1u);
+  EXPECT_EQ(got->document.selection_channels[0].name, "keep");
+  EXPECT_GT(got->document.next_selection_channel_id, 5u);
+  ASSERT_EQ(got->notices.size(), 1u);
+  EXPECT_EQ(got->notices[0],
+            "1 saved selection channel(s) could not be restored and were left out: torn. The artwork is intact "
+            "and the file is unchanged until you save.");
+  EXPECT_EQ(got->document.next_layer_id, 2u);
+
+  DocFileV70 late = record({layer(1)});
+  late.doc.history.undo_edits.push_back(TilesChanged{kU64Max - 1, {}});
+  auto after = load(std::move(late));
+  ASSERT_TRUE(after.ok()) << after.error().message;
+  EXPECT_EQ(after->document.next_layer_id, kU64Max);
+}
+
 }  // namespace
 }  // namespace tamsel::format

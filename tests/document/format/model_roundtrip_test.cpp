@@ -313,6 +313,34 @@ TEST(ModelRoundTrip, ThroughTheContainerWriterAndReader) {
   EXPECT_EQ(*zip_again, *zip);
 }
 
+// Section 61 holds the deliverables' outline flag and next id as the model
+// has them: a new document's "outline on, next id 1" and edited values alike,
+// read back from the container's manifest.
+TEST(ModelRoundTrip, TheDeliverablesFlagAndNextIdAreWrittenAsTheModelHoldsThem) {
+  struct Case {
+    bool outline;
+    uint64_t next_id;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 9}}) {
+    SCOPED_TRACE(c.next_id);
+    auto s = make_sample();
+    EXPECT_TRUE(s->doc.deliverables.outline);
+    EXPECT_EQ(s->doc.deliverables.next_id, 1u);
+    s->doc.deliverables.outline = c.outline;
+    s->doc.deliverables.next_id = c.next_id;
+    auto rec = encode(*s);
+    ASSERT_TRUE(rec.ok()) << rec.error().message;
+    auto zip = write_native_container(*rec, std::nullopt);
+    ASSERT_TRUE(zip.ok()) << zip.error().message;
+    auto stream = read_native_container_stream(*zip);
+    ASSERT_TRUE(stream.ok()) << stream.error().message;
+    auto decoded = decode_slice<DocFileV70>(std::span<const uint8_t>(stream->raw_stream).subspan(kStreamMarker.size()));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(decoded->advanced.deliverables.show_outlines, c.outline);
+    EXPECT_EQ(decoded->advanced.deliverables.next_id, c.next_id);
+  }
+}
+
 // The same document through the native reader's memory and file forms, from
 // the container and from a raw stream: the reader's checked record rebuilds
 // the same document.
