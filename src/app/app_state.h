@@ -22,6 +22,7 @@
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
+#include "app/tool_clone.h"
 #include "app/tool_press.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
@@ -162,6 +163,9 @@ struct AppState {
   // stroke on the UI thread.
   PointerToolState pointer_tools;
   PaintStrokeState paint_stroke;
+  CloneToolState clone_tool;
+  // A tool's refusal on a layer of vector brush strokes, shown as a modal prompt.
+  std::optional<std::string> vector_layer_prompt;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
+#include "app/tool_fill_selection.h"
 #include "commands/tool_names.h"
 #include "ui/shell/strip_tool_strip.h"
 
@@ -17,6 +18,9 @@ bool run_edit_command(AppState& app, const commands::AppCommand& command) {
         app.tools.active_tool = static_cast<commands::ToolId>(*tool);
         app.frame.redraw_requested = true;
       }
+      return true;
+    case 365:  // fill_selection_foreground
+      fill_selection(app);
       return true;
     default:
       return false;

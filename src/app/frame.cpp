@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/canvas_overlays.h"
+#include "app/cpu_stroke.h"
 #include "app/gui_pass.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
@@ -88,8 +89,10 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4-9. Tool previews, vector sessions, Liquefy, warp, smudge, blur, clone,
-  //    fills, selection previews and Colorize solves: not built yet.
+  // 4-9. The CPU-painting tools' dabs (Clone and Heal); tool previews, vector
+  //    sessions, Liquefy, warp, smudge, blur, fills, selection previews and
+  //    Colorize solves: not built yet.
+  run_cpu_tool_step(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

@@ -21,6 +21,8 @@ bool stroke_layer_has_vector_strokes(const AppState& app) {
          doc->layers[doc->active_layer].vector_strokes.has_value();
 }
 
+}  // namespace
+
 // What a pixel commit of the live stroke works on: the document, its history,
 // the tile store and the live overlay (which holds the stroke) as the source.
 std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) {
@@ -54,6 +56,8 @@ std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) 
                                      false,
                                      ps.blend_mode};
 }
+
+namespace {
 
 // The worker's packed tiles, unpacked, at their grid index (tiles past the grid dropped).
 std::vector<StrokeTileCommit> unpack_stroke_tiles(const paint::StrokeEnd& end, std::uint64_t columns,
@@ -163,17 +167,12 @@ void request_stroke_finish(AppState& app) {
     live.pending_commit = render::make_pending_stroke_commit(finish_only, app.clock->now());
     return finish_pending_stroke(app);
   }
-  if (ps.cpu_tool_session) {
-    // The CPU tools' sessions end here without a commit; their buffers come with those tools.
-    ps.cpu_tool_session = false;
-    ps.gesture_held = false;
-    render::apply_pending_dirty_rect(app.canvas.invalidation, live.pending_dirty_rect);
-  }
+  // A CPU tool's stroke is abandoned: the layer stays as it was.
+  if (ps.cpu_tool_session) abandon_cpu_tool_stroke(app);
 }
 
 void commit_active_stroke(AppState& app) {
-  // No CPU tool (Clone, Heal, Smudge, Blur) keeps a stroke session yet, so
-  // there is never one ready to commit here.
+  if (app.paint_stroke.cpu_tool_session) return commit_cpu_tool_stroke(app);
   request_stroke_finish(app);
 }
 
@@ -203,7 +202,7 @@ void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pe
 
 std::optional<std::uint64_t> stroke_layer_in_use(const AppState& app) {
   const render::LiveStrokeState& live = app.hub.live_stroke;
-  if (!live.stroke_in_progress && !live.pending_commit) return std::nullopt;
+  if (!live.stroke_in_progress && !live.pending_commit && !app.paint_stroke.cpu_tool_session) return std::nullopt;
   return app.paint_stroke.layer_id;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/cpu_stroke.h"
 #include "commands/tool_state.h"
 #include "common/clock.h"
 #include "common/result.h"
@@ -69,6 +70,8 @@ struct PaintStrokeState {
   bool quick_mask = false;
   // The render-into-tile resources of the commit, made on first use.
   std::optional<render::TileRenderResources> commit_resources;
+  // The stroke buffers of the tools that paint on the CPU.
+  CpuStrokeBuffers cpu_buffers;
 };
 
 // The notice title when a stroke meant for a layer's vector brush strokes is not committed.
@@ -97,6 +100,10 @@ void commit_active_stroke(AppState& app);
 
 // Commits a finished stroke with what its pen-up recorded, then cleans up.
 void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pending, paint::StrokeEnd end);
+
+// What a pixel commit from the live overlay into the active layer works on;
+// none while the canvas resources are missing.
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
 
 // The id of the layer a stroke in progress or waiting for its commit paints
 // on; none when no stroke holds a layer.

@@ -29,15 +29,6 @@ paint::StrokeSample brush_sample_at(const AppState& app, paint::Vec2 p, const pl
   return s;
 }
 
-// A layer above the Paper takes the stroke, as its own undo step.
-void insert_layer_above_paper(AppState& app) {
-  document::Document& doc = *app.documents.document;
-  const std::size_t index = document::insert_new_raster_layer(doc, 1);
-  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
-  render::invalidate_canvas_after_edit(app.canvas.invalidation);
-  app.documents.modified = true;
-}
-
 bool active_layer_locked(const AppState& app) {
   const auto& doc = app.documents.document;
   return doc && doc->active_layer < doc->layers.size() && doc->layers[doc->active_layer].locked;
@@ -95,6 +86,14 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
 }
 
 }  // namespace
+
+void insert_layer_above_paper(AppState& app) {
+  document::Document& doc = *app.documents.document;
+  const std::size_t index = document::insert_new_raster_layer(doc, 1);
+  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
+  render::invalidate_canvas_after_edit(app.canvas.invalidation);
+  app.documents.modified = true;
+}
 
 bool is_paper_base_layer(const AppState& app, std::size_t layer_index) {
   // The Paper is the bottom layer as documents are made; a bottom layer that

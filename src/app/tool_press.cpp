@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/tool_brush.h"
+#include "app/tool_clone.h"
 #include "paint/brush_stroke_input.h"
 
 namespace tamsel::app {
@@ -279,6 +280,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
     }
     return;
   }
+  if (tool == kToolCloneTool || tool == kToolHeal) return clone_tool_event(app, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   services.tool_event(app, tool, s);
 }
