@@ -161,7 +161,7 @@ TEST_F(CloneToolTest, OffsetFollowsAimingAndAligned) {
     // Aiming again forgets the remembered offset.
     aim(10.5, 20);
     send(PointerPhase::press, 30, 30);
-    EXPECT_EQ((std::array{app->clone_tool.stroke->dx, app->clone_tool.stroke->dy}), (std::array{-19, -10}))
+    EXPECT_EQ((std::array{app->clone_tool.stroke->dx, app->clone_tool.stroke->dy}), (std::array{-20, -10}))
         << "halves round away from zero";
     send(PointerPhase::release, 30, 30);
   }
