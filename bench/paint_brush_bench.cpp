@@ -11,6 +11,8 @@
 // renders its tiles on one thread) and give it the machine's threads.
 #include <benchmark/benchmark.h>
 
+#include "bench_dab_path.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -54,18 +56,7 @@ Dab base_dab(float radius) {
   return d;
 }
 
-// The centres of one batch: a stroke across the middle of the canvas at a
-// spacing of a tenth of the diameter, wrapping back to its start.
-struct Path {
-  float radius;
-  float x = 600;
-  float next_x() {
-    const float out = x;
-    x += 0.2f * radius + 0.5f;
-    if (x > 1450) x = 600;
-    return out;
-  }
-};
+using Path = tamsel::bench::DabPath;
 
 void set_threads(benchmark::State& state, bool one_core, auto&& body) {
   if (one_core) {

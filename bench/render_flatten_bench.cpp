@@ -16,10 +16,12 @@
 // - BM_DirtyFrame4096x20: the frame's dirty-tile render during a stroke: the
 //   3 x 3 tiles under the stroke's damage bounds (drawn where the bounds lie,
 //   as the frame passes them) composed from the 20 layers with the live
-//   stroke (a 4096 x 4096 overlay) mixed into the active layer (the 11th),
-//   waited for. The first frame of the stroke, which composes the layers
-//   below the active one and keeps them, runs before timing: the timed frames
-//   are the stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
+//   stroke (a 4096 x 4096 overlay) mixed into the active layer (the 11th, or
+//   the lowest painted one), waited for, with the painted layers' modes
+//   mixed or all Normal. The first frame of the stroke, which composes the
+//   layers below the active one (and, where they all draw with Normal, those
+//   above it) and keeps them, runs before timing: the timed frames are the
+//   stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
 //   is the figure that counts; the full-render rows beside it show what it
 //   saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
@@ -39,6 +41,7 @@
 #include <cstring>
 #include <thread>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,8 +105,9 @@ struct BenchDocument {
 
 // `layers` layers over 4096 x 4096: an opaque paper layer (solid tiles) and
 // painted layers above it, a quarter of whose slots are empty; a few blend
-// modes and opacities.
-BenchDocument build_bench_document(document::TileDevice& tiles, std::uint32_t layers) {
+// modes (or Normal throughout, as a painting's layers mostly are) and
+// opacities.
+BenchDocument build_bench_document(document::TileDevice& tiles, std::uint32_t layers, bool all_normal) {
   BenchDocument out{std::move(document::create_document_with_paper(tiles, kCanvasSide, kCanvasSide,
                                                                    document::LinearRgba{1, 1, 1, 1})
                                   .value())};
@@ -123,7 +127,7 @@ BenchDocument build_bench_document(document::TileDevice& tiles, std::uint32_t la
     }
     static constexpr document::BlendMode kModes[] = {document::BlendMode::normal, document::BlendMode::multiply,
                                                      document::BlendMode::screen, document::BlendMode::overlay};
-    layer.blend_mode = kModes[n % 4];
+    layer.blend_mode = all_normal ? document::BlendMode::normal : kModes[n % 4];
     if (n % 5 == 0) layer.opacity = 0.5f;
   }
   return out;
@@ -182,15 +186,17 @@ struct RendererFixture {
   }
 };
 
-// One document per layer count, built on first use; only the latest is kept
-// so the fixtures do not add up.
-BenchDocument& bench_document(RendererFixture& f, std::uint32_t layers) {
-  static std::map<std::uint32_t, std::unique_ptr<BenchDocument>> cache;
-  auto it = cache.find(layers);
+// One document per layer count and set of modes, built on first use; only
+// the latest is kept so the fixtures do not add up.
+BenchDocument& bench_document(RendererFixture& f, std::uint32_t layers, bool all_normal = false) {
+  static std::map<std::pair<std::uint32_t, bool>, std::unique_ptr<BenchDocument>> cache;
+  const std::pair<std::uint32_t, bool> wanted{layers, all_normal};
+  auto it = cache.find(wanted);
   if (it == cache.end()) {
     cache.clear();
     f.tiles->release_dead_tiles();
-    it = cache.emplace(layers, std::make_unique<BenchDocument>(build_bench_document(*f.tiles, layers))).first;
+    it = cache.emplace(wanted, std::make_unique<BenchDocument>(build_bench_document(*f.tiles, layers, all_normal)))
+             .first;
     // Upload every tile once so the timed loops measure composition.
     (void)f.render(it->second->doc);
     (void)f.gpu.device.poll(gpu::PollType::wait, std::chrono::minutes(5));
@@ -261,12 +267,15 @@ void BM_FullRender4096CpuReference(benchmark::State& state) {
   run_cpu_reference(state, static_cast<std::uint32_t>(state.range(0)), 0);
 }
 
-// One frame of a stroke: 3 x 3 tiles in the middle of the canvas.
+// One frame of a stroke: 3 x 3 tiles in the middle of the canvas, on the
+// layer at range(0) (10: the middle; 1: the lowest painted one, just above
+// the paper), with the painted layers' modes mixed (range(1) 0) or all
+// Normal (1).
 void BM_DirtyFrame4096x20(benchmark::State& state) {
   RendererFixture* f = RendererFixture::get();
   if (!f) return state.SkipWithError("no Vulkan adapter");
-  BenchDocument& d = bench_document(*f, 20);
-  d.doc.active_layer = 10;
+  BenchDocument& d = bench_document(*f, 20, state.range(1) != 0);
+  d.doc.active_layer = static_cast<std::size_t>(state.range(0));
   gpu::Texture overlay = f->gpu.device.create_texture(
       {"live stroke", {kCanvasSide, kCanvasSide, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::rgba8_unorm,
        gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
@@ -325,7 +334,10 @@ BENCHMARK(BM_Flatten4096x20Gpu)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flatten4096x20CpuReference)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Its CPU column is the whole process's (lavapipe's threads included): less
 // sensitive than wall time to other work on a shared machine.
-BENCHMARK(BM_DirtyFrame4096x20)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirtyFrame4096x20)
+    ->ArgNames({"active", "all_normal"})
+    ->ArgsProduct({{10, 1}, {0, 1}})
+    ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 // 20 layers: 256 paper tiles + 19 x 192 painted tiles.
 BENCHMARK(BM_MemcpyComposedBytes)->ArgName("tiles")->Arg(256 + 19 * 192)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Each layer count's rows side by side, so its document is built once.

@@ -29,11 +29,11 @@ float AppPenInputHost::pixels_per_point() const {
 }
 
 const paint::PressureCurve& AppPenInputHost::default_pressure_curve() const {
-  return app_.input.default_pressure_curve;
+  return app_.pen_pressure.curve;
 }
 
 std::span<const DevicePressureCurve> AppPenInputHost::device_pressure_curves() const {
-  return app_.input.device_pressure_curves;
+  return app_.pen_pressure.devices;
 }
 
 CanvasHover& AppPenInputHost::canvas_hover() { return app_.input.canvas_hover; }

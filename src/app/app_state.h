@@ -13,16 +13,20 @@
 #include "app/reference_placement.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/filter_session.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
 #include "app/notice.h"
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
+#include "app/pending_shape.h"
+#include "app/pressure_calibration.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_clone.h"
+#include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/touch_color_pick.h"
 #include "app/update_status.h"
@@ -37,6 +41,7 @@
 #include "io/quit_state.h"
 #include "paint/brush_session.h"
 #include "render/brush_replies.h"
+#include "render/canvas_presentation.h"
 #include "render/canvas_state.h"
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
@@ -67,16 +72,6 @@ struct InputState {
   // The pen's routing record and the canvas hover it keeps.
   PenInputState pen;
   CanvasHover canvas_hover;
-  // Pressure curves of pens without a profile and of named pen devices.
-  paint::PressureCurve default_pressure_curve;
-  std::vector<DevicePressureCurve> device_pressure_curves;
-};
-
-// The pen's pressure response: the curve every pen uses, and the curves of
-// pens that have one of their own (by device name).
-struct PenPressure {
-  paint::PressureCurve curve;
-  std::vector<DevicePressureCurve> devices;
 };
 
 // Deadlines of running work that decide when the loop wakes.
@@ -104,13 +99,13 @@ struct FrameState {
   // Commands a graphics failure kept from running; they run first in the
   // next frame that reaches its command phase.
   std::deque<commands::AppCommand> held_commands;
-  // The pen pressure calibration was open when the command phase began.
-  bool pressure_calibration_open = false;
   // Something in the frame asked for another redraw of the main window; the
   // handler takes the flag after the frame.
   bool redraw_requested = false;
   // The soonest another frame is wanted for work the hub's steps left.
   std::optional<Duration> hub_redraw_after;
+  // The frame-time overlay's switch and figures.
+  render::FrameTimeStats frame_time;
   // The dirty rectangle painting tools left for this frame (x0, y0, x1, y1).
   std::optional<std::array<std::uint32_t, 4>> dirty_rect;
 };
@@ -163,9 +158,12 @@ struct AppState {
   // stroke on the UI thread.
   PointerToolState pointer_tools;
   PaintStrokeState paint_stroke;
+  // The shape drawn but not applied yet, with its preview.
+  PendingShapeSession pending_shape;
+  // The Smudge and Blur tools' stroke (stroke buffers and sessions).
+  CpuToolStroke cpu_tools;
+  // The Clone and Heal tools' stroke and source copy.
   CloneToolState clone_tool;
-  // A tool's refusal on a layer of vector brush strokes, shown as a modal prompt.
-  std::optional<std::string> vector_layer_prompt;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;
@@ -206,6 +204,8 @@ struct AppState {
   // What the command families keep, and the services of later areas they call.
   CommandState cmd;
   std::shared_ptr<CommandServices> command_services;
+  // The filter preview sessions, the last filter and the filters' scratch buffers.
+  FilterState filters;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

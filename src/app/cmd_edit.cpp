@@ -1,26 +1,248 @@
 // The tool, selection, clipboard and transform commands (331-337, 340-343,
-// 345-348, 365-406). Built so far: picking a tool.
+// 345-348, 365-406). The Select menu, the clipboard and the Transform,
+// Crop, Mesh Warp and Liquefy sessions are handed to the operations that own
+// them; picking a tool, the tool strip layout and the options of the Fill,
+// Liquefy, Mesh Warp, Smudge, Clone and eyedropper tools are kept here.
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/app_state.h"
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
+#include "app/cmd_services.h"
+#include "app/notice.h"
 #include "app/tool_fill_selection.h"
 #include "commands/tool_names.h"
 #include "ui/shell/strip_tool_strip.h"
 
 namespace tamsel::app {
 
-bool run_edit_command(AppState& app, const commands::AppCommand& command) {
+namespace {
+
+constexpr commands::ToolId kEditToolTransform = 13;
+constexpr commands::ToolId kEditToolLayerMove = 24;
+
+// The codes whose whole work is an operation of another area.
+constexpr CodeOperation kEditHandOvers[] = {
+    {332, CommandOperation::select_all_command},
+    {333, CommandOperation::deselect_command},
+    {336, CommandOperation::reselect_command},
+    {337, CommandOperation::select_layer_alpha_command},
+    {340, CommandOperation::invert_selection_command},
+    {341, CommandOperation::modify_selection_edge},
+    {345, CommandOperation::copy_command},
+    {346, CommandOperation::cut_command},
+    {347, CommandOperation::paste_command},
+    {348, CommandOperation::paste_as_new_layer_command},
+    {367, CommandOperation::clear_pixels_in_selection},
+    {368, CommandOperation::clear_pixels_in_selection},
+    {370, CommandOperation::commit_transform_session},
+    {371, CommandOperation::cancel_transform_session},
+    {372, CommandOperation::apply_crop},
+    {373, CommandOperation::cancel_crop},
+    {374, CommandOperation::crop_canvas_to_selection},
+    {378, CommandOperation::place_transform_reference_point},
+    {380, CommandOperation::commit_mesh_warp_session},
+    {381, CommandOperation::cancel_mesh_warp_session},
+    {382, CommandOperation::reset_mesh_warp_grid},
+    {394, CommandOperation::switch_quick_mask},
+    {395, CommandOperation::fill_enclosed_area},
+};
+
+const document::Layer* edit_cmd_active_layer(const AppState& app) {
+  if (!app.documents.document_open || !app.documents.document) return nullptr;
+  const document::Document& doc = *app.documents.document;
+  return doc.active_layer < doc.layers.size() ? &doc.layers[doc.active_layer] : nullptr;
+}
+
+bool edit_cmd_is_vector_layer(const document::Layer& layer) {
+  return layer.vector_content.has_value();
+}
+
+// Makes `tool` the active tool, committing the previous tool's sessions
+// first. Transform does not take a vector layer, nor Layer Move a text or
+// vector layer: the tool stays as it was and a notice says why.
+void edit_cmd_select_tool(AppState& app, commands::ToolId tool) {
+  if (tool >= commands::kToolCount) return;
+  if (const document::Layer* layer = edit_cmd_active_layer(app)) {
+    if (tool == kEditToolTransform && edit_cmd_is_vector_layer(*layer)) {
+      set_notice(app, "Transform",
+                 "Switch to the Vector workspace to move, scale or rotate its objects with the Selection tool.");
+      return;
+    }
+    if (tool == kEditToolLayerMove && layer->text) {
+      set_notice(app, "Layer Move", "Move a text layer with the Text tool, or rasterize it first.");
+      return;
+    }
+    if (tool == kEditToolLayerMove && edit_cmd_is_vector_layer(*layer)) {
+      set_notice(app, "Layer Move",
+                 "Move the objects of a vector layer with the Selection tool in the Vector workspace.");
+      return;
+    }
+  }
+  if (tool != app.tools.active_tool) command_services(app).commit_pending_edits(app);
+  if (app.mode_services.select_tool) {
+    app.mode_services.select_tool(app, tool);
+  } else {
+    app.tools.active_tool = tool;
+  }
+  app.frame.redraw_requested = true;
+}
+
+// 342, 343, 379: the raster tool strip's layout, saved when it changed.
+void edit_cmd_tool_strip(AppState& app, const commands::AppCommand& command) {
+  bool changed = false;
+  if (command.code == 342) {
+    const auto v = payload_values(command, 2);
+    if (v && (*v)[0] >= 0 && (*v)[0] < commands::kToolCount && (*v)[1] >= 0) {
+      changed = commands::move_raster_tool_to_own_slot(app.tool_strips, static_cast<commands::ToolId>((*v)[0]),
+                                                       static_cast<std::uint64_t>((*v)[1]));
+    }
+  } else if (command.code == 343) {
+    if (const auto tool = payload_byte(command); tool && *tool < commands::kToolCount) {
+      changed = commands::regroup_raster_tool(app.tool_strips, *tool);
+    }
+  } else {
+    commands::reset_tool_strip_layout(app.tool_strips, app.shell.workspace_mode == ui::WorkspaceMode::vector);
+    changed = true;
+  }
+  if (!changed) return;
+  save_settings_now(app);
+  app.frame.redraw_requested = true;
+}
+
+// 334, 335, 383-386: the Liquefy and Mesh Warp options exist only with their session.
+bool edit_cmd_session_option(AppState& app, const commands::AppCommand& command) {
+  CanvasToolOptions& o = app.cmd.tool_options;
+  const auto byte = payload_byte(command);
+  const auto real = payload_real(command);
   switch (command.code) {
-    case ui::shell::kCodeSelectTool:
-      if (const auto tool = payload_integer(command);
-          tool && *tool >= 0 && *tool < static_cast<std::int64_t>(commands::kToolCount)) {
-        app.tools.active_tool = static_cast<commands::ToolId>(*tool);
-        app.frame.redraw_requested = true;
+    case 334:
+      if (payload_values(command, 2)) {
+        (void)command_services(app).perform(CommandOperation::apply_liquefy_step, app, command);
       }
       return true;
-    case 365:  // fill_selection_foreground
+    case 335:
+      if (const auto v = payload_integer(command); v && o.mesh_warp_grid) {
+        // An even size takes the next odd one.
+        o.mesh_warp_grid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*v, 3, 9)) | 1u;
+      }
+      return true;
+    case 383: if (byte && *byte <= 3 && o.liquefy) o.liquefy->mode = *byte; return true;
+    case 384: if (real && o.liquefy) o.liquefy->size = clamp_real(*real, 12.0f, 1024.0f, o.liquefy->size); return true;
+    case 385:
+      if (real && o.liquefy) o.liquefy->strength = clamp_real(*real, 0.0f, 1.0f, o.liquefy->strength);
+      return true;
+    case 386: if (byte && o.liquefy) o.liquefy->reverse = *byte != 0; return true;
+    default: return false;
+  }
+}
+
+// 387, 390, 396-404: the Fill tool's options, clamped as the tool takes them.
+bool edit_cmd_fill_option(AppState& app, const commands::AppCommand& command) {
+  settings::FillToolOptions& f = app.tools.fill;
+  const auto v = payload_integer(command);
+  if (!v) return command.code == 387 || command.code == 390 || (command.code >= 396 && command.code <= 404);
+  const bool flag = *v != 0;
+  switch (command.code) {
+    case 387: f.tolerance_percent = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 100)); return true;
+    case 390: f.sample_all_layers = flag; return true;
+    case 396: f.expand = static_cast<std::int32_t>(std::clamp<std::int64_t>(*v, -20, 20)); return true;
+    case 397: f.close_gap = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*v, 0, 16)); return true;
+    case 398: f.contiguous = flag; return true;
+    case 399: f.wall_canvas_edge = flag; return true;
+    case 400: f.aa = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 3)); return true;
+    case 401: f.soft_edge = flag; return true;
+    case 402: f.sample = *v < 3 ? 1 : *v < 5 ? 3 : 5; return true;
+    case 403: f.expand_mode = *v <= 0 ? 0 : *v == 1 ? 1 : 2; return true;
+    case 404: f.gradient = flag; return true;
+    default: return false;
+  }
+}
+
+// 406: the reference layer that Fill and the Magic Wand read.
+void edit_cmd_reference_layer(AppState& app, const commands::AppCommand& command) {
+  const auto* p = std::get_if<commands::TargetPayload>(&command.payload);
+  if (!p || !p->value || !app.documents.document_open || !app.documents.document) return;
+  document::Document& doc = *app.documents.document;
+  if (p->target >= doc.layers.size()) return;
+  if (document::set_exclusive_reference_layer(doc, static_cast<std::size_t>(p->target), *p->value != 0.0)) {
+    mark_document_changed_outside_history(app);
+  }
+}
+
+// Options of the other tools and the eyedropper.
+bool edit_cmd_tool_option(AppState& app, const commands::AppCommand& command) {
+  CanvasToolOptions& o = app.cmd.tool_options;
+  const auto byte = payload_byte(command);
+  switch (command.code) {
+    case 366: if (byte && *byte <= 3) o.selection_combine_mode = *byte; return true;
+    case 377:
+      o.transform_lock_aspect = !o.transform_lock_aspect;
+      app.frame.redraw_requested = true;
+      return true;
+    case 388:
+      if (const auto v = payload_integer(command); v && *v >= 0) {
+        app.settings.settings.eyedropper.radius = static_cast<std::uint16_t>(std::min<std::int64_t>(*v, 300));
+      }
+      return true;
+    case 389: if (byte) app.settings.settings.eyedropper.sample_merged = *byte != 0; return true;
+    case 391: if (byte) o.smudge_sample_all_layers = *byte != 0; return true;
+    case 392:
+      if (const auto v = payload_real(command)) {
+        const float size = std::isfinite(*v) ? clamp_real(*v, 0.05f, 1.0f, 0.15f) : 0.15f;
+        (void)command_services(app).perform(CommandOperation::store_smudge_sample_size, app,
+                                            commands::AppCommand{command.code, static_cast<double>(size)});
+      }
+      return true;
+    case 393:
+      if (byte) {
+        o.clone_aligned = *byte != 0;
+        o.clone_source_offset.reset();
+      }
+      return true;
+    case 405:
+      if (byte) {
+        app.shell.view.smart_shape = *byte != 0;
+        app.settings.settings.smart_shape = *byte != 0;
+        save_settings_now(app);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool run_edit_command(AppState& app, const commands::AppCommand& command) {
+  if (hand_over_by_table(kEditHandOvers, app, command)) return true;
+  if (edit_cmd_session_option(app, command) || edit_cmd_fill_option(app, command) ||
+      edit_cmd_tool_option(app, command)) {
+    return true;
+  }
+  switch (command.code) {
+    case ui::shell::kCodeSelectTool:
+      if (const auto tool = payload_byte(command)) edit_cmd_select_tool(app, *tool);
+      return true;
+    case 369:
+      edit_cmd_select_tool(app, kEditToolTransform);
+      return true;
+    case 342:
+    case 343:
+    case 379:
+      edit_cmd_tool_strip(app, command);
+      return true;
+    case 375:
+    case 376:
+      (void)command_services(app).perform(CommandOperation::flip_transform_session, app, command);
+      return true;
+    case 365:
       fill_selection(app);
+      return true;
+    case 406:
+      edit_cmd_reference_layer(app, command);
       return true;
     default:
       return false;

@@ -33,10 +33,23 @@ bool run_animation_command(AppState& app, const commands::AppCommand& command);
 // palette applied to the UI and, when the command keeps it, saved.
 void apply_theme_command(AppState& app, const commands::AppCommand& command);
 
+// Saves the brush library (the user's presets and the edited built-in ones);
+// a protected library is left alone with the "Brush library protected"
+// notice, and a failed save becomes a notice. The changes stay in memory.
+void save_brush_library_guarded(AppState& app);
+
 // Whether a name the user typed may become a file in a folder of ours: not
 // empty, at most 255 bytes, no "/" or "\\", no "..", no control character and
 // no leading dot.
 bool is_plain_file_name(std::string_view name);
+
+// A layer's flag changed outside the history: the open document differs from
+// its saved state (revision raised) and the canvas is composed again.
+void mark_document_changed_outside_history(AppState& app);
+
+// A stroke or a canvas edit under way holds a quit (and an update's install
+// at exit) until it ends.
+bool canvas_work_holds_quit(const AppState& app);
 
 // Settings changed by a command: saved at once with a notice on failure
 // (save_settings_now), or quietly, keeping the value in memory on failure.

@@ -32,9 +32,7 @@ void help_cmd_install_update(AppState& app) {
   app.shell.dialogs.updates_open = false;
   // A stroke or gesture under way holds the quit; the install is not armed
   // so that a later ordinary quit does not install.
-  const bool busy = app.hub.live_stroke.stroke_in_progress ||
-                    (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app));
-  if (busy) return;
+  if (canvas_work_holds_quit(app)) return;
   app.quit.install_update_on_quit = true;
   app.cmd.quit_requested = true;
 }

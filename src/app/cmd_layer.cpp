@@ -89,15 +89,6 @@ constexpr CodeOperation kLayerHandOvers[] = {
     {689, CommandOperation::rebrush_selected_strokes},
 };
 
-// A layer or folder flag changed outside the history: the document differs
-// from its saved state and is composed again.
-void layer_cmd_mark_changed(AppState& app) {
-  app.documents.document->revision += 1;
-  app.documents.modified = true;
-  app.canvas.render_needed = true;
-  app.frame.redraw_requested = true;
-}
-
 // The layer at the payload's index; none when no document is open or the
 // index is past the layer list.
 document::Layer* layer_cmd_layer_at(AppState& app, std::optional<std::uint64_t> index) {
@@ -147,7 +138,7 @@ void layer_cmd_set_label(AppState& app, std::optional<std::uint8_t>* label, cons
   }
   if (*label == wanted) return;
   *label = wanted;
-  layer_cmd_mark_changed(app);
+  mark_document_changed_outside_history(app);
 }
 
 std::optional<std::uint64_t> layer_cmd_target(const commands::AppCommand& command) {
@@ -196,6 +187,13 @@ bool layer_cmd_set_option(AppState& app, const commands::AppCommand& command) {
 
 }  // namespace
 
+void mark_document_changed_outside_history(AppState& app) {
+  app.documents.document->revision += 1;
+  app.documents.modified = true;
+  app.canvas.render_needed = true;
+  app.frame.redraw_requested = true;
+}
+
 bool run_layer_command(AppState& app, const commands::AppCommand& command) {
   const std::uint16_t code = command.code;
   if (hand_over_by_table(kLayerHandOvers, app, command)) return true;
@@ -216,7 +214,7 @@ bool run_layer_command(AppState& app, const commands::AppCommand& command) {
         } else {
           layer->locked = !layer->locked;
         }
-        layer_cmd_mark_changed(app);
+        mark_document_changed_outside_history(app);
         if (code == 91) command_services(app).leave_stale_vector_mask_edit(app);
       }
       return true;

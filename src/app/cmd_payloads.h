@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "commands/app_command.h"
 
@@ -53,6 +54,17 @@ inline std::optional<std::filesystem::path> payload_path(const commands::AppComm
   if (const auto* t = std::get_if<std::optional<std::string>>(&c.payload); t && *t) return std::filesystem::path(**t);
   if (const auto* o = std::get_if<commands::OutputTarget>(&c.payload)) return std::filesystem::path(o->path);
   return std::nullopt;
+}
+
+// The numbers of a several-number payload; none unless there are exactly
+// `count` of them and each is a finite number.
+inline std::optional<std::vector<double>> payload_values(const commands::AppCommand& c, std::size_t count) {
+  const auto* v = std::get_if<commands::ValuesPayload>(&c.payload);
+  if (!v || v->values.size() != count) return std::nullopt;
+  for (const double x : v->values) {
+    if (!std::isfinite(x)) return std::nullopt;
+  }
+  return v->values;
 }
 
 // `v` within lo..hi; a value that is not a number takes `fallback`.

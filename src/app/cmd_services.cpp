@@ -1,7 +1,10 @@
 #include "app/cmd_services.h"
 
 #include "app/app_state.h"
+#include "app/filter_session.h"
 #include "platform/show_in_folder.h"
+
+#include <png.h>
 
 namespace tamsel::app {
 
@@ -108,11 +111,110 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::save_timelapse_so_far: return "save_timelapse_so_far";
     case CommandOperation::pause_timelapse_recording: return "pause_timelapse_recording";
     case CommandOperation::discard_timelapse: return "discard_timelapse";
+    case CommandOperation::show_layer_effects_preview: return "show_layer_effects_preview";
+    case CommandOperation::commit_layer_effects: return "commit_layer_effects";
+    case CommandOperation::dismiss_layer_effects_editor: return "dismiss_layer_effects_editor";
+    case CommandOperation::repeat_last_filter: return "repeat_last_filter";
+    case CommandOperation::sample_gradient_stop_color: return "sample_gradient_stop_color";
+    case CommandOperation::save_gradient_settings_if_changed: return "save_gradient_settings_if_changed";
+    case CommandOperation::refresh_brush_cursor_preview: return "refresh_brush_cursor_preview";
+    case CommandOperation::toggle_window_fullscreen: return "toggle_window_fullscreen";
+    case CommandOperation::activate_tab_at: return "activate_tab_at";
+    case CommandOperation::close_document_tab: return "close_document_tab";
+    case CommandOperation::switch_to_document_tab: return "switch_to_document_tab";
+    case CommandOperation::settle_and_switch_tab: return "settle_and_switch_tab";
+    case CommandOperation::choose_reference_image: return "choose_reference_image";
+    case CommandOperation::paste_into_reference_board: return "paste_into_reference_board";
+    case CommandOperation::resize_canvas: return "resize_canvas";
+    case CommandOperation::resize_image: return "resize_image";
+    case CommandOperation::open_filter_preview: return "open_filter_preview";
+    case CommandOperation::apply_filter: return "apply_filter";
+    case CommandOperation::run_pending_export: return "run_pending_export";
+    case CommandOperation::run_pending_operation: return "run_pending_operation";
+    case CommandOperation::rotate_or_flip_canvas: return "rotate_or_flip_canvas";
+    case CommandOperation::commit_text_edit: return "commit_text_edit";
+    case CommandOperation::store_text_session_value: return "store_text_session_value";
+    case CommandOperation::apply_text_style_to_selection: return "apply_text_style_to_selection";
+    case CommandOperation::cancel_text_edit: return "cancel_text_edit";
+    case CommandOperation::flatten_text_layer: return "flatten_text_layer";
+    case CommandOperation::reopen_retained_transform: return "reopen_retained_transform";
+    case CommandOperation::flatten_retained_transform: return "flatten_retained_transform";
+    case CommandOperation::add_colorize_hint: return "add_colorize_hint";
+    case CommandOperation::recolor_colorize_hints: return "recolor_colorize_hints";
+    case CommandOperation::delete_colorize_hint: return "delete_colorize_hint";
+    case CommandOperation::clear_colorize_hints: return "clear_colorize_hints";
+    case CommandOperation::enable_soft_proof: return "enable_soft_proof";
+    case CommandOperation::start_soft_proof_job: return "start_soft_proof_job";
+    case CommandOperation::open_press_profile_file: return "open_press_profile_file";
+    case CommandOperation::pick_press_profile_file: return "pick_press_profile_file";
+    case CommandOperation::assign_soft_proof_profile: return "assign_soft_proof_profile";
+    case CommandOperation::write_cmyk_tiff_export: return "write_cmyk_tiff_export";
+    case CommandOperation::start_color_profile_scan: return "start_color_profile_scan";
+    case CommandOperation::select_all_command: return "select_all_command";
+    case CommandOperation::deselect_command: return "deselect_command";
+    case CommandOperation::reselect_command: return "reselect_command";
+    case CommandOperation::select_layer_alpha_command: return "select_layer_alpha_command";
+    case CommandOperation::invert_selection_command: return "invert_selection_command";
+    case CommandOperation::modify_selection_edge: return "modify_selection_edge";
+    case CommandOperation::apply_liquefy_step: return "apply_liquefy_step";
+    case CommandOperation::copy_command: return "copy_command";
+    case CommandOperation::cut_command: return "cut_command";
+    case CommandOperation::paste_command: return "paste_command";
+    case CommandOperation::paste_as_new_layer_command: return "paste_as_new_layer_command";
+    case CommandOperation::clear_pixels_in_selection: return "clear_pixels_in_selection";
+    case CommandOperation::switch_quick_mask: return "switch_quick_mask";
+    case CommandOperation::fill_enclosed_area: return "fill_enclosed_area";
+    case CommandOperation::commit_transform_session: return "commit_transform_session";
+    case CommandOperation::cancel_transform_session: return "cancel_transform_session";
+    case CommandOperation::flip_transform_session: return "flip_transform_session";
+    case CommandOperation::place_transform_reference_point: return "place_transform_reference_point";
+    case CommandOperation::apply_crop: return "apply_crop";
+    case CommandOperation::cancel_crop: return "cancel_crop";
+    case CommandOperation::crop_canvas_to_selection: return "crop_canvas_to_selection";
+    case CommandOperation::commit_mesh_warp_session: return "commit_mesh_warp_session";
+    case CommandOperation::cancel_mesh_warp_session: return "cancel_mesh_warp_session";
+    case CommandOperation::reset_mesh_warp_grid: return "reset_mesh_warp_grid";
+    case CommandOperation::store_smudge_sample_size: return "store_smudge_sample_size";
   }
   return "?";
 }
 
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
+
+void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
+void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
+
+Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
+  // Pictures beyond this many pixels are refused before any is decoded.
+  constexpr std::uint64_t kMaxImportPixels = 1ull << 28;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::unsupported, "cannot read this image: " + message);
+  }
+  if (static_cast<std::uint64_t>(image.width) * image.height > kMaxImportPixels) {
+    png_image_free(&image);
+    return make_error(ErrorCode::limit, "the image is too large");
+  }
+  image.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = image.width;
+  out.height = image.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return make_error(ErrorCode::parse, "cannot read this image: " + message);
+  }
+  return out;
+}
+
+Result<std::optional<std::vector<std::filesystem::path>>> CommandServices::show_open_file_dialog(
+    const platform::OpenFileDialogRequest& request) {
+  return platform::show_open_file_dialog(request);
+}
 
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {

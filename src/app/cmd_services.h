@@ -12,10 +12,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "commands/app_command.h"
+#include "common/result.h"
+#include "common/thumbnail_textures.h"
+#include "document/layer_payloads.h"
+#include "platform/file_dialog.h"
 
 namespace tamsel::app {
 
@@ -127,6 +133,72 @@ enum class CommandOperation : std::uint16_t {
   save_timelapse_so_far,
   pause_timelapse_recording,
   discard_timelapse,
+  // image, filters, view, document tabs, text, Colorize hints and soft proofing
+  show_layer_effects_preview,
+  commit_layer_effects,
+  dismiss_layer_effects_editor,
+  repeat_last_filter,
+  sample_gradient_stop_color,
+  save_gradient_settings_if_changed,
+  refresh_brush_cursor_preview,
+  toggle_window_fullscreen,
+  activate_tab_at,
+  close_document_tab,
+  switch_to_document_tab,
+  settle_and_switch_tab,
+  choose_reference_image,
+  paste_into_reference_board,
+  resize_canvas,
+  resize_image,
+  open_filter_preview,
+  apply_filter,
+  run_pending_export,
+  run_pending_operation,
+  rotate_or_flip_canvas,
+  commit_text_edit,
+  store_text_session_value,
+  apply_text_style_to_selection,
+  cancel_text_edit,
+  flatten_text_layer,
+  reopen_retained_transform,
+  flatten_retained_transform,
+  add_colorize_hint,
+  recolor_colorize_hints,
+  delete_colorize_hint,
+  clear_colorize_hints,
+  enable_soft_proof,
+  start_soft_proof_job,
+  open_press_profile_file,
+  pick_press_profile_file,
+  assign_soft_proof_profile,
+  write_cmyk_tiff_export,
+  start_color_profile_scan,
+  // selection, clipboard, transform, crop, Mesh Warp and Liquefy
+  select_all_command,
+  deselect_command,
+  reselect_command,
+  select_layer_alpha_command,
+  invert_selection_command,
+  modify_selection_edge,
+  apply_liquefy_step,
+  copy_command,
+  cut_command,
+  paste_command,
+  paste_as_new_layer_command,
+  clear_pixels_in_selection,
+  switch_quick_mask,
+  fill_enclosed_area,
+  commit_transform_session,
+  cancel_transform_session,
+  flip_transform_session,
+  place_transform_reference_point,
+  apply_crop,
+  cancel_crop,
+  crop_canvas_to_selection,
+  commit_mesh_warp_session,
+  cancel_mesh_warp_session,
+  reset_mesh_warp_grid,
+  store_smudge_sample_size,
 };
 
 std::string_view command_operation_name(CommandOperation op);
@@ -163,8 +235,9 @@ class CommandServices {
   // What the rulers-and-guides family does to every command that reaches it:
   // a pending ruler edit becomes history and the rulers follow the active layer.
   virtual void sync_rulers_to_active_layer(AppState&) {}
-  virtual void cancel_filter_preview(AppState&) {}
-  virtual void close_filter_dialog(AppState&) {}
+  // The filter session's own (app/filter_session.h) unless overridden.
+  virtual void cancel_filter_preview(AppState& app);
+  virtual void close_filter_dialog(AppState& app);
 
   // ---- the layer commands' steps around their operations
   virtual void finish_text_edit(AppState&) {}
@@ -193,6 +266,19 @@ class CommandServices {
   // ---- the desktop: the file manager shows a file in its folder (the real
   // one by default: platform/show_in_folder.h)
   virtual void show_in_folder(const std::filesystem::path& path);
+  // The system Open dialog (the real one by default: platform/file_dialog.h):
+  // the chosen paths, none when cancelled, an error when it cannot be shown.
+  virtual Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
+      const platform::OpenFileDialogRequest& request);
+  // An image file read for import as straight RGBA8 (by default PNG files;
+  // the other formats wait for the image import).
+  virtual Result<RgbaImage> load_image_for_import(const std::filesystem::path& path);
+
+  // ---- the ruler state's history: a snapshot of the ruler state (guides and
+  // perspective points) before an edit, recorded afterwards as one
+  // ruler-edit entry that undo restores
+  virtual std::optional<document::RulerParts> snapshot_ruler_state(AppState&) { return std::nullopt; }
+  virtual void record_ruler_edit_history(AppState&, document::RulerParts /*before*/) {}
 
   // ---- timelapse recording
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }

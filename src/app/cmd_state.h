@@ -51,6 +51,36 @@ struct StrokeToolOptions {
   float strength = 1.0f;    // 0.2 .. 20
 };
 
+// The Liquefy tool's options; they exist only while a Liquefy session does.
+struct LiquefyOptions {
+  std::uint8_t mode = 0;  // 0 Push, 1 Pinch, 2 Expand, 3 Twirl
+  float size = 128.0f;    // 12 .. 1024
+  float strength = 0.5f;  // 0 .. 1
+  bool reverse = false;
+};
+
+// The options of the canvas tools that the edit and image commands store.
+struct CanvasToolOptions {
+  std::uint8_t selection_combine_mode = 0;  // 0 Replace, 1 Add, 2 Subtract, 3 Intersect
+  bool smudge_sample_all_layers = false;
+  bool clone_aligned = true;
+  // The source offset the aligned Clone tool keeps across strokes; none: the
+  // next stroke measures it anew.
+  std::optional<std::array<double, 2>> clone_source_offset;
+  bool transform_lock_aspect = false;
+  bool shape_filled = false;
+  // Present while a Liquefy or Mesh Warp session exists (the grid size: odd, 3 .. 9).
+  std::optional<LiquefyOptions> liquefy;
+  std::optional<std::uint32_t> mesh_warp_grid;
+  // The tool gradient's stop being edited, and the brush cursor preview's size.
+  std::optional<std::size_t> selected_gradient_stop;
+  float brush_cursor_preview_size = 64.0f;  // 1 .. 512
+  float colorize_hint_width = 8.0f;         // 1 .. 256
+  bool colorize_clear_hint = false;
+  // The reference board's view mode (3 is the default).
+  std::uint8_t reference_view_mode = 3;
+};
+
 struct CommandState {
   NewDocumentDialogState new_document_dialog;
   // The paper colour of the last created document (none: transparent).
@@ -69,6 +99,9 @@ struct CommandState {
   float mask_overlay_strength = 50.0f;  // 0 .. 250
   StrokeToolOptions stroke_tools;
   TimelapseOptions timelapse;
+  CanvasToolOptions tool_options;
+  // The print resolution changed without resampling; the UI tells the user once.
+  bool resolution_changed = false;
   // The application closes as soon as nothing holds it.
   bool quit_requested = false;
 };

@@ -39,6 +39,11 @@ void undo_or_redo(AppState& app, bool redo) {
   if (app.playback.timeline.playing) return;
   if (services.book_page_step(app, redo)) return;
   if (services.back_out_of_interaction(app, redo)) return;
+  if (app.pending_shape.shape) {
+    // Undo takes back the shape not applied yet, not the step before it.
+    cancel_pending_shape(app);
+    return;
+  }
   if (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app)) {
     services.cancel_active_interaction(app);
     return;

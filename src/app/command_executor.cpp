@@ -99,7 +99,17 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
   if (width == 0 || height == 0) return make_error(ErrorCode::invalid, "The canvas needs a width and a height.");
   if (Status fits = check_canvas_fits_device(app, width, height); !fits.ok()) return fits;
   if (!app.canvas.tile_store.device) return make_error(ErrorCode::unknown, "The canvas tiles are not ready.");
-  auto doc = document::create_document_with_paper(*app.canvas.tile_store.device, width, height, paper);
+  if (Status installed = install_new_document(app, *app.canvas.tile_store.device, width, height, paper, dpi);
+      !installed.ok()) {
+    return installed;
+  }
+  rebuild_canvas_for_document(app);
+  return {};
+}
+
+Status install_new_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
+                            std::optional<document::LinearRgba> paper, float dpi) {
+  auto doc = document::create_document_with_paper(tiles, width, height, paper);
   if (!doc.ok()) return doc.error();
   auto worker = paint::spawn_brush_worker(width, height);
   if (!worker.ok()) return worker.error();
@@ -114,9 +124,10 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
   app.documents.selection = {};
   app.documents.timeline = {};
   app.documents.panels.clear();
+  // A shape drawn on the old canvas has nothing to land on.
+  app.pending_shape = {};
   app.brush.worker = std::move(worker).value();
   if (app.gpu) app.hub.stroke_overlay = make_stroke_overlay(app.gpu->device, width, height);
-  rebuild_canvas_for_document(app);
   return {};
 }
 
@@ -144,7 +155,10 @@ bool execute_app_command(AppState& app, const commands::AppCommand& command) {
   // 8-10. Preparation.
   services.run_queued_fills(app);
   if (code != commands::kCodeUndo && code != commands::kCodeRedo) services.commit_ruler_edit(app);
-  if (commits_tool_sessions_first(code)) services.commit_pending_edits(app);
+  if (commits_tool_sessions_first(code)) {
+    commit_pending_shape(app);
+    services.commit_pending_edits(app);
+  }
 
   // 11. The owning family. The rulers-and-guides family sees every command
   // that reaches it in the chain, its own or a later family's.

@@ -28,6 +28,11 @@ struct AppState;
 // document, leaves the open document as it was.
 Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t height,
                           std::optional<document::LinearRgba> paper, float dpi);
+// Its document half: the new document on `tiles` with its brush worker, live
+// overlay (with a device) and empty history; no size check, and the canvas
+// image and view are left to the caller.
+Status install_new_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
+                            std::optional<document::LinearRgba> paper, float dpi);
 
 // Runs one command. True when it reached the family that owns its code and
 // that family took it, or a guard answered it (a Book redirection or

@@ -112,6 +112,7 @@ AppState build_app_state(gpu::GpuContext gpu, std::shared_ptr<gpu::GraphicsError
 
   // The system font scan starts with the text tools.
   app.brush.presets = paint::builtin_brush_presets();
+  app.brush.builtin_count = app.brush.presets.size();
   app.brush.selected_preset = paint::select_default_preset(app.brush.presets);
   app.brush.eraser_brush = paint::default_eraser_brush();
   app.brush.smudge_brush = paint::default_mixing_tool_brush("Smudge");

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "app/canvas_overlays.h"
-#include "app/cpu_stroke.h"
 #include "app/gui_pass.h"
+#include "app/hold_to_shape.h"
+#include "app/pending_shape.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "ui/shell/root_requests.h"
@@ -30,7 +31,7 @@ std::optional<gpu::GpuTileError> device_last_failure(AppState& app) {
 std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<commands::AppCommand> queued) {
   std::deque<commands::AppCommand> queue = std::exchange(app.frame.held_commands, {});
   for (auto& c : queued) queue.push_back(std::move(c));
-  const bool calibration_open = app.frame.pressure_calibration_open;
+  const bool calibration_open = app.shell.dialogs.pressure_calibration.has_value();
   while (!queue.empty()) {
     const commands::AppCommand command = std::move(queue.front());
     queue.pop_front();
@@ -39,10 +40,10 @@ std::optional<FrameOutcome> run_command_phase(AppState& app, std::vector<command
       app.frame.held_commands = std::move(queue);
       return failed(FrameCode::graphics_failure);
     }
-    // The view-flag commands close the calibration's command phase: what
-    // followed them was queued by the calibration's own input.
-    if (calibration_open &&
-        (command.code == commands::kCodeSetViewFlag || command.code == commands::kCodeToggleViewFlag)) {
+    // Saving or cancelling the calibration closes the command phase: what
+    // followed was queued by the calibration's own input.
+    if (calibration_open && (command.code == commands::kCodeSavePressureCalibration ||
+                             command.code == commands::kCodeCancelPressureCalibration)) {
       break;
     }
   }
@@ -89,10 +90,14 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   redraw_after.reset();
   if (app.services.drain_brush_replies) redraw_after = app.services.drain_brush_replies(app);
   // 3. Stroke rerender requests (vector brush strokes): not built yet.
-  // 4-9. The CPU-painting tools' dabs (Clone and Heal); tool previews, vector
-  //    sessions, Liquefy, warp, smudge, blur, fills, selection previews and
-  //    Colorize solves: not built yet.
-  run_cpu_tool_step(app);
+  // 4. Tool previews: a pen resting at the end of a brush stroke, and the
+  //    pending shape's preview after a drag changed it.
+  hold_to_shape_frame_step(app);
+  pending_shape_frame_step(app);
+  // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge, Blur and
+  //    Clone steps with their upload; fills, selection previews and Colorize
+  //    solves: not built yet.
+  if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

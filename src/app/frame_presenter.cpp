@@ -226,7 +226,9 @@ Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const
   dirty.active.stroke_blend_mode = app.paint_stroke.blend_mode;
   dirty.active.stroke_into_mask = app.paint_stroke.mask_stroke;
   const auto& overlay = app.hub.stroke_overlay;
-  if ((app.hub.live_stroke.stroke_in_progress || app.paint_stroke.cpu_tool_session) && overlay && overlay->width == inputs.width &&
+  const bool overlay_shown = app.hub.live_stroke.stroke_in_progress || app.pending_shape.preview_visible ||
+                             app.paint_stroke.cpu_tool_session;
+  if (overlay_shown && overlay && overlay->width == inputs.width &&
       overlay->height == inputs.height) {
     dirty.stroke_view = overlay->texture.create_view();
   }

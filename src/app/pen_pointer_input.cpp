@@ -23,13 +23,18 @@ bool canvas_takes_input(const PenInputHost& host, double x, double y) {
          !host.layer_effects_editor_open() && !host.is_over_selection_toolbar(x, y);
 }
 
-const paint::PressureCurve& pressure_curve_for_device(const PenInputHost& host, std::uint16_t device) {
+const paint::PressureCurve& pressure_curve_among(std::span<const DevicePressureCurve> profiles,
+                                                 const paint::PressureCurve& default_curve, std::uint16_t device) {
   if (const auto name = platform::registered_pointer_device_name(device)) {
-    for (const auto& profile : host.device_pressure_curves()) {
+    for (const auto& profile : profiles) {
       if (profile.device == *name) return profile.curve;
     }
   }
-  return host.default_pressure_curve();
+  return default_curve;
+}
+
+const paint::PressureCurve& pressure_curve_for_device(const PenInputHost& host, std::uint16_t device) {
+  return pressure_curve_among(host.device_pressure_curves(), host.default_pressure_curve(), device);
 }
 
 float apply_pen_pressure_curve(const paint::PressureCurve& curve, float pressure) {

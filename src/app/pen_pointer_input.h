@@ -104,6 +104,8 @@ bool canvas_takes_input(const PenInputHost& host, double x, double y);
 
 // The curve of `device`: the first profile registered under its name, else
 // the default curve.
+const paint::PressureCurve& pressure_curve_among(std::span<const DevicePressureCurve> profiles,
+                                                 const paint::PressureCurve& default_curve, std::uint16_t device);
 const paint::PressureCurve& pressure_curve_for_device(const PenInputHost& host, std::uint16_t device);
 // `pressure` through `curve`: points by the curve's interpolation; a gamma g
 // (clamped to 0.25..4) raises it to g, leaving it alone when g is not finite,

@@ -26,14 +26,6 @@ using commands::ToolId;
 
 constexpr const char* kBlendFolder = "Blend";
 
-paint::PressureCurve paint_pressure_curve(const settings::PressureCurve& c) {
-  if (c.kind == settings::PressureCurve::Kind::Gamma) return paint::PressureCurve::make_gamma(c.gamma);
-  std::vector<paint::CurvePoint> points;
-  points.reserve(c.points.size());
-  for (const settings::PressurePoint& p : c.points) points.push_back({p.x, p.y});
-  return paint::PressureCurve::make_points(std::move(points));
-}
-
 // A dedicated tool brush takes the stored values, limited to the brush's ranges.
 void apply_stored_tool_brush(std::optional<paint::BrushData>& brush, const settings::ToolBrush& stored) {
   if (!brush) return;

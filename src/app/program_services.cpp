@@ -58,4 +58,8 @@ void ProgramServices::dispatch_tool_press(AppState& app, bool pen, const platfor
 
 void ProgramServices::request_stroke_finish(AppState& app) { app::request_stroke_finish(app); }
 
+bool ProgramServices::has_pending_canvas_edit(const AppState& app) const { return app.pending_shape.shape.has_value(); }
+void ProgramServices::commit_active_interaction(AppState& app) { commit_pending_shape(app); }
+void ProgramServices::cancel_active_interaction(AppState& app) { cancel_pending_shape(app); }
+
 }  // namespace tamsel::app

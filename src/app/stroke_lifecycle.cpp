@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/tool_cpu_stroke.h"
 #include "app/tool_pixel_changes.h"
 #include "document/history_recorders.h"
 #include "document/tile_snapshots.h"
@@ -20,44 +21,6 @@ bool stroke_layer_has_vector_strokes(const AppState& app) {
   return app.documents.document_open && doc && doc->active_layer < doc->layers.size() &&
          doc->layers[doc->active_layer].vector_strokes.has_value();
 }
-
-}  // namespace
-
-// What a pixel commit of the live stroke works on: the document, its history,
-// the tile store and the live overlay (which holds the stroke) as the source.
-std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) {
-  auto& doc = app.documents.document;
-  auto& store = app.canvas.tile_store.device;
-  if (!doc || !store || !app.gpu || !app.canvas.resources || !app.hub.stroke_overlay) return std::nullopt;
-  PaintStrokeState& ps = app.paint_stroke;
-  if (!ps.commit_resources) {
-    ps.commit_resources =
-        render::create_tile_render_resources(app.gpu->device, app.canvas.resources->pipelines.layouts.tile_draw);
-  }
-  const gpu::BindGroup source = render::create_tile_source_group(
-      app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
-      app.canvas.resources->canvas_mask_view);
-  render::StrokeCommitHooks hooks;
-  hooks.notify_layer_pixels_changed = [&app](std::uint64_t layer_id, std::span<const std::uint64_t> tiles, bool mask) {
-    notify_layer_pixels_changed(app, default_layer_change_services(), layer_id, tiles, mask, kToolPixelChange, 0);
-  };
-  return render::StrokeCommitContext{*doc,
-                                     app.documents.history,
-                                     *store,
-                                     app.gpu->queue,
-                                     app.gpu->device,
-                                     *ps.commit_resources,
-                                     source,
-                                     {app.documents.canvas_width, app.documents.canvas_height, false, false},
-                                     app.canvas.invalidation,
-                                     std::move(hooks),
-                                     app.clock->now(),
-                                     false,
-                                     false,
-                                     ps.blend_mode};
-}
-
-namespace {
 
 // The worker's packed tiles, unpacked, at their grid index (tiles past the grid dropped).
 std::vector<StrokeTileCommit> unpack_stroke_tiles(const paint::StrokeEnd& end, std::uint64_t columns,
@@ -112,6 +75,40 @@ void end_stroke_flags(AppState& app) {
 
 }  // namespace
 
+// What a pixel commit of the live stroke works on: the document, its history,
+// the tile store and the live overlay (which holds the stroke) as the source.
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app) {
+  auto& doc = app.documents.document;
+  auto& store = app.canvas.tile_store.device;
+  if (!doc || !store || !app.gpu || !app.canvas.resources || !app.hub.stroke_overlay) return std::nullopt;
+  PaintStrokeState& ps = app.paint_stroke;
+  if (!ps.commit_resources) {
+    ps.commit_resources =
+        render::create_tile_render_resources(app.gpu->device);
+  }
+  const gpu::BindGroup source = render::create_tile_source_group(
+      app.gpu->device, *ps.commit_resources, app.hub.stroke_overlay->texture.create_view(),
+      app.canvas.resources->canvas_mask_view);
+  render::StrokeCommitHooks hooks;
+  hooks.notify_layer_pixels_changed = [&app](std::uint64_t layer_id, std::span<const std::uint64_t> tiles, bool mask) {
+    notify_layer_pixels_changed(app, default_layer_change_services(), layer_id, tiles, mask, kToolPixelChange, 0);
+  };
+  return render::StrokeCommitContext{*doc,
+                                     app.documents.history,
+                                     *store,
+                                     app.gpu->queue,
+                                     app.gpu->device,
+                                     *ps.commit_resources,
+                                     source,
+                                     {app.documents.canvas_width, app.documents.canvas_height, false, false},
+                                     app.canvas.invalidation,
+                                     std::move(hooks),
+                                     app.clock->now(),
+                                     false,
+                                     false,
+                                     ps.blend_mode};
+}
+
 void drop_stroke_preview(AppState& app) {
   PaintStrokeState& ps = app.paint_stroke;
   render::apply_pending_dirty_rect(app.canvas.invalidation, app.hub.live_stroke.pending_dirty_rect);
@@ -119,7 +116,9 @@ void drop_stroke_preview(AppState& app) {
   ps.erasing = false;
   ps.mask_stroke = false;
   ps.blend_mode = 0;
-  ps.hold_start.reset();
+  ps.hold_shape.hold_start.reset();
+  app.timers.shape_hold_armed = false;
+  app.timers.shape_hold_rest.reset();
   ps.preview_opacity = 1.0f;
   ps.layer_id.reset();
 }
@@ -127,7 +126,8 @@ void drop_stroke_preview(AppState& app) {
 paint::BrushData active_brush_preset(const AppState& app, commands::ToolId tool) {
   const paint::BrushSession& b = app.brush;
   if (tool == 4) return b.eraser_brush ? *b.eraser_brush : paint::default_eraser_brush();
-  if (b.selected_preset < b.presets.size()) return b.presets[b.selected_preset];
+  if (b.override_brush) return *b.override_brush;
+  if (!b.presets.empty()) return b.presets[std::min(b.selected_preset, b.presets.size() - 1)];
   return paint::default_brush();
 }
 
@@ -167,7 +167,6 @@ void request_stroke_finish(AppState& app) {
     live.pending_commit = render::make_pending_stroke_commit(finish_only, app.clock->now());
     return finish_pending_stroke(app);
   }
-  // A CPU tool's stroke is abandoned: the layer stays as it was.
   if (ps.cpu_tool_session) abandon_cpu_tool_stroke(app);
 }
 
@@ -220,12 +219,42 @@ void AppBrushReplyHost::commit_stroke(const render::PendingStrokeCommit& commit,
 
 void AppBrushReplyHost::restart_worker(bool stroke_lost) { restart_brush_worker_after_stop(app_, stroke_lost); }
 
+Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
+                                  const TileRewrite& rewrite) {
+  if (indices.empty()) return ok_status();
+  if (Status h = ctx.tiles.health(); !h) return h.error();
+  document::Layer& layer = ctx.doc.layers.at(ctx.doc.active_layer);
+  auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, indices);
+  if (!before) return std::move(before).error();
+  std::vector<std::pair<std::uint64_t, document::WritableTile>> rewritten;
+  rewritten.reserve(before->size());
+  for (const document::TileSnapshotItem& item : *before) {
+    if (item.slot >= layer.pixels.slots.size()) continue;
+    std::vector<std::uint8_t> px = item.bytes ? document::unpack_tile_or_zero_fill(*item.bytes)
+                                              : std::vector<std::uint8_t>(document::kTileBytes, 0);
+    rewrite(item.slot, px);
+    rewritten.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
+  }
+  const std::uint64_t layer_id = layer.id;
+  document::push_history_entry(ctx.history, document::HistoryEntry(document::entry::LayerTiles{
+                                                layer_id, ctx.current_frame, std::move(*before)}));
+  std::vector<std::uint64_t> changed;
+  for (auto& [index, tile] : rewritten) {
+    changed.push_back(index);
+    document::put_grid_tile(layer.pixels, index, std::move(tile));
+  }
+  ctx.doc.revision += 1;
+  render::mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
+  render::mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
+                                 render::CanvasSize{ctx.canvas.width, ctx.canvas.height}, layer_id, changed);
+  if (ctx.hooks.notify_layer_pixels_changed) ctx.hooks.notify_layer_pixels_changed(layer_id, changed, false);
+  return ok_status();
+}
+
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity) {
   if (tiles.empty()) return ok_status();
-  if (Status h = ctx.tiles.health(); !h) return h.error();
-  const std::size_t layer_index = ctx.doc.active_layer;
-  document::Layer& layer = ctx.doc.layers.at(layer_index);
+  const document::Layer& layer = ctx.doc.layers.at(ctx.doc.active_layer);
   const float amount = std::clamp(opacity, 0.0f, 1.0f);
   // Only tiles the layer holds have anything to erase.
   std::vector<std::uint64_t> held;
@@ -236,16 +265,10 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       strokes.push_back(&t);
     }
   }
-  if (held.empty()) return ok_status();
-  auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, held);
-  if (!before) return std::move(before).error();
-  std::vector<std::pair<std::uint64_t, document::WritableTile>> erased;
-  erased.reserve(before->size());
-  for (const document::TileSnapshotItem& item : *before) {
-    const auto it = std::find(held.begin(), held.end(), item.slot);
-    if (it == held.end() || !item.bytes) continue;
+  return rewrite_active_layer_tiles(ctx, held, [&](std::uint64_t index, std::vector<std::uint8_t>& px) {
+    const auto it = std::find(held.begin(), held.end(), index);
+    if (it == held.end()) return;
     const StrokeTileCommit& stroke = *strokes[static_cast<std::size_t>(it - held.begin())];
-    std::vector<std::uint8_t> px = document::unpack_tile_or_zero_fill(*item.bytes);
     for (std::size_t i = 0; i + 3 < px.size() && i + 3 < stroke.rgba.size(); i += 4) {
       const float cover = stroke.rgba[i + 3] / 255.0f * amount;
       if (cover <= 0.0f) continue;
@@ -253,22 +276,7 @@ Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
       const float k = 1.0f - cover;
       render::encode_page_texel({c.r * k, c.g * k, c.b * k, c.a * k}, &px[i]);
     }
-    erased.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
-  }
-  const std::uint64_t layer_id = layer.id;
-  document::push_history_entry(ctx.history, document::HistoryEntry(document::entry::LayerTiles{
-                                                layer_id, ctx.current_frame, std::move(*before)}));
-  std::vector<std::uint64_t> changed;
-  for (auto& [index, tile] : erased) {
-    changed.push_back(index);
-    document::put_grid_tile(layer.pixels, index, std::move(tile));
-  }
-  ctx.doc.revision += 1;
-  render::mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
-  render::mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
-                                 render::CanvasSize{ctx.canvas.width, ctx.canvas.height}, layer_id, changed);
-  if (ctx.hooks.notify_layer_pixels_changed) ctx.hooks.notify_layer_pixels_changed(layer_id, changed, false);
-  return ok_status();
+  });
 }
 
 }  // namespace tamsel::app

@@ -14,15 +14,17 @@
 // bounded by the pending commit's deadline.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <optional>
 #include <vector>
 
-#include "app/cpu_stroke.h"
 #include "commands/tool_state.h"
 #include "common/clock.h"
 #include "common/result.h"
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
+#include "paint/hold_to_shape.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
 #include "render/stroke_commit.h"
@@ -59,8 +61,8 @@ struct PaintStrokeState {
   // The tool and the layer (id) the stroke was started with.
   commands::ToolId tool = commands::kToolBrush;
   std::optional<std::uint64_t> layer_id;
-  // Hold-to-shape: when the tracking started (none: off for this stroke).
-  std::optional<Instant> hold_start;
+  // Hold-to-shape's record of the stroke (its `hold_start` is none when off).
+  paint::HoldToShapeTracker hold_shape;
   // Colours painted with, most recent first (at most 24).
   std::vector<render::RecentColor> recent_colors;
   // Raised after every successful commit.
@@ -70,8 +72,6 @@ struct PaintStrokeState {
   bool quick_mask = false;
   // The render-into-tile resources of the commit, made on first use.
   std::optional<render::TileRenderResources> commit_resources;
-  // The stroke buffers of the tools that paint on the CPU.
-  CpuStrokeBuffers cpu_buffers;
 };
 
 // The notice title when a stroke meant for a layer's vector brush strokes is not committed.
@@ -95,15 +95,16 @@ void finish_pending_stroke(AppState& app);
 // and committed; a stroke still under the pen is ended without a commit.
 void request_stroke_finish(AppState& app);
 
+// What a pixel commit of the stroke works on: the document, its history, the
+// tile store and the live overlay (which holds the stroke) as the source; none
+// while the canvas's GPU side is not there.
+std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
+
 // Commits the CPU tools' stroke when one is ready, else `request_stroke_finish`.
 void commit_active_stroke(AppState& app);
 
 // Commits a finished stroke with what its pen-up recorded, then cleans up.
 void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pending, paint::StrokeEnd end);
-
-// What a pixel commit from the live overlay into the active layer works on;
-// none while the canvas resources are missing.
-std::optional<render::StrokeCommitContext> stroke_commit_context(AppState& app);
 
 // The id of the layer a stroke in progress or waiting for its commit paints
 // on; none when no stroke holds a layer.
@@ -133,6 +134,12 @@ struct StrokeTileCommit {
 // Removes the stroke's coverage times `opacity` from the active layer's
 // pixels (every channel of the stored premultiplied pixel scales by
 // 1 - coverage x opacity). Tiles the layer does not hold stay empty.
+// Replaces the listed tiles of the active layer by their pixels as `rewrite`
+// leaves them (premultiplied linear RGBA8, zero where the slot is empty), as
+// one history entry; indices outside the grid are left out.
+using TileRewrite = std::function<void(std::uint64_t index, std::vector<std::uint8_t>& pixels)>;
+Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<const std::uint64_t> indices,
+                                  const TileRewrite& rewrite);
 Status erase_stroke_tiles_from_active_layer(render::StrokeCommitContext& ctx,
                                             const std::vector<StrokeTileCommit>& tiles, float opacity);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/hold_to_shape.h"
 #include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_press.h"
@@ -81,12 +82,12 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
   ps.tool_result_pending = true;
   ps.adds_paint = !(erasing && ps.quick_mask);
   app.frame.dirty_rect.reset();
-  // Hold-to-shape comes with its recogniser's release half.
-  ps.hold_start.reset();
+  start_hold_to_shape(app, tool, erasing, point);
 }
 
 }  // namespace
 
+// A layer above the Paper takes the stroke, as its own undo step.
 void insert_layer_above_paper(AppState& app) {
   document::Document& doc = *app.documents.document;
   const std::size_t index = document::insert_new_raster_layer(doc, 1);
@@ -114,6 +115,11 @@ void brush_tool_event(AppState& app, commands::ToolId tool, const platform::Canv
     case platform::PointerPhase::move: {
       if (live.pending_commit || !live.stroke_in_progress) return;
       const paint::StrokeSample s = brush_sample_at(app, point, in);
+      if (tool <= 3 && ps.hold_shape.hold_start) {
+        track_stroke_for_shape(app, point, in.pressure);
+        if (check_hold_to_shape(app, point, in.pressure, in.tilt_x, in.tilt_y)) return;
+        if (!live.stroke_in_progress) return;
+      }
       if (!app.brush.worker.send(paint::SampleMsg{s})) return restart_brush_worker_after_stop(app, true);
       remember_brush_sample(ps, s);
       return;
@@ -121,13 +127,13 @@ void brush_tool_event(AppState& app, commands::ToolId tool, const platform::Canv
     case platform::PointerPhase::release: {
       if (live.pending_commit) return;
       if (!live.stroke_in_progress) {
-        ps.hold_start.reset();
+        ps.hold_shape.hold_start.reset();
         return;
       }
       const paint::StrokeSample s = brush_sample_at(app, point, in);
       if (!app.brush.worker.send(paint::EndStroke{s})) return restart_brush_worker_after_stop(app, true);
       remember_brush_sample(ps, s);
-      ps.hold_start.reset();
+      if (release_stroke_as_shape(app, tool, point, in.pressure)) return;
       prepare_stroke_start(app);
       return;
     }

@@ -24,7 +24,7 @@ inline constexpr std::uint8_t kQuickMaskRed = 255, kQuickMaskGreen = 31, kQuickM
 // One sample of a brush tool (`tool` 0 to 4), at a window position.
 void brush_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& sample);
 
-// A new raster layer above the Paper becomes the active layer, as its own undo step.
+// A raster layer inserted above the Paper takes the stroke, as its own undo step.
 void insert_layer_above_paper(AppState& app);
 
 // The bottom layer is the document's Paper: a stroke never lands on it.

@@ -4,13 +4,13 @@
 // match the surroundings of the place painted). Alt-click aims the source
 // (the tool press dispatcher keeps it); the first stroke after aiming fixes
 // the offset from the stroke's start to the source, and with "Aligned" on
-// later strokes keep that offset.
+// (the edit commands' tool options) later strokes keep that offset.
 //
-// The pointer handler smooths the samples into dabs and queues them; the
-// per-frame step applies the queue to the CPU stroke buffers, reading the
-// source from a copy of the active layer that is filled one 256-pixel tile
-// at a time as dabs reach it; the release commits the stroke as one history
-// entry (cpu_stroke.h).
+// The strokes run on the CPU tools' shared course (tool_cpu_stroke.h): the
+// pointer handler smooths the samples into dabs and queues them; the
+// per-frame step applies the queue to the stroke buffers, reading the source
+// from a copy of the active layer that is filled one 256-pixel tile at a time
+// as dabs reach it; the release commits the stroke as one history entry.
 //
 // Threads: UI thread; the dab rows run on the data-parallel pool.
 
@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "paint/brush_data.h"
-#include "paint/stroke_smoother.h"
-#include "paint/tile_scratch.h"
+#include "paint/stroke_scratch.h"
 #include "platform/pointer_sample.h"
 #include "render/layer_readback.h"
 
@@ -35,18 +34,14 @@ struct CloneStroke {
   std::int32_t dx = 0, dy = 0;  // source minus destination, pixels
   bool heal = false;
   paint::BrushData brush;
-  paint::StrokeSmoother smoother;
   std::vector<paint::Dab> queue;
 };
 
 struct CloneToolState {
-  // The offset the first stroke after aiming fixed (with "Aligned" on).
-  std::optional<std::array<std::int32_t, 2>> remembered_offset;
-  bool aligned = true;
   std::optional<CloneStroke> stroke;
   // The active layer's pixels premultiplied in gamma space, loaded per tile
   // during a stroke, and which tiles are loaded.
-  paint::RgbaTileScratch snapshot;
+  paint::TiledImage source;
   std::vector<std::uint8_t> loaded;
 };
 
@@ -57,19 +52,15 @@ inline constexpr const char* kCloneMaskTitle = "Cloning works on layer pixels";
 void clone_tool_event(AppState& app, const platform::CanvasPointerSample& sample);
 
 // Applies and empties the dab queue. The first form reads the layer through
-// the application's tile store.
-void process_clone_dabs(AppState& app);
-void process_clone_dabs(AppState& app, render::TileReader& reader);
-
-// Copies the listed tiles that are not loaded yet from the active layer into
-// the snapshot. A failed read leaves them unloaded (a later dab tries
-// again); the error is returned.
-Status load_clone_source_tiles(AppState& app, render::TileReader& reader, std::span<const std::uint64_t> tiles);
+// the application's tile store. False when the layer could not be read (the
+// stroke is then to be abandoned).
+bool process_clone_dabs(AppState& app);
+bool process_clone_dabs(AppState& app, render::TileReader& reader);
 
 // Where the UI draws the clone source marker (window pixels), when it shows one.
 std::optional<std::array<float, 2>> clone_source_marker_position(const AppState& app);
 
-// Drops the stroke and its snapshot (the remembered offset stays).
+// Drops the stroke and its source copy (the remembered offset stays).
 void end_clone_stroke(AppState& app);
 
 }  // namespace tamsel::app

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/cmd_services.h"
-#include "app/cpu_stroke.h"
+#include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -34,8 +34,7 @@ bool fill_selection_layer_accepted(AppState& app) {
   const document::Document& doc = *app.documents.document;
   const document::Layer& layer = doc.layers[doc.active_layer];
   if (layer.vector_strokes) {
-    app.vector_layer_prompt =
-        std::string(kFillSelectionName) + " is not available on a vector layer. Rasterize the layer to use it.";
+    show_vector_layer_refusal(app, kFillSelectionName, "Rasterize the layer to use it.");
     return false;
   }
   // Asking whether to rasterize a text layer comes with the text tools.
@@ -138,7 +137,7 @@ void fill_selection(AppState& app, ToolPressServices& services) {
     if (!fill_possible()) return;  // the selection went meanwhile
   }
   const std::vector<std::uint64_t> tiles = selected_tiles(sel, w, h);
-  begin_cpu_stroke_buffers(app);
+  clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);
   const paint::MainColor color = app.brush.main_color;
   write_selection_fill(*app.hub.stroke_overlay, sel, tiles, color);
   const paint::DirtyRect bounds{sel.min_x, sel.min_y, sel.max_x, sel.max_y};

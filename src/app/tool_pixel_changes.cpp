@@ -2,7 +2,6 @@
 
 #include "app/app_state.h"
 #include "common/panic.h"
-#include "paint/pixel_premultiply.h"
 
 namespace tamsel::app {
 
@@ -47,34 +46,6 @@ void notify_active_layer_pixels_changed(AppState& app, LayerChangeServices& serv
   const auto& doc = app.documents.document;
   if (!doc || doc->active_layer >= doc->layers.size()) panic("active layer inside the layer list");
   notify_layer_pixels_changed(app, services, doc->layers[doc->active_layer].id, tiles, true, kToolPixelChange, 0);
-}
-
-Status read_layer_tiles_gamma_premultiplied(render::TileReader& reader, std::span<const document::Layer> layers,
-                                            std::uint64_t layer_index, std::span<const std::uint64_t> tiles,
-                                            paint::RgbaTileScratch& work) {
-  if (Status h = render::tile_reader_health(reader); !h) return h;
-  const document::Layer* layer = layer_index < layers.size() ? &layers[layer_index] : nullptr;
-  std::vector<render::IndexedTile> held;
-  for (const std::uint64_t index : tiles) {
-    if (index >= work.tile_count()) continue;
-    if (layer && index < layer->pixels.slots.size() && layer->pixels.slots[index]) {
-      if (!work.ensure(index)) return make_error(ErrorCode::limit, "Out of memory for the layer's pixels.");
-      held.push_back({index, layer->pixels.slots[index]});
-    } else {
-      work.drop(index);
-    }
-  }
-  return render::for_each_tile_rgba(reader, held, [&work](std::uint64_t index, std::span<const std::uint8_t> rgba) {
-    std::uint8_t* out = work.tile(index);
-    const std::size_t n = std::min<std::size_t>(rgba.size(), paint::RgbaTileScratch::kTileElems);
-    std::copy_n(rgba.begin(), n, out);
-    const std::span<std::uint8_t> px(out, n);
-    paint::par_unpremultiply_pixels(px);
-    for (std::size_t i = 0; i + 3 < n; i += 4) {
-      const unsigned a = px[i + 3];
-      for (std::size_t c = 0; c < 3; ++c) px[i + c] = static_cast<std::uint8_t>((px[i + c] * a + 127) / 255);
-    }
-  });
 }
 
 }  // namespace tamsel::app

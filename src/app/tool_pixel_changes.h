@@ -14,10 +14,6 @@
 #include <cstdint>
 #include <span>
 
-#include "common/result.h"
-#include "paint/tile_scratch.h"
-#include "render/layer_readback.h"
-
 namespace tamsel::app {
 
 struct AppState;
@@ -52,15 +48,5 @@ void notify_layer_pixels_changed(AppState& app, LayerChangeServices& services, s
 // The same for the active layer, its dependents left alone.
 void notify_active_layer_pixels_changed(AppState& app, LayerChangeServices& services,
                                         std::span<const std::uint64_t> tiles);
-
-// Reads the listed tiles of layer `layer_index` into `work` as the Blur and
-// Heal tools average them: straight sRGB colour premultiplied again in gamma
-// space (each colour byte = (c x a + 127) / 255). A tile the layer does not
-// hold (or an index past the last layer) reads as zeros. Fails with the tile
-// store's error (tiles of earlier batches stay written), or when a tile of
-// `work` cannot be allocated.
-Status read_layer_tiles_gamma_premultiplied(render::TileReader& reader, std::span<const document::Layer> layers,
-                                            std::uint64_t layer_index, std::span<const std::uint64_t> tiles,
-                                            paint::RgbaTileScratch& work);
 
 }  // namespace tamsel::app

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/tool_blur.h"
 #include "app/tool_brush.h"
 #include "app/tool_clone.h"
+#include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
 
 namespace tamsel::app {
@@ -258,7 +260,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
     const paint::BrushData brush = active_brush_preset(app, tool);
     // Mixing brushes belong to the Smudge and Blur tools.
     if (!app.paint_stroke.brush_erase_mode && (brush.smudge || brush.blur)) {
-      return services.tool_event(app, brush.smudge ? commands::ToolId{5} : commands::ToolId{6}, s);
+      return brush.smudge ? smudge_tool_event(app, tool, s) : blur_tool_event(app, tool, s);
     }
     return brush_tool_event(app, tool, s);
   }
@@ -280,6 +282,8 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
     }
     return;
   }
+  if (tool == kToolSmudge) return smudge_tool_event(app, tool, s);
+  if (tool == kToolBlur) return blur_tool_event(app, tool, s);
   if (tool == kToolCloneTool || tool == kToolHeal) return clone_tool_event(app, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   services.tool_event(app, tool, s);
@@ -417,6 +421,7 @@ void dispatch_tool_press(AppState& app, ToolPressServices& services, PointerDevi
   note_drawing_time(pt, app.clock->now());
   if (pt.placing_vanishing_point) return place_vanishing_point(app, services, s);
   if (tool >= kToolFirstRuler && tool <= kToolLastRuler) return services.tool_event(app, tool, s);
+  if (app.pending_shape.shape) return pending_shape_pointer_event(app, static_cast<int>(s.phase), s.x, s.y);
   if (services.selection_gesture_active(app)) return services.selection_gesture_pointer(app, s);
   if (temporary_mode_takes(app, services, tool, s)) return;
   if (press && is_painting_tool(tool) && !pass_painting_layer_guards(app, tool)) return;

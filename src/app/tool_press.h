@@ -64,6 +64,8 @@ struct PointerToolState {
   std::uint8_t vanishing_point_count = 0;
   bool snap_to_perspective = false;
   bool perspective_guides_shown = false;
+  // The painting symmetry: 0 off, 1 vertical, 2 horizontal, 3 both, 4 radial.
+  std::uint8_t symmetry_mode = 0;
   PerspectiveConstraint perspective;
   // Temporary modes that borrow a press from any tool, until its release.
   bool swallow_drag = false;

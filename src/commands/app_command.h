@@ -11,14 +11,17 @@
 #include <variant>
 #include <vector>
 
+#include "commands/keys_actions.h"
+#include "settings/settings.h"
+
 namespace tamsel::commands {
 
 // Codes that other areas name directly.
 inline constexpr std::uint16_t kCodeRedo = 67;
 inline constexpr std::uint16_t kCodeUndo = 68;
 inline constexpr std::uint16_t kCodeSetUiLanguage = 81;
-inline constexpr std::uint16_t kCodeSetViewFlag = 312;
-inline constexpr std::uint16_t kCodeToggleViewFlag = 313;
+inline constexpr std::uint16_t kCodeSavePressureCalibration = 312;
+inline constexpr std::uint16_t kCodeCancelPressureCalibration = 313;
 inline constexpr std::uint16_t kCodeImportReferenceImages = 601;
 inline constexpr std::uint16_t kCodeCentreViewOn = 463;
 // Ends a queued command list; what follows it is not run.
@@ -137,14 +140,104 @@ struct TargetPayload {
   friend bool operator==(const TargetPayload&, const TargetPayload&) = default;
 };
 
+// Several numbers in a fixed order, as the code says: two layer ids (407),
+// a zoom mode and factor (458), a view offset (463), the reference board's
+// view (604), a canvas or image size (613, 614), a Liquefy step (334), a
+// selection edge change (341), a tool strip slot (342), four snapping
+// switches (450).
+struct ValuesPayload {
+  std::vector<double> values;
+  friend bool operator==(const ValuesPayload&, const ValuesPayload&) = default;
+};
+
+// 255: a swatch palette's new name.
+struct PaletteRename {
+  std::uint64_t palette = 0;
+  std::string name;
+  friend bool operator==(const PaletteRename&, const PaletteRename&) = default;
+};
+
+// 257 adds the colour to the active palette, 258 removes the swatch at
+// (palette, swatch), 259 gives that swatch the colour.
+struct SwatchPayload {
+  std::array<std::uint8_t, 3> color{};
+  std::uint64_t palette = 0;
+  std::uint64_t swatch = 0;
+  friend bool operator==(const SwatchPayload&, const SwatchPayload&) = default;
+};
+
+// 269-271: a brush's size, flow or roundness dynamics as the brush editor
+// sends them: a gamma exponent, or (without one) a list of curve points.
+struct BrushDynamicsPayload {
+  std::optional<float> gamma;
+  std::vector<std::array<float, 2>> points;
+  float minimum = 0.0f;
+  float speed = 0.0f;
+  float tilt = 0.0f;
+  float random = 0.0f;
+  std::uint8_t pressure_on = 0;
+  friend bool operator==(const BrushDynamicsPayload&, const BrushDynamicsPayload&) = default;
+};
+
+// 272: the tip's angle (radians), angle jitter and orientation mode.
+struct TipAnglePayload {
+  float angle = 0.0f;
+  float jitter = 0.0f;
+  std::uint8_t orientation = 0;
+  friend bool operator==(const TipAnglePayload&, const TipAnglePayload&) = default;
+};
+
+// 273: hue, saturation and luminosity jitter per stamp and per stroke.
+struct ColorJitterPayload {
+  std::array<float, 3> per_stamp{};
+  std::array<float, 3> per_stroke{};
+  friend bool operator==(const ColorJitterPayload&, const ColorJitterPayload&) = default;
+};
+
+// 290: two flags (random horizontal and vertical mirroring).
+struct FlagPairPayload {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  friend bool operator==(const FlagPairPayload&, const FlagPairPayload&) = default;
+};
+
+// 299: colour mixing (model 0 standard, 1 perceptual).
+struct ColorMixingPayload {
+  std::uint8_t model = 0;
+  float amount = 0.0f;
+  float density = 0.0f;
+  float stretch = 0.0f;
+  float brightness = 0.0f;
+  friend bool operator==(const ColorMixingPayload&, const ColorMixingPayload&) = default;
+};
+
+// 307/308: a custom UI theme's colours (RGB); no text or icon colour: derived.
+struct CustomThemePayload {
+  std::array<std::uint8_t, 3> base{};
+  std::array<std::uint8_t, 3> accent{};
+  std::optional<std::array<std::uint8_t, 3>> text;
+  std::optional<std::array<std::uint8_t, 3>> icon;
+  friend bool operator==(const CustomThemePayload&, const CustomThemePayload&) = default;
+};
+
+// 310: pen pressures to fit the calibration curve to; none: the ones recorded.
+struct PressureSamplesPayload {
+  std::optional<std::vector<float>> samples;
+  friend bool operator==(const PressureSamplesPayload&, const PressureSamplesPayload&) = default;
+};
+
 // No payload, a flag, a whole number, a text (a language tag, a version...), a file
 // path (opening, forgetting or showing a file), a canvas point, a colour, a real number (a size, a
-// scale, an opacity), a target with its value, or a record of the kinds above.
+// scale, an opacity), a target with its value, a record of the kinds above,
+// several numbers, a gradient (420, 422) or a shortcut action (643).
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
                  LayerEffectsValues, NewDocumentPayload, std::filesystem::path,
-                 CanvasPointPayload, ColorPayload, double, TargetPayload>;
+                 CanvasPointPayload, ColorPayload, double, TargetPayload, ValuesPayload,
+                 settings::ToolGradient, ShortcutAction, PaletteRename, SwatchPayload, BrushDynamicsPayload,
+                 TipAnglePayload, ColorJitterPayload, FlagPairPayload, ColorMixingPayload, PressureSamplesPayload,
+                 CustomThemePayload>;
 
 struct AppCommand {
   std::uint16_t code = 0;

@@ -4,6 +4,11 @@
 
 namespace tamsel::gpu {
 
+namespace {
+// How long the tile store may wait for a software device; see below.
+constexpr std::chrono::seconds kSoftwareDeviceWaitLimit{180};
+}  // namespace
+
 std::variant<GpuContext, GraphicsInitFailure> create_graphics_context(const GraphicsSetupOptions& options) {
   GpuContext context;
   const std::uint32_t width = std::max(options.width, 1u);
@@ -34,6 +39,11 @@ std::variant<GpuContext, GraphicsInitFailure> create_graphics_context(const Grap
     return adapter_request_failure("no Vulkan 1.3 adapter can present to the window");
   }
   if (!context.adapter.supports_immediate_data()) return missing_immediates_failure();
+  // A software device builds each shader's machine code inside the queue the
+  // first time a draw uses it, so the first stroke committed or the first
+  // canvas drawn can keep the queue busy far longer than a hung GPU would:
+  // such a wait is slow, not failed.
+  if (context.adapter.info().type == AdapterType::cpu) set_tile_wait_limit(kSoftwareDeviceWaitLimit);
 
   DeviceDescriptor device_descriptor;
   device_descriptor.uncaptured_error_callback = uncaptured_error_recorder(options.reporter);

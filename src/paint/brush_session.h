@@ -26,8 +26,12 @@ struct BrushSession {
   // The built-in presets first, then the user's library.
   std::vector<BrushData> presets;
   std::size_t selected_preset = 0;
-  // Names of built-in presets that the user's library replaced.
+  // How many of `presets` are the built-in ones (they come first).
+  std::size_t builtin_count = 0;
+  // Names of built-in presets the user edited (saved with the library).
   std::set<std::string> overridden_builtins;
+  // A brush the tools paint with instead of the selected preset.
+  std::optional<BrushData> override_brush;
   // Folders the user made, shown even while empty.
   std::vector<std::string> user_folders;
   // The preset each painting tool last used: tool name to preset name.
@@ -38,12 +42,21 @@ struct BrushSession {
   // the selection changed (the selected preset is applied to the tools).
   bool presets_changed = false;
   bool selection_changed = false;
+  // The brush being edited changed (its previews are drawn again).
+  bool brush_changed = false;
   std::optional<BrushData> eraser_brush;
   std::optional<BrushData> smudge_brush;
   std::optional<BrushData> blur_brush;
   MainColor main_color;
   BrushWorkerHandle worker;
 };
+
+// The brush the brush editor changes, taken for writing: the eraser brush
+// while the Eraser is the active tool, else the override brush, else the
+// selected preset (the index clamped to the last one); none when there is no
+// preset. Taking it marks the brush changed; a preset also marks the preset
+// list changed, and a built-in preset joins `overridden_builtins`.
+BrushData* edited_brush(BrushSession& session, bool eraser_active);
 
 // The first preset named "Blend", else the first preset (0 for an empty list).
 std::size_t select_default_preset(const std::vector<BrushData>& presets);

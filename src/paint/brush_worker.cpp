@@ -138,21 +138,7 @@ class Worker {
   void begin(BeginStroke& m) {
     if (m.brush) brush_ = std::move(*m.brush);
     m.brush.reset();
-    color_ = pack_rgb(m.r, m.g, m.b);
-    const uint32_t xb = std::bit_cast<uint32_t>(m.first.x), yb = std::bit_cast<uint32_t>(m.first.y);
-    const auto& sj = brush_.stroke_color_jitter;
-    if (!(sj[0] == 0 && sj[1] == 0 && sj[2] == 0)) {
-      uint32_t s = std::rotl(yb, 7) ^ xb ^ 0xB5297A4Du;
-      if (s == 0) s = 1;
-      const float a = to_signed_unit(xorshift(s));
-      const float b = to_signed_unit(xorshift(s));
-      const float c = to_signed_unit(xorshift(s));
-      color_ = jitter_brush_color(color_, sj, {a, b, c});
-    }
-    const uint32_t rs = std::rotl(xb, 16) ^ yb ^ 0x68E31DA4u;
-    state_.random_state = rs == 0 ? 1 : rs;
-    state_.tip_cycle = 0;
-    state_.ribbon.has_previous = false;
+    color_ = seed_stroke_state(brush_, m.first, m.r, m.g, m.b, state_);
     ensure_buffers();
     clear_stroke_buffers_in_rect(stop_.get(), buffers_, state_.dirty);
     state_.dirty.reset();

@@ -5,35 +5,11 @@
 
 #include "common/utf.h"
 #include "paint/brushlib_records.h"
+#include "settings/gpl_palette.h"
 
 namespace tamsel::paint {
 
-std::optional<std::string> clean_palette_name(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  std::string out;
-  std::size_t written = 0;
-  bool in_run = false;
-  for (std::size_t i = 0; i < trimmed.size();) {
-    char32_t c = 0;
-    const std::size_t n = decode_utf8_at(trimmed, i, c);
-    if (is_unicode_white_space(c) || is_control_character(c)) {
-      in_run = true;
-    } else {
-      if (in_run && written > 0 && written <= 126) {
-        out.push_back(' ');
-        ++written;
-      }
-      in_run = false;
-      if (written >= 128) break;
-      out.append(trimmed.substr(i, n));
-      ++written;
-    }
-    i += n;
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
-}
+std::optional<std::string> clean_palette_name(std::string_view text) { return settings::clean_palette_name(text); }
 
 namespace {
 

@@ -36,7 +36,7 @@ std::optional<DirtyRect> clone_dab_rect(const CloneDab& dab, std::uint64_t width
   return DirtyRect{x0, y0, x1, y1};
 }
 
-std::optional<std::array<float, 3>> average_disc_colour(const RgbaTileScratch& image, float cx, float cy,
+std::optional<std::array<float, 3>> average_disc_colour(const TiledImage& image, float cx, float cy,
                                                         float radius, std::int32_t ox, std::int32_t oy) {
   const std::int64_t c0 = std::int64_t{saturating_cast<std::int32_t>(std::floor(cx - radius))} + ox;
   const std::int64_t c1 = std::int64_t{saturating_cast<std::int32_t>(std::ceil(cx + radius))} + ox;
@@ -53,7 +53,7 @@ std::optional<std::array<float, 3>> average_disc_colour(const RgbaTileScratch& i
     for (std::int64_t x = std::max<std::int64_t>(c0, 0); x <= std::min(c1, w - 1); ++x) {
       const float fx = static_cast<float>(x) + 0.5f - centre_x;
       if (fx * fx + fy * fy > r2) continue;
-      const std::uint8_t* p = image.at(x, y);
+      const std::uint8_t* p = image.pixel(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
       if (!p || p[3] == 0) continue;
       const float a = p[3];
       for (int c = 0; c < 3; ++c) sums[c] += static_cast<double>(static_cast<float>(p[c]) * 255.0f / a);
@@ -74,7 +74,9 @@ bool dab_row_kernel_clone(const CloneDabJob& job, std::uint64_t y, std::uint64_t
   const auto sy = static_cast<std::int64_t>(y) + job.dy;
   bool changed = false;
   for (std::uint64_t x = x0; x <= x1; ++x) {
-    const std::uint8_t* src = job.source->at(static_cast<std::int64_t>(x) + job.dx, sy);
+    const std::int64_t sx = static_cast<std::int64_t>(x) + job.dx;
+    const std::uint8_t* src =
+        sx < 0 || sy < 0 ? nullptr : job.source->pixel(static_cast<std::uint64_t>(sx), static_cast<std::uint64_t>(sy));
     if (!src || src[3] == 0) continue;  // outside the canvas, not loaded or transparent
     const float fx = static_cast<float>(x) + 0.5f - d.x;
     const float dist = std::sqrt(fx * fx + fy * fy);
@@ -104,21 +106,22 @@ bool dab_row_kernel_clone(const CloneDabJob& job, std::uint64_t y, std::uint64_t
   return changed;
 }
 
-bool apply_clone_dab(const CloneDabJob& job, const DirtyRect& rect, PlaneTileScratch& coverage,
-                     RgbaTileScratch& color) {
-  const std::uint64_t width = rect.x1 - rect.x0 + 1, rows = rect.y1 - rect.y0 + 1;
-  return dab_row_loop(rect.y0, rows, width, [&](std::uint64_t y) {
-    bool changed = false;
-    // One run per tile the row crosses: the buffers are tiled.
-    for (std::uint64_t x = rect.x0; x <= rect.x1;) {
-      const std::uint64_t run_end = std::min(rect.x1, (x / kScratchTileSide + 1) * kScratchTileSide - 1);
-      float* cov = coverage.at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
-      std::uint8_t* col = color.at(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
-      if (cov && col && dab_row_kernel_clone(job, y, x, run_end, cov, col)) changed = true;
-      x = run_end + 1;
-    }
-    return changed;
-  });
+bool apply_clone_dab(const CloneDabJob& job, const DirtyRect& rect, StrokeScratch& scratch) {
+  StrokeBuffers& b = scratch.buffers;
+  if (b.width == 0 || b.height == 0 || rect.x1 >= b.width || rect.y1 >= b.height) return false;
+  const std::uint64_t w = b.width, rows = rect.y1 - rect.y0 + 1;
+  const std::span<float> cov(b.coverage.data() + rect.y0 * w, rows * w);
+  const std::span<std::uint8_t> color(b.color.data() + rect.y0 * w * 4, rows * w * 4);
+  const bool changed = dab_row_loop(
+      rect.y0, rows, rect.x1 - rect.x0 + 1,
+      [&](std::uint64_t y, std::span<float> c, std::span<std::uint8_t> px) {
+        return dab_row_kernel_clone(job, y, rect.x0, rect.x1, c.data() + rect.x0, px.data() + rect.x0 * 4);
+      },
+      chunks(cov, w), chunks(color, w * 4));
+  if (!changed) return false;
+  scratch.stroke_rect = merge_rects(scratch.stroke_rect, rect);
+  scratch.pending_upload = merge_rects(scratch.pending_upload, rect);
+  return true;
 }
 
 }  // namespace tamsel::paint

@@ -1,7 +1,8 @@
 #pragma once
 // The pixel work of the Clone and Heal tools: one dab copies the pixels of
-// the source copy at a fixed offset into the stroke buffers (straight colour
-// with a coverage byte, and a float coverage plane), weighted by the dab's
+// the source copy at a fixed offset into the CPU tools' stroke buffers
+// (straight colour with a coverage byte, and a float coverage plane,
+// `StrokeScratch`), weighted by the dab's
 // smoothstep edge and the source's alpha; Heal shifts the copied colours by
 // the difference between the mean colour around the painted place and
 // around its source.
@@ -19,7 +20,7 @@
 #include <optional>
 
 #include "paint/stamp_kernels.h"
-#include "paint/tile_scratch.h"
+#include "paint/stroke_scratch.h"
 
 namespace tamsel::paint {
 
@@ -43,7 +44,7 @@ std::optional<DirtyRect> clone_dab_rect(const CloneDab& dab, std::uint64_t width
 // The mean straight colour (R, G, B, each channel x 255 / alpha) of the
 // image's pixels with alpha above 0 whose centres lie in the disc of
 // `radius` around (cx + ox, cy + oy); none when no pixel counts.
-std::optional<std::array<float, 3>> average_disc_colour(const RgbaTileScratch& image, float cx, float cy,
+std::optional<std::array<float, 3>> average_disc_colour(const TiledImage& image, float cx, float cy,
                                                         float radius, std::int32_t ox, std::int32_t oy);
 
 // What every row of one dab reads.
@@ -52,7 +53,7 @@ struct CloneDabJob {
   DabEdge edge;
   std::int32_t dx = 0, dy = 0;  // source minus destination
   std::array<float, 3> heal_shift{};
-  const RgbaTileScratch* source = nullptr;
+  const TiledImage* source = nullptr;
 };
 
 // Columns x0..x1 of row y; `coverage` and `color` point at column x0 of the
@@ -61,10 +62,10 @@ struct CloneDabJob {
 bool dab_row_kernel_clone(const CloneDabJob& job, std::uint64_t y, std::uint64_t x0, std::uint64_t x1,
                           float* coverage, std::uint8_t* color);
 
-// The dab over `rect` (from `clone_dab_rect`) into tiled stroke buffers; the
-// rows go to the pool when the rectangle holds 32,768 pixels or more. The
-// buffers' tiles under the rectangle must exist. True when a pixel changed.
-bool apply_clone_dab(const CloneDabJob& job, const DirtyRect& rect, PlaneTileScratch& coverage,
-                     RgbaTileScratch& color);
+// The dab over `rect` (from `clone_dab_rect`, inside the buffers) into the
+// stroke buffers; the rows go to the pool when the rectangle holds 32,768
+// pixels or more. A changed dab grows the stroke and pending upload
+// rectangles. True when a pixel changed.
+bool apply_clone_dab(const CloneDabJob& job, const DirtyRect& rect, StrokeScratch& scratch);
 
 }  // namespace tamsel::paint

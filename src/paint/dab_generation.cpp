@@ -203,4 +203,57 @@ void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32
   if (changed && sink.sender) send_stroke_region(*sink.sender, sink.stop, buffers, *changed);
 }
 
+uint32_t seed_stroke_state(const BrushData& brush, const StrokeSample& first, uint8_t r, uint8_t g, uint8_t b,
+                           StrokeState& state) {
+  uint32_t color = pack_rgb(r, g, b);
+  const uint32_t xb = std::bit_cast<uint32_t>(first.x), yb = std::bit_cast<uint32_t>(first.y);
+  const auto& sj = brush.stroke_color_jitter;
+  if (!(sj[0] == 0 && sj[1] == 0 && sj[2] == 0)) {
+    uint32_t s = std::rotl(yb, 7) ^ xb ^ 0xB5297A4Du;
+    if (s == 0) s = 1;
+    const float ja = to_signed_unit(xorshift(s));
+    const float jb = to_signed_unit(xorshift(s));
+    const float jc = to_signed_unit(xorshift(s));
+    color = jitter_brush_color(color, sj, {ja, jb, jc});
+  }
+  const uint32_t rs = std::rotl(xb, 16) ^ yb ^ 0x68E31DA4u;
+  state.random_state = rs == 0 ? 1 : rs;
+  state.tip_cycle = 0;
+  state.ribbon.has_previous = false;
+  return color;
+}
+
+std::optional<DirtyRect> stamp_stroke_samples(const BrushData& brush, uint8_t r, uint8_t g, uint8_t b,
+                                              std::span<const StrokeSample> samples, float view_scale,
+                                              StrokeBuffers& buffers) {
+  if (samples.empty()) return std::nullopt;
+  StrokeState state;
+  const uint32_t color = seed_stroke_state(brush, samples.front(), r, g, b, state);
+  StrokeSmoother smoother;
+  smoother.current_time = std::nan("");
+  smoother.view_scale = std::clamp(std::isnan(view_scale) ? 1.0f : view_scale, 0.05f, 32.0f);
+  const SymmetrySettings symmetry;
+  std::vector<Dab> dabs;
+  const RegionSink sink;
+  const auto feed = [&](const StrokeSample& s) {
+    smoother.current_tilt_x = s.tilt_x;
+    smoother.current_tilt_y = s.tilt_y;
+    smoother.current_time = s.time;
+  };
+  feed(samples.front());
+  begin_smoothed_stroke(smoother, brush, samples.front().x, samples.front().y, samples.front().pressure,
+                        std::nullopt, dabs);
+  generate_stroke_dabs(sink, brush, color, dabs, symmetry, buffers, state);
+  for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+    feed(samples[i]);
+    add_smoothed_stroke_sample(smoother, brush, samples[i].x, samples[i].y, samples[i].pressure, dabs);
+    generate_stroke_dabs(sink, brush, color, dabs, symmetry, buffers, state);
+  }
+  const StrokeSample& last = samples.back();
+  feed(last);
+  finish_smoothed_stroke(smoother, brush, last.x, last.y, last.pressure, dabs);
+  generate_stroke_dabs(sink, brush, color, dabs, symmetry, buffers, state);
+  return state.dirty;
+}
+
 }  // namespace tamsel::paint

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "paint/brush_data.h"
@@ -45,6 +46,20 @@ struct RegionSink {
   const std::atomic<bool>* stop = nullptr;
   bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
+
+// A new stroke's colour (the stroke colour jitter, seeded by the first
+// sample's position) and its per-stroke state: the random seed from the same
+// position, the tip cycle and the ribbon reset. The dirty rectangle is kept.
+uint32_t seed_stroke_state(const BrushData& brush, const StrokeSample& first, uint8_t r, uint8_t g, uint8_t b,
+                           StrokeState& state);
+
+// Stamps a whole stroke of samples on the calling thread, as the brush worker
+// stamps the same samples sent as Begin, Sample and End (symmetry off, no
+// recorded samples; a ribbon brush's tap at a stroke that drew nothing is
+// left out). The buffers keep what they held; answers the rectangle drawn.
+std::optional<DirtyRect> stamp_stroke_samples(const BrushData& brush, uint8_t r, uint8_t g, uint8_t b,
+                                              std::span<const StrokeSample> samples, float view_scale,
+                                              StrokeBuffers& buffers);
 
 void generate_stroke_dabs(const RegionSink& sink, const BrushData& brush, uint32_t stroke_color,
                           std::vector<Dab>& dabs, const SymmetrySettings& symmetry, StrokeBuffers& buffers,

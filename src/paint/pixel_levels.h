@@ -21,6 +21,7 @@ using LevelsChannel = document::LevelsParams;
 struct LevelsSettings {
   std::optional<std::array<LevelsChannel, 3>> channels;  // red, green, blue; absent: identity
   LevelsChannel master;
+  friend bool operator==(const LevelsSettings&, const LevelsSettings&) = default;
 };
 
 // Red, then green, then blue: entry i of a table is the new value of input i.

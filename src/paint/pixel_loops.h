@@ -151,14 +151,4 @@ bool dab_row_loop(std::uint64_t y0, std::uint64_t rows, std::uint64_t width, Ker
                                                 static_cast<std::size_t>(rows), y0, kernel, views...);
 }
 
-// The same for kernels that find their own row storage (tiled scratch
-// buffers whose rows are not one strided buffer): kernel(y) for each row.
-template <class Kernel>
-bool dab_row_loop(std::uint64_t y0, std::uint64_t rows, std::uint64_t width, Kernel&& kernel) {
-  const std::vector<std::uint8_t> flags =
-      collect_chunks<std::uint8_t>(loop_runs_on_pool(LoopRule::Area, width * rows), static_cast<std::size_t>(rows),
-                                   [&](std::size_t k) { return static_cast<std::uint8_t>(kernel(y0 + k) ? 1 : 0); });
-  return std::find(flags.begin(), flags.end(), std::uint8_t{1}) != flags.end();
-}
-
 }  // namespace tamsel::paint

@@ -114,6 +114,57 @@ std::optional<PixelRect> damaged_part_of_tile(const paint::DirtyRect& damage, st
                    static_cast<std::uint32_t>(x1 - x0 + 1), static_cast<std::uint32_t>(y1 - y0 + 1)};
 }
 
+// Fresh walk states for a batch of `count` tiles side by side, tile k in
+// region k of the batch targets, reading uniform slot k.
+std::vector<LayerStackDrawState> batch_draw_states(ComposePasses& passes, std::size_t count) {
+  std::vector<LayerStackDrawState> states(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    states[k].passes = &passes;
+    states[k].region = {static_cast<std::int32_t>((k % kBatchTilesPerRow) * kRenderTile),
+                        static_cast<std::int32_t>((k / kBatchTilesPerRow) * kRenderTile)};
+    states[k].uniform_slot = static_cast<std::uint32_t>(k);
+  }
+  return states;
+}
+
+gpu::Origin3d batch_region_origin(const LayerStackDrawState& state) {
+  return {static_cast<std::uint32_t>(state.region[0]), static_cast<std::uint32_t>(state.region[1]), 0};
+}
+
+// The tiles of a batch that take the next entry (those not in `skip`),
+// tiles whose composite is in the same target of the pair together (a tile
+// the layer misses is a draw behind the others).
+std::vector<std::size_t> batch_walk_step(const std::vector<LayerStackDrawState>& states,
+                                         std::span<const std::uint8_t> skip) {
+  std::vector<std::size_t> step;
+  step.reserve(states.size());
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    if (skip[k] == 0) step.push_back(k);
+  }
+  std::stable_partition(step.begin(), step.end(), [&states](std::size_t k) {
+    return states[k].current_slot[states[k].depth] == 0;
+  });
+  return step;
+}
+
+// Entries [from, to) of `order` for the tiles of a batch not in `skip`,
+// entry by entry for every tile, so a layer's draws for all of them follow
+// one another.
+Status walk_batch_entries(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& layer_cache,
+                          BindCache& scratch_cache, std::span<const std::uint64_t> tiles,
+                          std::span<const document::CompositeOrderEntry> order, std::size_t from, std::size_t to,
+                          std::span<const std::uint8_t> skip, std::vector<LayerStackDrawState>& states) {
+  for (std::size_t e = from; e < to; ++e) {
+    for (const std::size_t k : batch_walk_step(states, skip)) {
+      // The walk records through the states' passes (and takes `encoder` through them).
+      Status drawn =
+          draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k], order.subspan(e, 1), states[k]);
+      if (!drawn.ok()) return drawn;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void mark_all_canvas_tiles(std::vector<std::uint8_t>& canvas_dirty_tiles, std::uint32_t width, std::uint32_t height) {
@@ -298,13 +349,14 @@ Status CanvasRenderer::prepare_render(const CanvasRenderInputs& inputs, CanvasRe
   if (*refreshed) {
     drop_render_bind_caches(state);
     below_.clear();
+    top_.clear();
   }
   return {};
 }
 
 Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                         BindCache& cache, std::span<const std::uint64_t> tiles,
-                                        const DirtyRenderInputs* dirty, std::optional<std::size_t> resume) {
+                                        const DirtyRenderInputs* dirty, KeptParts kept) {
   const ActiveLayerValues* active = dirty != nullptr ? &dirty->active : nullptr;
   const std::optional<paint::DirtyRect> no_damage;
   const document::Document& doc = *inputs.document;
@@ -343,7 +395,7 @@ Status CanvasRenderer::render_tile_list(const CanvasRenderInputs& inputs, const 
                             context.tiles_per_row, inputs.width, inputs.height);
       } else {
         Status done =
-            render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear, resume,
+            render_tile_batch(inputs, shared, encoder, passes, cache, scratch_cache, group, order, clear, kept,
                               dirty != nullptr ? dirty->damage : no_damage);
         if (!done.ok()) return done;
       }
@@ -388,64 +440,77 @@ LayerStackDrawContext CanvasRenderer::batch_context(const CanvasRenderInputs& in
   return out;
 }
 
+Result<std::vector<std::uint32_t>> CanvasRenderer::compose_top_part(
+    const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache,
+    BindCache& scratch_cache, std::span<const std::uint64_t> tiles,
+    std::span<const document::CompositeOrderEntry> order, std::size_t top) {
+  gpu::Device device = context.device;
+  if (!targets_->batch_top.texture[0].is_valid()) targets_->batch_top = create_tile_target_pair(device, kBatchTargetSide);
+  const DestinationPair& targets = targets_->batch_top;
+  LayerStackDrawContext apart = context;
+  apart.tile_targets = &targets;
+  std::vector<LayerStackDrawState> states = batch_draw_states(passes, tiles.size());
+  std::vector<const gpu::Texture*> found(tiles.size(), nullptr);
+  std::vector<std::uint8_t> kept(tiles.size(), 0);
+  bool anew = false;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    found[k] = top_.find(tiles[k]);
+    kept[k] = found[k] != nullptr ? 1 : 0;
+    anew = anew || found[k] == nullptr;
+  }
+  // Over transparency: laid over the rest, the part adds exactly itself.
+  if (anew) passes.clear(targets.view[0], {0.0, 0.0, 0.0, 0.0});
+  const gpu::Extent3d whole{kRenderTile, kRenderTile, 1};
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    if (found[k] == nullptr) continue;
+    passes.encoder().copy_texture_to_texture({*found[k], 0, {}},
+                                             {targets.texture[0], 0, batch_region_origin(states[k])}, whole);
+  }
+  Status drawn = walk_batch_entries(apart, encoder, layer_cache, scratch_cache, tiles, order, top, order.size(), kept,
+                                    states);
+  if (!drawn.ok()) return drawn.error();
+  std::vector<std::uint32_t> slots(tiles.size(), 0);
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    if (kept[k] != 0) continue;
+    slots[k] = states[k].current_slot[0];
+    const gpu::Texture& into = top_.store(device, tiles[k]);
+    passes.encoder().copy_texture_to_texture({targets.texture[slots[k]], 0, batch_region_origin(states[k])},
+                                             {into, 0, {}}, whole);
+  }
+  return slots;
+}
+
 Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                          gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                                          std::span<const std::uint64_t> tiles,
                                          std::span<const document::CompositeOrderEntry> order,
-                                         const gpu::Color& clear, std::optional<std::size_t> resume,
+                                         const gpu::Color& clear, KeptParts kept_parts,
                                          const std::optional<paint::DirtyRect>& damage) {
   if (tiles.size() > kMaxTilesPerSubmission) panic("a batch of tiles exceeds the batch targets");
+  const std::optional<std::size_t> resume = kept_parts.resume;
   passes.clear(context.tile_targets->view[0], clear);
-  std::vector<LayerStackDrawState> states(tiles.size());
-  for (std::size_t k = 0; k < tiles.size(); ++k) {
-    states[k].passes = &passes;
-    states[k].region = {static_cast<std::int32_t>((k % kBatchTilesPerRow) * kRenderTile),
-                        static_cast<std::int32_t>((k / kBatchTilesPerRow) * kRenderTile)};
-    states[k].uniform_slot = static_cast<std::uint32_t>(k);
-  }
+  std::vector<LayerStackDrawState> states = batch_draw_states(passes, tiles.size());
   const gpu::Extent3d whole{kRenderTile, kRenderTile, 1};
-  const auto region_origin = [&states](std::size_t k) {
-    return gpu::Origin3d{static_cast<std::uint32_t>(states[k].region[0]),
-                         static_cast<std::uint32_t>(states[k].region[1]), 0};
-  };
   // Tiles with a kept composite of the entries below `resume` start from it
   // (in target 0, where the walk starts) and skip those entries.
   const std::size_t first_shared = resume ? std::min(*resume, order.size()) : 0;
+  // The entries from `top_start` on are laid over the rest as one composite.
+  const std::size_t top_start =
+      resume && kept_parts.top ? std::min(std::max(*kept_parts.top, first_shared + 1), order.size()) : order.size();
   std::vector<std::uint8_t> kept(tiles.size(), 0);
   if (resume) {
     for (std::size_t k = 0; k < tiles.size(); ++k) {
       const gpu::Texture* composite = below_.find(tiles[k]);
       if (composite == nullptr) continue;
       passes.encoder().copy_texture_to_texture({*composite, 0, {}},
-                                               {context.tile_targets->texture[0], 0, region_origin(k)}, whole);
+                                               {context.tile_targets->texture[0], 0, batch_region_origin(states[k])},
+                                               whole);
       kept[k] = 1;
     }
   }
-  // Entry by entry for every tile, so a layer's draws for all of them follow
-  // one another; tiles whose composite is in the same target of the pair go
-  // together (a tile the layer misses is a draw behind the others).
-  std::vector<std::size_t> step;
-  step.reserve(tiles.size());
-  const auto walk = [&](std::size_t from, std::size_t to, bool with_kept) -> Status {
-    for (std::size_t e = from; e < to; ++e) {
-      step.clear();
-      for (std::size_t k = 0; k < tiles.size(); ++k) {
-        if (with_kept || kept[k] == 0) step.push_back(k);
-      }
-      std::stable_partition(step.begin(), step.end(), [&states](std::size_t k) {
-        return states[k].current_slot[states[k].depth] == 0;
-      });
-      for (const std::size_t k : step) {
-        // The walk records through `passes` (and takes `encoder` through them).
-        Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k],
-                                              order.subspan(e, 1), states[k]);
-        if (!drawn.ok()) return drawn;
-      }
-    }
-    return {};
-  };
-  // Only the damage needs drawing again; the entries below `resume` are
-  // composed whole, as they are kept for the frames after this one.
+  // Only the damage needs drawing again; the entries below `resume` and the
+  // top part are composed whole, as they are kept for the frames after this
+  // one.
   std::vector<std::optional<PixelRect>> limits(tiles.size());
   const auto limit_to_damage = [&]() {
     if (!damage) return;
@@ -455,19 +520,38 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
     }
   };
   if (!resume) limit_to_damage();
-  Status below = walk(0, first_shared, false);
+  Status below = walk_batch_entries(context, encoder, layer_cache, scratch_cache, tiles, order, 0, first_shared, kept,
+                                    states);
   if (!below.ok()) return below;
   if (resume) {
     for (std::size_t k = 0; k < tiles.size(); ++k) {
       if (kept[k] != 0) continue;
       const gpu::Texture& into = below_.store(context.device, tiles[k]);
       passes.encoder().copy_texture_to_texture(
-          {context.tile_targets->texture[states[k].current_slot[0]], 0, region_origin(k)}, {into, 0, {}}, whole);
+          {context.tile_targets->texture[states[k].current_slot[0]], 0, batch_region_origin(states[k])},
+          {into, 0, {}}, whole);
     }
   }
+  // The top part is composed before the layers between: its walk reuses the
+  // folder and clip targets, which hold nothing the walk below still reads
+  // (the active layer sets its own clip base).
+  std::vector<std::uint32_t> top_slots;
+  if (top_start < order.size()) {
+    Result<std::vector<std::uint32_t>> composed =
+        compose_top_part(context, encoder, passes, layer_cache, scratch_cache, tiles, order, top_start);
+    if (!composed.ok()) return composed.error();
+    top_slots = std::move(*composed);
+  }
   if (resume) limit_to_damage();
-  Status above = walk(first_shared, order.size(), true);
+  const std::vector<std::uint8_t> none(tiles.size(), 0);
+  Status above = walk_batch_entries(context, encoder, layer_cache, scratch_cache, tiles, order, first_shared,
+                                    top_start, none, states);
   if (!above.ok()) return above;
+  if (!top_slots.empty()) {
+    for (const std::size_t k : batch_walk_step(states, none)) {
+      draw_top_composite_tile(context, encoder, layer_cache, tiles[k], targets_->batch_top, top_slots[k], states[k]);
+    }
+  }
   for (std::size_t k = 0; k < tiles.size(); ++k) {
     place_rendered_tile(passes, *inputs.resources, targets_->batch_placement_groups[states[k].current_slot[0]],
                         states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height, limits[k]);
@@ -487,8 +571,11 @@ Status CanvasRenderer::render_canvas_full(const CanvasRenderInputs& inputs, Canv
   }
   if (tiles.empty()) return {};
   inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
-  // A tile drawn again for an edit may have changed below the active layer.
-  for (const std::uint64_t j : tiles) below_.drop(j);
+  // A tile drawn again for an edit may have changed below or above the active layer.
+  for (const std::uint64_t j : tiles) {
+    below_.drop(j);
+    top_.drop(j);
+  }
 
   const std::uint64_t page_generation = inputs.tiles->tile_page_generation();
   if (doc.revision != state.bind_cache_revision || page_generation != state.bind_cache_page_generation) {
@@ -573,20 +660,27 @@ Status CanvasRenderer::render_canvas_dirty_tiles(const CanvasRenderInputs& input
   }
   mark_level_dirty_tiles(level_dirty_tiles, list);
   inputs.tiles->reserve_tile_slots(canvas_base_demand(doc.layers.size()));
-  // The layers below the active one are kept composed while nothing but the
-  // live state changes; a live filter or session redraws layers of their own.
-  std::optional<std::size_t> resume;
+  // The layers below the active one, and the top of the stack where its
+  // modes allow, are kept composed while nothing but the live state changes;
+  // a live filter or session redraws layers of their own.
+  KeptParts kept;
   if (!session_flag && !(filter && live_filter_from_params(filter->params))) {
-    resume = below_composite_resume_position(doc.layers, order, doc.active_layer);
+    kept.resume = below_composite_resume_position(doc.layers, order, doc.active_layer);
   }
-  if (resume) {
-    below_.use_key({key.document_revision, key.page_generation, key.active_layer_index, *resume, inputs.width,
+  if (kept.resume) {
+    below_.use_key({key.document_revision, key.page_generation, key.active_layer_index, *kept.resume, inputs.width,
                     inputs.height});
+    kept.top = top_composite_start(doc, order, *kept.resume);
   }
-  Status done = render_tile_list(inputs, context, cache, list, &dirty, resume);
+  if (kept.top) {
+    top_.use_key({key.document_revision, key.page_generation, key.active_layer_index, *kept.top, inputs.width,
+                  inputs.height});
+  }
+  Status done = render_tile_list(inputs, context, cache, list, &dirty, kept);
   if (!done.ok()) {
     // Composites stored by the failed submission were never drawn.
     below_.clear();
+    top_.clear();
     return done;
   }
   state.dirty_bind_cache = std::move(cache);

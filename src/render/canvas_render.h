@@ -27,10 +27,10 @@
 #include "document/document.h"
 #include "gpu/device.h"
 #include "paint/stamp_kernels.h"
-#include "render/below_composite_cache.h"
 #include "render/bind_cache.h"
 #include "render/dirty_tile_render.h"
 #include "render/gpu_tile_device.h"
+#include "render/kept_composite_cache.h"
 #include "render/layer_stack_draw.h"
 #include "render/layer_textures.h"
 #include "render/live_filter.h"
@@ -152,8 +152,10 @@ class CanvasRenderer {
   LayerStackDrawContext make_context(const CanvasRenderInputs& inputs);
 
   LayerTextures& layer_textures() { return layer_textures_; }
-  // The dirty render's kept composites of the layers below the active one.
-  const BelowCompositeCache& below_composites() const { return below_; }
+  // The dirty render's kept composites of the layers below the active one,
+  // and of the top of the stack above it.
+  const KeptCompositeCache& below_composites() const { return below_; }
+  const KeptCompositeCache& top_composites() const { return top_; }
   const DestinationPair& tile_targets() const { return targets_->tile; }
 
  private:
@@ -176,25 +178,45 @@ class CanvasRenderer {
     std::array<DestinationPair, kMaxComposeDepth> batch_folders;
     DestinationPair batch_clip_scratch;  // texture 1 stays transparent: the clip bases' backdrop
     std::array<gpu::BindGroup, 2> batch_placement_groups;
+    // Where the top of the stack is composed apart (as `batch_tile`); made
+    // on first use.
+    DestinationPair batch_top;
   };
   void ensure_targets(const CanvasRenderInputs& inputs);
   // Targets, pipelines and the animated layers' textures, before either render.
   Status prepare_render(const CanvasRenderInputs& inputs, CanvasRenderState& state);
+  // Where the dirty render keeps composites (see kept_composite_cache.h):
+  // the position of the active layer's entry, and the first entry of the
+  // top of the stack kept above it.
+  struct KeptParts {
+    std::optional<std::size_t> resume;
+    std::optional<std::size_t> top;
+  };
   // Renders `tiles` (marks or a list) into the canvas texture in batches.
-  // With `resume` (the dirty render, see below_composite_cache.h) a tile
-  // starts from its kept composite of the entries before that position, and
-  // the composites a batch makes are kept.
+  // With `kept.resume` a tile starts from its kept composite of the entries
+  // before that position; with `kept.top` the entries from there on are laid
+  // over the rest as their kept composite; the composites a batch makes are
+  // kept.
   Status render_tile_list(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context, BindCache& cache,
-                          std::span<const std::uint64_t> tiles, const DirtyRenderInputs* dirty,
-                          std::optional<std::size_t> resume = std::nullopt);
+                          std::span<const std::uint64_t> tiles, const DirtyRenderInputs* dirty, KeptParts kept = {});
   // Composes `tiles` (at most kMaxTilesPerSubmission) side by side and places
   // them in the canvas texture; tile k reads uniform slot k. With `damage`,
-  // what follows the kept composites is drawn and placed only where it lies.
+  // what lies between the kept composites is drawn and placed only where it
+  // lies.
   Status render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                            gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                            std::span<const std::uint64_t> tiles,
                            std::span<const document::CompositeOrderEntry> order, const gpu::Color& clear,
-                           std::optional<std::size_t> resume, const std::optional<paint::DirtyRect>& damage);
+                           KeptParts kept, const std::optional<paint::DirtyRect>& damage);
+  // Composes the top of the stack (`order` from `top`) of `tiles` apart, in
+  // the top targets at each tile's region, from kept composites or anew
+  // (keeping those); answers each tile's target.
+  Result<std::vector<std::uint32_t>> compose_top_part(const LayerStackDrawContext& context,
+                                                      gpu::CommandEncoder& encoder, ComposePasses& passes,
+                                                      BindCache& layer_cache, BindCache& scratch_cache,
+                                                      std::span<const std::uint64_t> tiles,
+                                                      std::span<const document::CompositeOrderEntry> order,
+                                                      std::size_t top);
   // The shared targets of a batch, with folder pairs as deep as `order` nests.
   LayerStackDrawContext batch_context(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                       std::span<const document::CompositeOrderEntry> order);
@@ -211,7 +233,8 @@ class CanvasRenderer {
   std::unordered_map<std::uint64_t, AdjustmentLookup> adjustment_lookups_;
   // 64 slots of 256 bytes: each dirty tile's ActiveLayerTileUniform.
   gpu::Buffer tile_uniform_buffer_;
-  BelowCompositeCache below_;
+  KeptCompositeCache below_{"below composite"};
+  KeptCompositeCache top_{"top composite"};
 };
 
 }  // namespace tamsel::render

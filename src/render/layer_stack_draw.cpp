@@ -112,6 +112,35 @@ std::uint8_t stack_depth_kind(std::uint64_t depth, TileDrawKind root, TileDrawKi
   return static_cast<std::uint8_t>(depth == 0 ? root : nested);
 }
 
+// Which draw of a composite: its key's id and kind, and the depth it is laid over.
+struct RegionCompositeDraw {
+  std::uint64_t id = 0;
+  TileDrawKind kind = TileDrawKind::folder;
+  std::uint64_t depth = 0;
+};
+
+// Lays the tile's region of `content` (a composite: a folder's, or a kept
+// one) over the composite of `draw.depth`.
+void draw_region_composite(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& cache,
+                           std::uint64_t tile, const RegionCompositeDraw& draw, const gpu::TextureView& content,
+                           const StackMask& mask, std::int32_t mode, float opacity, std::uint32_t flags,
+                           LayerStackDrawState& state) {
+  TileDrawImmediates imm = stack_draw_immediates(context, tile);
+  imm.source_origin[0] = state.region[0];
+  imm.source_origin[1] = state.region[1];
+  imm.mask_origin[0] = mask.origin[0];
+  imm.mask_origin[1] = mask.origin[1];
+  imm.mode = mode;
+  imm.opacity = opacity;
+  imm.flags = kTileDrawRawSource | (mask.present ? kTileDrawMask : 0u) | flags;
+  std::uint32_t& slot = state.current_slot[draw.depth];
+  slot = draw_layer_tile_with_stroke(encoder, context.device, stack_compose_pipeline(context, imm),
+                                     context.tile_compose_layout, context.sampler, cache,
+                                     {draw.id, tile, static_cast<std::uint8_t>(draw.kind), slot},
+                                     pair_for_depth(context, draw.depth), slot, content, context.default_clip_view,
+                                     mask.view, context.compose_uniform, imm, nullptr, 0, state.passes, state.region);
+}
+
 Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& cache,
                         BindCache& scratch_cache, std::uint64_t tile, const CompositeOrderEntry& entry,
                         LayerStackDrawState& state) {
@@ -289,21 +318,10 @@ Status end_folder_entry(const LayerStackDrawContext& context, gpu::CommandEncode
   Result<StackMask> mask = folder_mask_for_tile(context, entry.folder_id, tile);
   if (!mask.ok()) return mask.error();
   const DestinationPair& folder_pair = pair_for_depth(context, f);
-  TileDrawImmediates imm = stack_draw_immediates(context, tile);
-  imm.source_origin[0] = state.region[0];  // the folder's content is the tile's region of its pair
-  imm.source_origin[1] = state.region[1];
-  imm.mask_origin[0] = mask->origin[0];
-  imm.mask_origin[1] = mask->origin[1];
-  imm.mode = static_cast<std::int32_t>(folder.blend_mode);
-  imm.opacity = folder.opacity;
-  imm.flags = kTileDrawRawSource | (mask->present ? kTileDrawMask : 0u) |
-              (entry.pass_through_isolated ? kTileDrawFade : 0u);
   const gpu::TextureView& content = folder_pair.view[state.current_slot[f]];
-  state.current_slot[p] = draw_layer_tile_with_stroke(
-      encoder, context.device, stack_compose_pipeline(context, imm), context.tile_compose_layout, context.sampler, cache,
-      {entry.folder_id, tile, static_cast<std::uint8_t>(TileDrawKind::folder), state.current_slot[p]},
-      pair_for_depth(context, p), state.current_slot[p], content, context.default_clip_view, mask->view,
-      context.compose_uniform, imm, nullptr, 0, state.passes, state.region);
+  draw_region_composite(context, encoder, cache, tile, {entry.folder_id, TileDrawKind::folder, p}, content, *mask,
+                        static_cast<std::int32_t>(folder.blend_mode), folder.opacity,
+                        entry.pass_through_isolated ? kTileDrawFade : 0u, state);
   state.depth = p;
   if (entry.pass_through_isolated) {
     // The children were drawn onto the backdrop itself: what they set up as a
@@ -356,6 +374,15 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
       cache, {layer_index, tile, static_cast<std::uint8_t>(kind), state.current_slot[d]}, pair_for_depth(context, d),
       state.current_slot[d], source, clip->view, mask->view, parameters, imm, nullptr, 0, state.passes, state.region);
   return {};
+}
+
+void draw_top_composite_tile(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& cache,
+                             std::uint64_t tile, const DestinationPair& top, std::uint32_t top_slot,
+                             LayerStackDrawState& state) {
+  const StackMask none{context.default_mask_view, {0, 0}, false};
+  draw_region_composite(context, encoder, cache, tile, {top_slot, TileDrawKind::top_composite, state.depth},
+                        top.view[top_slot], none, static_cast<std::int32_t>(document::BlendMode::normal), 1.0f, 0u,
+                        state);
 }
 
 std::array<std::int32_t, 2> tile_canvas_origin(std::uint64_t tile, std::uint32_t tiles_per_row) {

@@ -52,6 +52,7 @@ enum class TileDrawKind : std::uint8_t {
   live_filter = 9,
   clip_base_layer = 11,
   clip_base_folder = 12,
+  top_composite = 13,
 };
 
 // The pixels a clipped layer is limited to, per depth.
@@ -190,6 +191,13 @@ Status draw_adjusted_layer_tile(const LayerStackDrawContext& context, gpu::Comma
                                 BindCache& cache, std::uint64_t tile, std::uint64_t layer_index,
                                 const gpu::TextureView& source, std::array<std::int32_t, 2> source_origin, bool raw,
                                 const gpu::Buffer& parameters, TileDrawKind kind, LayerStackDrawState& state);
+
+// Lays the tile's region of `top` (target `top_slot`: the composite of the
+// top of the stack, made apart over transparency) over the walk's composite
+// with Normal at full opacity.
+void draw_top_composite_tile(const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, BindCache& cache,
+                             std::uint64_t tile, const DestinationPair& top, std::uint32_t top_slot,
+                             LayerStackDrawState& state);
 
 // The base's pixels for a clipped draw of `tile`: none for an empty base; a
 // base with a pending mask is first drawn through it into the clip scratch

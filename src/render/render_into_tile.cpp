@@ -1,9 +1,11 @@
 #include "render/render_into_tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/panic.h"
+#include "render/blend.h"
 #include "render/pipelines.h"
 #include "render/shader_library.h"
 #include "render/tile_grid_cell.h"
@@ -41,9 +43,23 @@ TileCompositeUniform tile_composite_uniform(const TileRenderCanvas& canvas, cons
   return u;
 }
 
-TileRenderResources create_tile_render_resources(gpu::Device& device, const gpu::BindGroupLayout& tile_draw_layout) {
+TileRenderResources create_tile_render_resources(gpu::Device& device) {
   TileRenderResources r;
-  r.layout = tile_draw_layout;
+  const gpu::ShaderStage vertex_and_fragment = gpu::ShaderStage::vertex | gpu::ShaderStage::fragment;
+  r.layout = device.create_bind_group_layout(
+      {"tile commit",
+       {texture_entry(0), sampler_entry(1), uniform_entry(2, true, 48, vertex_and_fragment), texture_entry(3),
+        sampler_entry(4), texture_entry(5), texture_entry(6), uniform_entry(7)}});
+  // The shaders decode stored bytes through this table rather than a constant
+  // array: a CPU driver turns a dynamically indexed constant array into code
+  // so large that building the pipeline's machine code at its first draw took
+  // minutes.
+  r.srgb_decode_table = device.create_buffer(
+      {"tile commit srgb decode table", sizeof(float) * 256, gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
+  std::array<float, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = srgb_byte_to_linear(static_cast<std::uint8_t>(i));
+  device.queue().write_buffer(r.srgb_decode_table, 0,
+                              {reinterpret_cast<const std::uint8_t*>(table.data()), sizeof(float) * table.size()});
   r.tile_composite_uniforms = device.create_buffer({"tile composite uniforms",
                                                     kTileCompositeSlots * kTileCompositeSlotBytes,
                                                     gpu::BufferUsage::uniform | gpu::BufferUsage::copy_dst});
@@ -59,7 +75,7 @@ TileRenderResources create_tile_render_resources(gpu::Device& device, const gpu:
   r.dest_copy_view = r.dest_copy_texture.create_view(plain);
   r.sampler = device.create_sampler({"tile commit"});
   const auto build = [&](const char* label, ShaderId fragment) {
-    return create_render_pipeline(device, {label, tile_draw_layout, 0, ShaderId::fullscreen_vert, fragment, false,
+    return create_render_pipeline(device, {label, r.layout, 0, ShaderId::fullscreen_vert, fragment, false,
                                            gpu::TextureFormat::rgba8_unorm_srgb, std::nullopt});
   };
   r.tile_blend_pipeline = build("tile blend", ShaderId::tile_commit_blend_frag);
@@ -73,8 +89,8 @@ gpu::BindGroup create_tile_source_group(gpu::Device& device, const TileRenderRes
   gpu::BindGroupDescriptor d;
   d.label = "tile source";
   d.layout = resources.layout;
-  d.entries.resize(7);
-  for (std::uint32_t i = 0; i < 7; ++i) d.entries[i].binding = i;
+  d.entries.resize(8);
+  for (std::uint32_t i = 0; i < 8; ++i) d.entries[i].binding = i;
   d.entries[0].texture_view = source;
   d.entries[1].sampler = resources.sampler;
   d.entries[2].buffer = resources.tile_composite_uniforms;
@@ -83,6 +99,8 @@ gpu::BindGroup create_tile_source_group(gpu::Device& device, const TileRenderRes
   d.entries[4].sampler = resources.sampler;
   d.entries[5].texture_view = resources.dest_copy_view;  // the mask binding is not read
   d.entries[6].texture_view = selection;
+  d.entries[7].buffer = resources.srgb_decode_table;
+  d.entries[7].size = sizeof(float) * 256;
   return device.create_bind_group(d);
 }
 

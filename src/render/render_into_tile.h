@@ -84,13 +84,14 @@ std::uint32_t blend_code_of_mode(std::uint8_t mode);
 TileCompositeUniform tile_composite_uniform(const TileRenderCanvas& canvas, const TileRenderTarget& target,
                                             const TileRenderOptions& options);
 
-// The shared resources: the 64-slot uniform buffer, the destination copy and
-// the three pipelines, all on the start-up `tile_draw` layout (0 source, 1
-// sampler, 2 uniform with a dynamic offset, 3 destination copy, 4 sampler,
-// 5 mask, 6 selection).
+// The shared resources: the 64-slot uniform buffer, the destination copy, the
+// sRGB decoding table and the three pipelines, on a layout of their own: the
+// start-up `tile_draw` bindings (0 source, 1 sampler, 2 uniform with a dynamic
+// offset, 3 destination copy, 4 sampler, 5 mask, 6 selection) and 7 the table.
 struct TileRenderResources {
   gpu::BindGroupLayout layout;
   gpu::Buffer tile_composite_uniforms;  // 64 slots of 256 bytes
+  gpu::Buffer srgb_decode_table;        // 256 floats
   gpu::Texture dest_copy_texture;       // 256 x 256 RGBA8 sRGB
   gpu::TextureView dest_copy_view;    // plain (unorm) view
   gpu::Sampler sampler;                 // nearest; the shaders fetch texels
@@ -98,7 +99,7 @@ struct TileRenderResources {
   gpu::RenderPipeline tile_write_pipeline;
   gpu::RenderPipeline tile_mask_write_pipeline;
 };
-TileRenderResources create_tile_render_resources(gpu::Device& device, const gpu::BindGroupLayout& tile_draw_layout);
+TileRenderResources create_tile_render_resources(gpu::Device& device);
 
 // A bind group of the layout for a canvas-space source (plain view, straight
 // alpha) and the selection (R8, canvas-sized; any texture when none is used).

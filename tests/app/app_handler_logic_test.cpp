@@ -350,7 +350,7 @@ TEST_F(HandlerLogicTest, SecondLaunchCancelsAPendingQuit) {
 // for the first idle moment while it is busy, and is dropped when it is a
 // folder or a recovery file; the window comes to the front every time.
 TEST_F(HandlerLogicTest, ForwardedFilesOpenWhenIdle) {
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   std::ofstream(dir / "a.png") << "x";
   std::ofstream(dir / "b.png") << "x";
   std::ofstream(dir / "recovered.tamsel") << "x";
@@ -378,7 +378,7 @@ TEST_F(HandlerLogicTest, ForwardedFilesOpenWhenIdle) {
 // The first idle moment makes the start-up choice once: the home screen
 // unless it is turned off, else the most recent document when it exists.
 TEST(HandlerStartChoice, HomeScreenOrTheLatestDocument) {
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   std::ofstream(dir / "latest.tamsel") << "x";
   const struct {
     std::optional<bool> show_home;
@@ -418,7 +418,7 @@ TEST(HandlerStartChoice, HomeScreenOrTheLatestDocument) {
 TEST_F(HandlerLogicTest, PenSamplesReachTheCanvasInOrder) {
   using platform::PointerPhase;
   app().canvas.canvas_view_rect = {0.0f, 0.0f, 1000.0f, 800.0f};
-  app().input.default_pressure_curve = paint::PressureCurve::make_gamma(2.0f);
+  app().pen_pressure.curve = paint::PressureCurve::make_gamma(2.0f);
   const auto stroke = [&] {
     pen_->push(pen_contact(PointerPhase::press, 100));
     for (int i = 1; i <= 28; ++i) pen_->push(pen_contact(PointerPhase::move, 100 + i));

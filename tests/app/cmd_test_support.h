@@ -4,14 +4,26 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/app_state.h"
 #include "app/cmd_services.h"
+#include "app/command_executor.h"
+
+// The shared test helpers (tamsel::testing) stay reachable as `testing::`
+// from tamsel::app when this namespace is in the same translation unit.
+namespace tamsel::testing {}
 
 namespace tamsel::app::testing {
+
+using namespace tamsel::testing;
 
 class RecordingCommandServices : public CommandServices {
  public:
@@ -50,6 +62,30 @@ class RecordingCommandServices : public CommandServices {
     return true;
   }
 
+  // The Open dialog's answer (none: cancelled) or its failure, and the
+  // requests it was shown with.
+  std::optional<std::vector<std::filesystem::path>> dialog_answer;
+  std::optional<std::string> dialog_failure;
+  std::vector<platform::OpenFileDialogRequest> dialog_requests;
+  Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
+      const platform::OpenFileDialogRequest& request) override {
+    dialog_requests.push_back(request);
+    if (dialog_failure) return make_error(ErrorCode::unsupported, *dialog_failure);
+    return dialog_answer;
+  }
+  // Images by path for import; a path not listed fails to read.
+  std::map<std::filesystem::path, RgbaImage> images;
+  Result<RgbaImage> load_image_for_import(const std::filesystem::path& path) override {
+    const auto it = images.find(path);
+    if (it == images.end()) return make_error(ErrorCode::parse, "not an image");
+    return it->second;
+  }
+  std::vector<document::RulerParts> recorded_ruler_edits;
+  std::optional<document::RulerParts> snapshot_ruler_state(AppState&) override { return document::RulerParts{}; }
+  void record_ruler_edit_history(AppState&, document::RulerParts before) override {
+    recorded_ruler_edits.push_back(std::move(before));
+  }
+
   bool called(const std::string& name) const {
     for (const auto& c : calls) {
       if (c == name) return true;
@@ -64,5 +100,33 @@ struct CommandTestApp {
   std::shared_ptr<RecordingCommandServices> services = std::make_shared<RecordingCommandServices>();
   CommandTestApp() { app.command_services = services; }
 };
+
+// Applied settings whose saves with notice are counted instead of written.
+// (A quiet save writes the settings file: tests of quiet saves keep the
+// settings unapplied and see the record marked for the next save instead.)
+inline void count_settings_saves(AppState& app, int& saves) {
+  app.settings.applied = true;
+  app.services.save_settings_or_notify = [&saves](AppState&) { ++saves; };
+}
+
+// A command and the operations it hands over, in order (none: it does nothing).
+struct HandOverCase {
+  commands::AppCommand command;
+  std::vector<CommandOperation> ops;
+};
+
+// Each command runs through the executor, is consumed, and hands the
+// command as queued to its operations.
+inline void expect_hand_overs(CommandTestApp& t, std::span<const HandOverCase> cases) {
+  for (const HandOverCase& c : cases) {
+    t.services->performed.clear();
+    t.services->performed_commands.clear();
+    EXPECT_TRUE(execute_app_command(t.app, c.command)) << c.command.code;
+    EXPECT_EQ(t.services->performed, c.ops) << c.command.code;
+    if (!c.ops.empty()) {
+      EXPECT_EQ(t.services->performed_commands.front(), c.command) << c.command.code;
+    }
+  }
+}
 
 }  // namespace tamsel::app::testing

@@ -27,7 +27,7 @@ class UndoCommandTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     store = render::GpuTileDevice::create(device_, 2);
     layouts = render::create_startup_layouts(device_);
-    resources = render::create_tile_render_resources(device_, layouts.tile_draw);
+    resources = render::create_tile_render_resources(device_);
     auto stroke_bytes = pattern(std::size_t(kUndoCanvasW) * kUndoCanvasH * 4, 31);
     stroke = device_.create_texture({"stroke",
                                      {kUndoCanvasW, kUndoCanvasH, 1},

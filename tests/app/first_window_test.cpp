@@ -52,7 +52,7 @@ TEST(FirstWindow, UpdateCheckDueOncePerDay) {
 // The first argument that names an existing file (not a folder or a link,
 // not inside the autosave folder) is the one opened.
 TEST(FirstWindow, CommandLineFileSkipsFoldersLinksAndRecoveryFiles) {
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   std::ofstream(dir / "a.tamsel") << "x";
   std::ofstream(dir / "recovery.tamsel") << "x";
   std::filesystem::create_symlink(dir / "a.tamsel", dir / "link.tamsel");

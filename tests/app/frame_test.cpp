@@ -146,12 +146,12 @@ TEST_F(FrameTest, QueuedSaveRunsOneFrameLaterOrAtOnceWhenNothingPresents) {
   EXPECT_EQ(saves_.back(), "b.tamsel");
 }
 
-// The view-flag commands end a calibration's command phase.
-TEST_F(FrameTest, ViewFlagCommandEndsTheCalibrationsCommandPhase) {
-  app_.frame.pressure_calibration_open = true;
-  ui_->queue = {cmd(20), cmd(commands::kCodeToggleViewFlag), cmd(21)};
+// Saving or cancelling the pressure calibration ends its command phase.
+TEST_F(FrameTest, ClosingTheCalibrationEndsItsCommandPhase) {
+  app_.shell.dialogs.pressure_calibration = ui::PressureCalibration{};
+  ui_->queue = {cmd(20), cmd(commands::kCodeCancelPressureCalibration), cmd(21)};
   EXPECT_EQ(update_frame(app_).code, FrameCode::presented);
-  EXPECT_EQ(executed_, (std::vector<std::uint16_t>{20, commands::kCodeToggleViewFlag}));
+  EXPECT_EQ(executed_, (std::vector<std::uint16_t>{20, commands::kCodeCancelPressureCalibration}));
 }
 
 // Changed settings are saved by the next frame, once, and never before the

@@ -124,7 +124,7 @@ class GraphicsFailureTest : public ::testing::Test {
   AppState state_;
   render::GraphicsFailureChecker checker_{errors_};
   bool quit_after_ = false;
-  testing::TempDir recovery_dir_;
+  tamsel::testing::TempDir recovery_dir_;
 };
 
 // The first window's renderer state: an empty tile store on the device, every
@@ -349,7 +349,7 @@ TEST_F(GraphicsFailureTest, StoppedDialogWritesRecoveryCopiesThatReopen) {
 // the count; the redraw uploads the same pixels. Without a state, or with a
 // failed tile device, it releases no page and logs 0.
 TEST_F(GraphicsFailureTest, MemoryWarningReleasesPagesWithoutLosingPixels) {
-  testing::TempDir log_dir;
+  tamsel::testing::TempDir log_dir;
   set_crash_log_folder_for_tests(log_dir.path());
   open_document_with_gpu_drawn_tile(state_, device_.queue());
   EXPECT_EQ(release_graphics_memory(&state_, kOsMemoryWarning), 1u);

@@ -305,7 +305,7 @@ class DropStepTest : public TimerStepTest {
   std::string at(const char* name) const { return (dir_ / name).string(); }
   OpenRequest dropped(const char* name) const { return {OpenRequest::Kind::dropped, {dir_ / name}}; }
 
-  testing::TempDir dir_;
+  tamsel::testing::TempDir dir_;
 
   std::shared_ptr<platform::SharedDropState> inbox_ = std::make_shared<platform::SharedDropState>();
 };

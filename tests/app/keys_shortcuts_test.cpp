@@ -181,7 +181,7 @@ TEST(KeysShortcuts, BindingsRoundTripThroughTheSettingsFile) {
       {"new_layer", ""}, {"tool_brush", "F2"}, {"vector.blend", "Ctrl+Shift+Alt+B"}};
   EXPECT_EQ(s.shortcuts, expected);
 
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   const std::filesystem::path file = dir / "settings.toml";
   ASSERT_TRUE(settings::write_settings_file(s, file).ok());
   const settings::SettingsLoadOutcome loaded = settings::load_settings_file(file);

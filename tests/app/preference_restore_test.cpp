@@ -333,7 +333,7 @@ TEST(PreferenceRestore, PresetFoldersAndActivePresets) {
 // first, and the "Basics" palette, which is saved at once; later starts
 // leave both alone.
 TEST(PreferenceRestore, FirstStartSeedsTheHomeListAndThePalette) {
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   const auto touch = [&](const std::string& name, long seconds) {
     std::ofstream(dir / name) << "x";
     const utimbuf times{seconds, seconds};

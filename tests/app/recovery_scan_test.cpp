@@ -86,7 +86,7 @@ class RecoveryScan : public ::testing::Test {
     return names;
   }
 
-  testing::TempDir dir_;
+  tamsel::testing::TempDir dir_;
   fs::path folder_ = dir_.path();
   HeldLockFiles claimed_;
 };
@@ -132,7 +132,7 @@ TEST_F(RecoveryScan, OnlyNonEmptyRegularRecoveryFilesAreListedAndLinksAreNotFoll
   write_file(folder_ / "tab1.kelvarin.bak", "x");
   write_file(folder_ / ".kelvarin", "x");
   fs::create_directory(folder_ / "folder.kelvarin");
-  testing::TempDir outside;
+  tamsel::testing::TempDir outside;
   write_file(outside / "real.kelvarin", "x");
   fs::create_symlink(outside / "real.kelvarin", folder_ / "link.kelvarin");
   // A lock file that is a link is not a lock file to remove.
@@ -214,7 +214,7 @@ TEST_F(RecoveryScan, SidecarNamesTheSourceDocumentWithinItsLimits) {
   ::mkfifo(meta.c_str(), 0600);  // opening it must not wait for a writer
   EXPECT_EQ(read_recovery_sidecar(snapshot, folder_), std::nullopt);
   fs::remove(meta);
-  testing::TempDir outside;
+  tamsel::testing::TempDir outside;
   write_file(outside / "meta", "/home/me/linked.tamsel");
   fs::create_symlink(outside / "meta", meta);
   EXPECT_EQ(read_recovery_sidecar(snapshot, folder_), std::nullopt);

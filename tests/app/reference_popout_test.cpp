@@ -125,7 +125,7 @@ class PopoutEventsTest : public ::testing::Test {
 // notice shown in the main window.
 TEST_F(PopoutEventsTest, DropsReachTheBoardOrAreRefusedWithANotice) {
   EXPECT_TRUE(app().shell.reference.popped_out);
-  testing::TempDir dir;
+  tamsel::testing::TempDir dir;
   std::ofstream(dir / "photo.png") << "x";
   std::ofstream(dir / "scan.HEIC") << "x";
   std::ofstream(dir / "notes.txt") << "x";

@@ -29,8 +29,8 @@ QuitStep quit_save_run_to_end(AppState& app, ProgramServices& services) {
 }
 
 TEST(ShellPreferencesQuit, ChangesOfARunAreWrittenAtQuitAndComeBackAtTheNextStart) {
-  testing::TempDir home;
-  testing::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+  tamsel::testing::TempDir home;
+  tamsel::testing::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
   ProgramServices services;
   const std::optional<std::filesystem::path> file = settings::settings_file_path();
   ASSERT_TRUE(file);

@@ -3,6 +3,7 @@
 // texts, the offset rules of aiming and "Aligned", dabs copying the layer at
 // the offset (loading only the source tiles they read), the heal shift, a
 // failing tile store ending the stroke, and the clone source marker.
+// Fill Selection's refusals and the reference layer's pixels close the file.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_clone.h"
 #include "app/tool_fill_selection.h"
-#include "app/tool_pixel_changes.h"
 #include "app/tool_press.h"
 #include "document/apply_history_entry.h"
 #include "render/fake_tile_reader.h"
@@ -84,9 +84,10 @@ class CloneToolTest : public ::testing::Test {
     send(PointerPhase::release, x, y);
     app->input.alt_held = false;
   }
-  std::array<std::uint8_t, 4> stroke_pixel(std::int64_t x, std::int64_t y) const {
-    const std::uint8_t* p = app->paint_stroke.cpu_buffers.color.at(x, y);
-    return p ? std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]} : std::array<std::uint8_t, 4>{};
+  std::array<std::uint8_t, 4> stroke_pixel(std::uint64_t x, std::uint64_t y) const {
+    const paint::StrokeBuffers& b = app->cpu_tools.scratch.buffers;
+    const std::uint8_t* p = b.color.data() + (y * b.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
   }
 
   ManualClock clock{Instant{} + 1000s};
@@ -99,7 +100,7 @@ TEST_F(CloneToolTest, RefusalsStartNoStroke) {
   struct Case {
     const char* what;
     std::function<void(AppState&)> set_up;
-    std::optional<std::string> notice_title, notice_body, prompt;
+    std::optional<std::string> notice_title, notice_body, canvas_title;
   };
   const Case cases[] = {
       {"no source aimed", [](AppState&) {}, kAimCloneSourceTitle, "Hold Alt and click the spot to copy from, then paint.", {}},
@@ -121,7 +122,7 @@ TEST_F(CloneToolTest, RefusalsStartNoStroke) {
          a.pointer_tools.clone_source = paint::Vec2{5, 5};
          a.documents.document->layers[1].vector_strokes.emplace();
        },
-       {}, {}, "Cloning is not available on a vector layer. Rasterize the layer to use it."},
+       {}, {}, "Cloning is not available on a vector layer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,8 +134,11 @@ TEST_F(CloneToolTest, RefusalsStartNoStroke) {
     EXPECT_FALSE(app->paint_stroke.cpu_tool_session);
     EXPECT_FALSE(app->clone_tool.stroke);
     EXPECT_EQ(app->notice ? std::optional<std::string>(app->notice->title) : std::nullopt, c.notice_title);
-    if (c.notice_body) EXPECT_EQ(app->notice->body, *c.notice_body);
-    EXPECT_EQ(app->vector_layer_prompt, c.prompt);
+    if (c.notice_body) {
+      EXPECT_EQ(app->notice->body, *c.notice_body);
+    }
+    EXPECT_EQ(app->shell.canvas_notice ? std::optional<std::string>(app->shell.canvas_notice->title) : std::nullopt,
+              c.canvas_title);
     EXPECT_EQ(app->documents.document->layers.size(), 2u);
   }
 }
@@ -147,7 +151,7 @@ TEST_F(CloneToolTest, OffsetFollowsAimingAndAligned) {
   for (const Case c : {Case{true, {-50, -40}}, Case{false, {-100, 40}}}) {
     SCOPED_TRACE(c.aligned);
     SetUp();
-    app->clone_tool.aligned = c.aligned;
+    app->cmd.tool_options.clone_aligned = c.aligned;
     aim(50, 60);
     send(PointerPhase::press, 100, 100);
     ASSERT_TRUE(app->clone_tool.stroke);
@@ -171,16 +175,16 @@ TEST_F(CloneToolTest, DabsCopyTheLayerAtTheOffsetLoadingOnlyTheSourceTiles) {
   aim(40, 30);
   send(PointerPhase::press, 270, 100);  // destination in tile 1, source in tile 0
   ASSERT_TRUE(app->paint_stroke.cpu_tool_session);
-  process_clone_dabs(*app, reader);
+  ASSERT_TRUE(process_clone_dabs(*app, reader));
   EXPECT_EQ(app->clone_tool.loaded, (std::vector<std::uint8_t>{1, 0})) << "Clone reads only the source's tiles";
-  ASSERT_TRUE(app->paint_stroke.cpu_buffers.stroke_rect);
-  const paint::DirtyRect r = *app->paint_stroke.cpu_buffers.stroke_rect;
+  ASSERT_TRUE(app->cpu_tools.scratch.stroke_rect);
+  const paint::DirtyRect r = *app->cpu_tools.scratch.stroke_rect;
   EXPECT_LE(r.x0, 265u);
   EXPECT_GE(r.x1, 275u);
-  EXPECT_EQ(app->paint_stroke.cpu_buffers.upload_rect, r);
+  EXPECT_EQ(app->cpu_tools.scratch.pending_upload, r);
   int copied = 0;
-  for (std::int64_t y = 96; y <= 104; ++y) {
-    for (std::int64_t x = 266; x <= 274; ++x) {
+  for (std::uint64_t y = 96; y <= 104; ++y) {
+    for (std::uint64_t x = 266; x <= 274; ++x) {
       if (std::hypot(x + 0.5 - 270, y + 0.5 - 100) > 4) continue;
       // Source pixel (x - 230, y - 70): (x - 230, y - 70, 100), opaque.
       EXPECT_EQ(stroke_pixel(x, y), (std::array<std::uint8_t, 4>{std::uint8_t(x - 230), std::uint8_t(y - 70), 100, 255}))
@@ -199,7 +203,7 @@ TEST_F(CloneToolTest, HealShiftsTheCopyToTheColourAroundThePlacePainted) {
   app->tools.active_tool = kToolHeal;
   aim(100, 100);  // source: the red tile
   send(PointerPhase::press, 280, 100);
-  process_clone_dabs(*app, reader);
+  ASSERT_TRUE(process_clone_dabs(*app, reader));
   EXPECT_EQ(app->clone_tool.loaded, (std::vector<std::uint8_t>{1, 1})) << "Heal also reads around the place painted";
   const auto centre = stroke_pixel(280, 100);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], (std::array{60, 120, 220})[c], 1);
@@ -210,11 +214,12 @@ TEST_F(CloneToolTest, FailingTileStoreEndsTheStrokeWithoutATrace) {
   aim(40, 30);
   send(PointerPhase::press, 120, 100);
   reader.fail_at_call = 1;
-  process_clone_dabs(*app, reader);
+  EXPECT_FALSE(process_clone_dabs(*app, reader)) << "the stroke is to be abandoned";
+  EXPECT_FALSE(app->cpu_tools.scratch.stroke_rect) << "nothing was painted";
+  request_stroke_finish(*app);
   EXPECT_FALSE(app->paint_stroke.cpu_tool_session);
   EXPECT_FALSE(app->clone_tool.stroke);
-  EXPECT_EQ(app->paint_stroke.cpu_buffers.color.tiles_held(), 0u);
-  EXPECT_FALSE(app->paint_stroke.cpu_buffers.stroke_rect);
+  EXPECT_EQ(app->clone_tool.source.tile_count(), 0u) << "the source copy is given back";
   EXPECT_EQ(app->documents.history.undo.size(), 0u);
 }
 
@@ -234,22 +239,6 @@ TEST_F(CloneToolTest, SourceMarkerFollowsThePointerOnceAnOffsetIsKnown) {
   send(PointerPhase::release, 120, 130);
   app->tools.active_tool = 0;
   EXPECT_FALSE(clone_source_marker_position(*app)) << "only with Clone or Heal active";
-}
-
-TEST_F(CloneToolTest, GammaPremultipliedReadOfLayerTiles) {
-  std::vector<std::uint8_t> rgba(document::kTileBytes);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 188, rgba[i + 3] = 128;
-  document::Document& d = *app->documents.document;
-  d.layers[1].pixels.slots = {tiles.new_tile_from_raw(rgba), nullptr};
-  paint::RgbaTileScratch work(kCloneW, kCloneH);
-  ASSERT_TRUE(work.ensure(1));
-  work.at(280, 5)[0] = 9;
-  const std::vector<std::uint64_t> both{0, 1};
-  ASSERT_TRUE(read_layer_tiles_gamma_premultiplied(reader, d.layers, 1, both, work));
-  EXPECT_EQ((std::array{work.at(3, 7)[0], work.at(3, 7)[3]}), (std::array<std::uint8_t, 2>{128, 128}));
-  EXPECT_EQ(work.at(280, 5), nullptr) << "a tile the layer does not hold reads as zeros";
-  reader.set_abandoned();
-  EXPECT_FALSE(read_layer_tiles_gamma_premultiplied(reader, d.layers, 1, both, work));
 }
 
 TEST_F(CloneToolTest, ReferenceLayerIsTheLowestVisibleOne) {
@@ -281,24 +270,24 @@ TEST_F(CloneToolTest, FillSelectionRefusalsOnTheLayerKind) {
   struct Case {
     const char* what;
     std::function<void(document::Layer&)> set_up;
-    std::optional<std::string> canvas_title, canvas_body, prompt;
+    std::optional<std::string> canvas_title, canvas_body;
   };
   const Case cases[] = {
-      {"locked", [](document::Layer& l) { l.locked = true; }, {}, {}, {}},
-      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillContent>(); }, {}, {}, {}},
-      {"vector strokes", [](document::Layer& l) { l.vector_strokes.emplace(); }, {}, {},
-       "Fill Selection is not available on a vector layer. Rasterize the layer to use it."},
+      {"locked", [](document::Layer& l) { l.locked = true; }, {}, {}},
+      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillContent>(); }, {}, {}},
+      {"vector strokes", [](document::Layer& l) { l.vector_strokes.emplace(); },
+       "Fill Selection is not available on a vector layer",
+       "This layer draws its pixels from its vector objects, so the next redraw would wipe the change. Rasterize the "
+       "layer to use it."},
       {"vector objects", [](document::Layer& l) { l.vector_content.emplace(); },
        "Fill Selection is not available on a vector layer",
        "This layer draws its pixels from its vector objects, so the next redraw would wipe the change. Fill on a raster "
-       "layer, or edit the objects in the Vector workspace.",
-       {}},
+       "layer, or edit the objects in the Vector workspace."},
       {"clone layer",
        [](document::Layer& l) { l.clone_link = document::CloneSource{424242, 0, 0}; },
        "Fill Selection is not available on a clone layer",
        "This layer shows 'the source layer'. Paint on the source layer, or break the link (Layer > Break Link) to edit "
-       "this copy directly.",
-       {}},
+       "this copy directly."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,8 +300,9 @@ TEST_F(CloneToolTest, FillSelectionRefusalsOnTheLayerKind) {
     fill_selection(*app);
     EXPECT_EQ(app->shell.canvas_notice ? std::optional<std::string>(app->shell.canvas_notice->title) : std::nullopt,
               c.canvas_title);
-    if (c.canvas_body) EXPECT_EQ(app->shell.canvas_notice->body, c.canvas_body);
-    EXPECT_EQ(app->vector_layer_prompt, c.prompt);
+    if (c.canvas_body) {
+      EXPECT_EQ(app->shell.canvas_notice->body, c.canvas_body);
+    }
     EXPECT_FALSE(app->notice);
     EXPECT_TRUE(app->documents.history.undo.empty());
   }

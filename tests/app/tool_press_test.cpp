@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/app_test_document.h"
 #include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
@@ -54,17 +55,7 @@ class ToolPressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.clock = &clock;
-    auto doc = document::create_document_with_paper(tiles, kW, kH, std::nullopt);
-    ASSERT_TRUE(doc.ok());
-    app.documents.document.emplace(std::move(doc).value());
-    app.documents.document_open = true;
-    app.documents.canvas_width = kW;
-    app.documents.canvas_height = kH;
-    app.canvas.canvas_view_rect = {0, 0, float(kW), float(kH)};
-    render::reset_canvas_invalidation(app.canvas.invalidation, kW, kH);
-    auto worker = paint::spawn_brush_worker(kW, kH);
-    ASSERT_TRUE(worker.ok());
-    app.brush.worker = std::move(worker).value();
+    open_test_document(app, tiles, kW, kH);
   }
   void TearDown() override { app.brush.worker.shut_down(); }
 
@@ -99,8 +90,8 @@ TEST_F(ToolPressTest, EachToolReachesItsHandler) {
     bool starts_stroke;
     bool routed_away;
   };
-  const Case cases[] = {{0, true, false},  {3, true, false},  {kToolEraser, true, false}, {5, false, true},
-                        {7, false, false}, {11, false, true}, {kToolFill, false, false},  {24, false, false},
+  const Case cases[] = {{0, true, false},  {3, true, false},  {kToolEraser, true, false}, {7, false, false},
+                        {11, false, true}, {kToolFill, false, false},  {24, false, false},
                         {30, false, true}, {40, false, true}, {kToolPan, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.tool));
@@ -118,7 +109,8 @@ TEST_F(ToolPressTest, EachToolReachesItsHandler) {
   EXPECT_EQ(app.pointer_tools.fill_queue[0], (FillRequest{10, 10}));
 }
 
-// A brush with a mixing mode goes to the Smudge or Blur tool unless erasing.
+// The Smudge and Blur tools, and a brush with a mixing mode unless erasing,
+// open the CPU tools' stroke; ending it commits nothing.
 TEST_F(ToolPressTest, MixingBrushesGoToSmudgeAndBlur) {
   add_layer();
   app.brush.presets = {paint::default_brush()};
@@ -134,14 +126,25 @@ TEST_F(ToolPressTest, MixingBrushesGoToSmudgeAndBlur) {
     app.paint_stroke.brush_erase_mode = erase;
     services.routed.clear();
     send(PointerPhase::press, 5, 5);
-    if (expected < 0) {
-      EXPECT_TRUE(services.routed.empty());
-      EXPECT_TRUE(app.hub.live_stroke.stroke_in_progress);
-    } else {
-      EXPECT_EQ(services.routed, std::vector<commands::ToolId>{commands::ToolId(expected)});
+    EXPECT_TRUE(services.routed.empty());
+    EXPECT_EQ(app.hub.live_stroke.stroke_in_progress, expected < 0);
+    EXPECT_EQ(app.paint_stroke.cpu_tool_session, expected >= 0);
+    if (expected >= 0) {
+      EXPECT_EQ(app.cpu_tools.tool, commands::ToolId(expected));
     }
     request_stroke_finish(app);
+    EXPECT_FALSE(app.paint_stroke.cpu_tool_session);
   }
+  app.brush.presets[0].smudge = app.brush.presets[0].blur = false;
+  app.paint_stroke.brush_erase_mode = false;
+  for (const commands::ToolId tool : {kToolSmudge, kToolBlur}) {
+    app.tools.active_tool = tool;
+    send(PointerPhase::press, 5, 5);
+    EXPECT_TRUE(app.paint_stroke.cpu_tool_session);
+    EXPECT_EQ(stroke_layer_in_use(app), app.documents.document->layers.back().id) << "the stroke holds its layer";
+    request_stroke_finish(app);
+  }
+  EXPECT_TRUE(app.documents.history.undo.empty());
 }
 
 // Press guards: each stops the press before any tool, with its message.

@@ -4,8 +4,12 @@
 // samples directly; the commit writes them into a new layer above the Paper as
 // one history entry (the stroke composited over the blank layer), undo
 // restores the layer's bytes and redo brings the stroke back. An eraser
-// stroke removes its coverage from the layer. A Clone stroke copies the layer
-// at its offset as one entry; Fill Selection fills the selected pixels only.
+// stroke removes its coverage from the layer. A pending shape commits what
+// the brush engine paints along its outline, as one entry; cancelling it
+// leaves the layer as it was. A Clone stroke copies the layer at its offset
+// as one entry; Fill Selection fills the selected pixels only. The Smudge and
+// Blur tools' strokes, painted on the CPU, commit the same way and refuse
+// what they must.
 
 #include <gtest/gtest.h>
 
@@ -16,15 +20,21 @@
 
 #include "app/app_pen_host.h"
 #include "app/app_state.h"
+#include "app/app_test_document.h"
 #include "app/hub_steps.h"
+#include "app/pending_shape.h"
 #include "app/program_services.h"
 #include "app/stroke_lifecycle.h"
+#include "app/tool_blur.h"
+#include "app/tool_cpu_stroke.h"
 #include "app/tool_fill_selection.h"
 #include "app/tool_press.h"
+#include "app/tool_smudge.h"
 #include "document/apply_history_entry.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
 #include "paint/brush_worker.h"
+#include "paint/shape_geometry.h"
 #include "render/blend.h"
 #include "support/fake_pen_input.h"
 
@@ -49,19 +59,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
         {"mask", {kStrokeW, kStrokeH, 1}, 1, gpu::TextureDimension::d2, gpu::TextureFormat::r8_unorm,
          gpu::TextureUsage::texture_binding | gpu::TextureUsage::copy_dst, {}});
     a.canvas.resources->canvas_mask_view = a.canvas.resources->canvas_mask.create_view();
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kStrokeW, kStrokeH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kStrokeW;
-    a.documents.canvas_height = kStrokeH;
-    a.canvas.canvas_view_rect = {0, 0, float(kStrokeW), float(kStrokeH)};
-    render::reset_canvas_invalidation(a.canvas.invalidation, kStrokeW, kStrokeH);
-    auto worker = paint::spawn_brush_worker(kStrokeW, kStrokeH);
-    ASSERT_TRUE(worker.ok());
-    a.brush.worker = std::move(worker).value();
-    a.hub.stroke_overlay = make_stroke_overlay(device_, kStrokeW, kStrokeH);
+    open_test_document(a, *a.canvas.tile_store.device, kStrokeW, kStrokeH, document::LinearRgba{1, 1, 1, 1});
     a.brush.presets = {paint::default_brush()};
     a.brush.presets[0].size = 18;
     a.brush.presets[0].opacity = 0.8f;
@@ -113,7 +111,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
     for (const auto& p : pen) {
       paint::StrokeSample s{p.tilt_x, p.tilt_y, p.time, float(p.x), float(p.y),
-                            apply_pen_pressure_curve(app->input.default_pressure_curve, p.pressure)};
+                            apply_pen_pressure_curve(app->pen_pressure.curve, p.pressure)};
       if (p.phase == PointerPhase::press) {
         paint::BeginStroke b;
         b.first = s;
@@ -248,6 +246,67 @@ TEST_F(StrokeCommitAppTest, EraserStrokeRemovesPixels) {
   EXPECT_EQ(layer_bytes(1), layer_bytes(0));
 }
 
+// The brush engine stamping the samples on its worker loop, on this thread.
+paint::StrokeEnd stamp_samples_on_worker(const paint::BrushData& brush, const std::vector<paint::StrokeSample>& samples,
+                                         paint::MainColor color) {
+  auto [in_tx, in_rx] = make_channel<paint::BrushWorkerMessage>();
+  auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
+  paint::BeginStroke b;
+  b.first = samples.front();
+  b.brush = std::make_unique<paint::BrushData>(brush);
+  b.r = color.r, b.g = color.g, b.b = color.b;
+  in_tx.send(std::move(b));
+  for (std::size_t i = 1; i + 1 < samples.size(); ++i) in_tx.send(paint::SampleMsg{samples[i]});
+  in_tx.send(paint::EndStroke{samples.back()});
+  { auto drop = std::move(in_tx); }
+  paint::brush_worker_main(std::move(in_rx), std::move(out_tx), kStrokeW, kStrokeH, nullptr);
+  for (;;) {
+    auto r = out_rx.try_recv();
+    if (!r.has_value()) return {};
+    if (auto* end = std::get_if<paint::StrokeEnd>(&*r.value)) return std::move(*end);
+  }
+}
+
+TEST_F(StrokeCommitAppTest, PendingShapeCommitsTheEngineStrokeOfItsOutline) {
+  AppState& a = *app;
+  document::Document& doc = *a.documents.document;
+  document::insert_new_raster_layer(doc, 1);
+  const auto blank = layer_bytes(1);
+  const paint::ShapeGeometry shapes[] = {paint::GeomRectangle{{40, 50}, {270, 150}},
+                                         paint::GeomEllipse{{20, 20}, {290, 180}}};
+  for (const paint::ShapeGeometry& shape : shapes) {
+    SCOPED_TRACE(shape.index());
+    place_pending_shape(a, shape, 9, ShapeTarget::pixels);
+    ASSERT_TRUE(a.pending_shape.preview_visible);
+    // Cancelling leaves the layer and the history as they were.
+    cancel_pending_shape(a);
+    EXPECT_EQ(layer_bytes(1), blank);
+    EXPECT_TRUE(a.documents.history.undo.empty());
+
+    place_pending_shape(a, shape, 9, ShapeTarget::pixels);
+    commit_pending_shape(a);
+    EXPECT_FALSE(a.notice);
+    EXPECT_FALSE(a.pending_shape.shape);
+    ASSERT_EQ(a.documents.history.undo.size(), 1u) << "one history entry";
+    const auto painted = layer_bytes(1);
+    const paint::StrokeEnd direct =
+        stamp_samples_on_worker(pending_shape_brush(a, 9), paint::shape_stroke_samples(paint::shape_outline_points(shape)),
+                                a.brush.main_color);
+    ASSERT_EQ(direct.tiles.size(), 2u);
+    for (const paint::PackedStrokeTile& t : direct.tiles) {
+      EXPECT_LE(worst_byte_difference(painted[t.column], stroke_over_blank(document::unpack_tile_or_zero_fill(*t.packed), 0.8f)),
+                1)
+          << "tile " << t.column;
+    }
+    step(true);
+    EXPECT_EQ(layer_bytes(1), blank) << "undo restores the layer";
+    step(false);
+    EXPECT_EQ(layer_bytes(1), painted);
+    step(true);
+    a.documents.history.redo.clear();
+  }
+}
+
 // Pixels (x mod 256, y, 100), opaque, in every tile of a 300 x 200 layer.
 document::TileSlots commit_test_pattern(document::TileDevice& store) {
   document::TileSlots slots;
@@ -343,6 +402,157 @@ TEST_F(StrokeCommitAppTest, FillSelectionFillsTheSelectedPixelsOnANewLayerAboveT
   step(true);
   for (const auto& t : layer_bytes(1)) {
     EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; })) << "undo empties the layer";
+  }
+}
+
+}  // namespace
+}  // namespace tamsel::app
+
+namespace tamsel::app {
+namespace {
+
+// The Smudge and Blur tools on lavapipe: strokes driven through the tool
+// press dispatcher with a per-frame step between samples.
+class CpuToolStrokeTest : public StrokeCommitAppTest {
+ protected:
+  void SetUp() override {
+    StrokeCommitAppTest::SetUp();
+    document::Document& doc = *app->documents.document;
+    document::insert_new_raster_layer(doc, 1);
+    paint::BrushData smudge = paint::default_mixing_tool_brush("Smudge");
+    smudge.mix_amount = 0, smudge.mix_density = 0, smudge.mix_stretch = 0, smudge.size = 30;
+    app->brush.smudge_brush = smudge;
+    paint::BrushData blur = paint::default_mixing_tool_brush("Blur");
+    blur.blur = true, blur.size = 30, blur.flow = 1, blur.hardness = 1;
+    app->brush.blur_brush = blur;
+  }
+
+  // Layer 1 holds `left` for x < split and `right` from there on (stored bytes, both tiles).
+  void paint_halves(std::array<std::uint8_t, 4> left, std::array<std::uint8_t, 4> right, std::uint32_t split) {
+    document::Layer& layer = app->documents.document->layers[1];
+    for (std::uint64_t t = 0; t < 2; ++t) {
+      std::vector<std::uint8_t> px(document::kTileBytes);
+      for (std::size_t i = 0; i < px.size(); i += 4) {
+        const std::uint64_t x = t * 256 + (i / 4) % 256;
+        const auto& c = x < split ? left : right;
+        std::copy(c.begin(), c.end(), px.begin() + std::ptrdiff_t(i));
+      }
+      document::put_grid_tile(layer.pixels, t, app->canvas.tile_store.device->tile_from_rgba_bytes(px));
+    }
+  }
+
+  // A mouse drag along y = 100 from x0 to x1 with the tool, one frame step between samples.
+  void cpu_drag(commands::ToolId tool, double x0, double x1) {
+    app->tools.active_tool = tool;
+    constexpr int kSteps = 12;
+    for (int i = 0; i <= kSteps; ++i) {
+      platform::CanvasPointerSample s;
+      s.x = x0 + (x1 - x0) * i / kSteps;
+      s.y = 100;
+      s.pressure = 1.0f;
+      s.time = 3.0 + i * 0.016;
+      s.phase = i == 0 ? PointerPhase::press : i == kSteps ? PointerPhase::release : PointerPhase::move;
+      dispatch_tool_press(*app, default_tool_press_services(), PointerDevice::mouse, s);
+      if (i < kSteps) run_cpu_tool_steps(*app);
+    }
+  }
+
+  // Bytes of one pixel of layer 1.
+  std::array<std::uint8_t, 4> pixel_of(const std::vector<std::vector<std::uint8_t>>& tiles, std::uint32_t x,
+                                       std::uint32_t y) {
+    const auto& t = tiles.at(x / 256);
+    const std::size_t at = (std::size_t(y) * 256 + x % 256) * 4;
+    return {t.at(at), t.at(at + 1), t.at(at + 2), t.at(at + 3)};
+  }
+};
+
+// A Smudge drag from red into transparency carries red along; the stroke is
+// one history entry, pixels away from it keep their bytes, undo restores the
+// layer exactly and redo brings the stroke back.
+TEST_F(CpuToolStrokeTest, SmudgeStrokeCommitsOnceAndUndoes) {
+  paint_halves({255, 0, 0, 255}, {0, 0, 0, 0}, 140);
+  const auto before = layer_bytes(1);
+  const std::size_t entries = app->documents.history.undo.size();
+  cpu_drag(kToolSmudge, 110, 230);
+  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->paint_stroke.cpu_tool_session);
+  EXPECT_EQ(app->documents.history.undo.size(), entries + 1);
+  const auto after = layer_bytes(1);
+  EXPECT_GT(pixel_of(after, 180, 100)[3], 0) << "red is carried into the transparent half";
+  EXPECT_GT(pixel_of(after, 180, 100)[0], pixel_of(after, 180, 100)[1]);
+  EXPECT_EQ(pixel_of(after, 180, 20), pixel_of(before, 180, 20)) << "away from the stroke nothing changes";
+  EXPECT_EQ(pixel_of(after, 20, 100), pixel_of(before, 20, 100));
+  step(true);
+  EXPECT_EQ(layer_bytes(1), before);
+  step(false);
+  EXPECT_EQ(layer_bytes(1), after);
+}
+
+// A Blur drag along a hard black and white edge softens it; undo restores it.
+TEST_F(CpuToolStrokeTest, BlurStrokeSoftensAnEdge) {
+  paint_halves({0, 0, 0, 255}, {255, 255, 255, 255}, 150);
+  const auto before = layer_bytes(1);
+  cpu_drag(kToolBlur, 150, 160);
+  EXPECT_FALSE(app->notice);
+  ASSERT_EQ(app->documents.history.undo.size(), 1u);
+  const auto after = layer_bytes(1);
+  const auto dark = pixel_of(after, 149, 100), light = pixel_of(after, 150, 100);
+  EXPECT_GT(dark[0], 0);
+  EXPECT_LT(light[0], 255);
+  EXPECT_EQ(dark[3], 255) << "an opaque layer stays opaque";
+  EXPECT_EQ(pixel_of(after, 150, 20), pixel_of(before, 150, 20));
+  step(true);
+  EXPECT_EQ(layer_bytes(1), before);
+}
+
+// Refusals: a locked layer takes no stroke and says nothing; a layer with
+// vector brush strokes is refused over the canvas, naming the tool.
+TEST_F(CpuToolStrokeTest, RefusedLayers) {
+  document::Document& doc = *app->documents.document;
+  for (const commands::ToolId tool : {kToolSmudge, kToolBlur}) {
+    doc.layers[1].locked = true;
+    cpu_drag(tool, 50, 90);
+    EXPECT_FALSE(app->notice);
+    EXPECT_FALSE(app->shell.canvas_notice);
+    EXPECT_TRUE(app->documents.history.undo.empty());
+    doc.layers[1].locked = false;
+  }
+  doc.layers[1].vector_strokes.emplace();
+  struct Case {
+    commands::ToolId tool;
+    const char* title;
+  };
+  for (const Case c : {Case{kToolSmudge, "Smudge is not available on a vector layer"},
+                       Case{kToolBlur, "Blur is not available on a vector layer"}}) {
+    app->shell.canvas_notice.reset();
+    platform::CanvasPointerSample s;
+    s.x = 40, s.y = 40, s.phase = PointerPhase::press;
+    (c.tool == kToolSmudge ? smudge_tool_event : blur_tool_event)(*app, c.tool, s);
+    ASSERT_TRUE(app->shell.canvas_notice);
+    EXPECT_EQ(app->shell.canvas_notice->title, c.title);
+    EXPECT_FALSE(app->paint_stroke.cpu_tool_session);
+  }
+}
+
+// A stroke whose target cannot be read any more (the mask it edits is gone)
+// is abandoned: nothing is committed and the layer keeps its pixels.
+TEST_F(CpuToolStrokeTest, UnreadableTargetAbandonsTheStroke) {
+  document::Document& doc = *app->documents.document;
+  doc.layers[1].mask.emplace();
+  doc.layers[1].mask->slots.resize(doc.layers[1].pixels.slots.size());
+  app->tools.vector_mask.mask_editing = true;
+  for (const commands::ToolId tool : {kToolSmudge, kToolBlur}) {
+    app->tools.active_tool = tool;
+    platform::CanvasPointerSample s;
+    s.x = 60, s.y = 60, s.pressure = 1, s.phase = PointerPhase::press;
+    dispatch_tool_press(*app, default_tool_press_services(), PointerDevice::mouse, s);
+    ASSERT_TRUE(app->paint_stroke.cpu_tool_session);
+    EXPECT_TRUE(app->cpu_tools.stroke_on_mask);
+    auto mask = std::exchange(doc.layers[1].mask, std::nullopt);
+    EXPECT_FALSE(run_cpu_tool_steps(*app));
+    EXPECT_FALSE(app->paint_stroke.cpu_tool_session);
+    EXPECT_TRUE(app->documents.history.undo.empty());
+    doc.layers[1].mask = std::move(mask);
   }
 }
 

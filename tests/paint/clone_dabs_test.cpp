@@ -1,6 +1,6 @@
 // The Clone and Heal dab: its edge and rectangle, the disc mean the heal
 // shift comes from, and the row kernel against hand-computed pixels and a
-// reference of the compositing formula; the tiled scratch it writes into.
+// reference of the compositing formula, and the stroke rectangles it grows.
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,28 @@
 namespace tamsel::paint {
 namespace {
 
-void put_pixel(RgbaTileScratch& img, std::int64_t x, std::int64_t y, std::array<std::uint8_t, 4> px) {
-  ASSERT_TRUE(img.ensure((static_cast<std::uint64_t>(y) / 256) * img.columns() + static_cast<std::uint64_t>(x) / 256));
-  std::copy(px.begin(), px.end(), img.at(x, y));
+void put_pixel(TiledImage& img, std::uint64_t x, std::uint64_t y, std::array<std::uint8_t, 4> px) {
+  img.write_rect({x, y, x, y}, px, 1, x, y);
 }
 
-std::array<std::uint8_t, 4> pixel_of(const RgbaTileScratch& img, std::int64_t x, std::int64_t y) {
-  const std::uint8_t* p = img.at(x, y);
+std::array<std::uint8_t, 4> pixel_of(const TiledImage& img, std::uint64_t x, std::uint64_t y) {
+  const std::uint8_t* p = img.pixel(x, y);
   return p ? std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]} : std::array<std::uint8_t, 4>{};
+}
+
+StrokeScratch clone_test_scratch(std::uint64_t w, std::uint64_t h) {
+  StrokeScratch s;
+  EXPECT_TRUE(prepare_stroke_scratch(s, w, h));
+  return s;
+}
+
+std::array<std::uint8_t, 4> stroke_px(const StrokeScratch& s, std::uint64_t x, std::uint64_t y) {
+  const std::uint8_t* p = s.buffers.color.data() + (y * s.buffers.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+float& coverage_at(StrokeScratch& s, std::uint64_t x, std::uint64_t y) {
+  return s.buffers.coverage[y * s.buffers.width + x];
 }
 
 TEST(CloneDabs, EdgeAndRectangle) {
@@ -41,7 +55,8 @@ TEST(CloneDabs, EdgeAndRectangle) {
 }
 
 TEST(CloneDabs, DiscMeanCountsOnlyVisiblePixelsInsideTheCanvas) {
-  RgbaTileScratch img(300, 8);
+  TiledImage img;
+  img.reset(300, 8);
   EXPECT_FALSE(average_disc_colour(img, 4, 4, 3, 0, 0)) << "nothing loaded reads as transparent";
   put_pixel(img, 4, 4, {0, 0, 0, 0});
   EXPECT_FALSE(average_disc_colour(img, 4, 4, 3, 0, 0)) << "a transparent disc has no mean";
@@ -84,13 +99,13 @@ std::array<std::uint8_t, 4> clone_reference(std::array<std::uint8_t, 4> src, std
 
 TEST(CloneDabs, HardDabCopiesTheSourceAtItsOffsetExactly) {
   // 8 x 8 canvas; the source is the left half, each pixel a colour of its own.
-  RgbaTileScratch src(8, 8), color(8, 8);
-  PlaneTileScratch coverage(8, 8);
+  TiledImage src;
+  src.reset(8, 8);
+  StrokeScratch scratch = clone_test_scratch(8, 8);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 4; ++x) put_pixel(src, x, y, {std::uint8_t(10 * x + 1), std::uint8_t(20 * y + 2), 77, 255});
   }
   put_pixel(src, 1, 1, {0, 0, 0, 0});  // transparent source pixel
-  ASSERT_TRUE(color.ensure(0) && coverage.ensure(0));
   CloneDabJob job;
   job.dab = {6, 4, 3, 1, 1};  // a hard disc around (6, 4)
   job.edge = clone_dab_edge(3, 1);
@@ -99,23 +114,31 @@ TEST(CloneDabs, HardDabCopiesTheSourceAtItsOffsetExactly) {
   job.source = &src;
   const auto rect = clone_dab_rect(job.dab, 8, 8);
   ASSERT_TRUE(rect);
-  EXPECT_TRUE(apply_clone_dab(job, *rect, coverage, color));
+  EXPECT_TRUE(apply_clone_dab(job, *rect, scratch));
+  EXPECT_EQ(scratch.stroke_rect, rect);
+  EXPECT_EQ(scratch.pending_upload, rect);
   // Pixel (6, 4) copies source (2, 2); (5, 3) copies (1, 1), which is transparent.
-  EXPECT_EQ(pixel_of(color, 6, 4), (std::array<std::uint8_t, 4>{21, 42, 77, 255}));
-  EXPECT_EQ(pixel_of(color, 4, 5), (std::array<std::uint8_t, 4>{1, 62, 77, 255}));
-  EXPECT_EQ(pixel_of(color, 5, 3), (std::array<std::uint8_t, 4>{})) << "transparent source leaves it untouched";
-  EXPECT_EQ(*coverage.at(5, 3), 0.0f);
+  EXPECT_EQ(stroke_px(scratch, 6, 4), (std::array<std::uint8_t, 4>{21, 42, 77, 255}));
+  EXPECT_EQ(stroke_px(scratch, 4, 5), (std::array<std::uint8_t, 4>{1, 62, 77, 255}));
+  EXPECT_EQ(stroke_px(scratch, 5, 3), (std::array<std::uint8_t, 4>{})) << "transparent source leaves it untouched";
+  EXPECT_EQ(coverage_at(scratch, 5, 3), 0.0f);
   // Row 0 at column 6 sources row -2: outside the canvas, untouched.
   job.dab = {6, 1, 3, 1, 1};
-  EXPECT_TRUE(apply_clone_dab(job, *clone_dab_rect(job.dab, 8, 8), coverage, color));
-  EXPECT_EQ(pixel_of(color, 6, 0), (std::array<std::uint8_t, 4>{}));
-  EXPECT_EQ(pixel_of(color, 6, 2), (std::array<std::uint8_t, 4>{21, 2, 77, 255}));
+  EXPECT_TRUE(apply_clone_dab(job, *clone_dab_rect(job.dab, 8, 8), scratch));
+  EXPECT_EQ(stroke_px(scratch, 6, 0), (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(stroke_px(scratch, 6, 2), (std::array<std::uint8_t, 4>{21, 2, 77, 255}));
+  EXPECT_EQ(scratch.stroke_rect, (DirtyRect{3, 0, 7, 7})) << "the stroke rectangle holds both dabs";
+  // A dab whose every source pixel lies off the canvas changes nothing and grows nothing.
+  scratch.pending_upload.reset();
+  job.dx = 40;
+  EXPECT_FALSE(apply_clone_dab(job, *clone_dab_rect(job.dab, 8, 8), scratch));
+  EXPECT_FALSE(scratch.pending_upload);
 }
 
 TEST(CloneDabs, SoftHealedDabFollowsTheCompositingFormula) {
-  RgbaTileScratch src(40, 40), color(40, 40);
-  PlaneTileScratch coverage(40, 40);
-  ASSERT_TRUE(color.ensure(0) && coverage.ensure(0));
+  TiledImage src;
+  src.reset(40, 40);
+  StrokeScratch scratch = clone_test_scratch(40, 40);
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 40; ++x) {
       const auto a = static_cast<std::uint8_t>(40 + 5 * x);
@@ -125,17 +148,12 @@ TEST(CloneDabs, SoftHealedDabFollowsTheCompositingFormula) {
   // An earlier dab left coverage and colour behind.
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 40; ++x) {
-      *coverage.at(x, y) = 0.25f;
-      std::uint8_t* p = color.at(x, y);
+      coverage_at(scratch, x, y) = 0.25f;
+      std::uint8_t* p = scratch.buffers.color.data() + (y * 40 + x) * 4;
       p[0] = 90, p[1] = 180, p[2] = 30, p[3] = 64;
     }
   }
-  const RgbaTileScratch before_color = [&] {
-    RgbaTileScratch c(40, 40);
-    EXPECT_TRUE(c.ensure(0));
-    std::copy_n(color.tile(0), RgbaTileScratch::kTileElems, c.tile(0));
-    return c;
-  }();
+  const StrokeScratch before = scratch;
   CloneDabJob job;
   job.dab = {20.3f, 19.6f, 9, 0.7f, 0.4f};
   job.edge = clone_dab_edge(9, 0.4f);
@@ -144,7 +162,7 @@ TEST(CloneDabs, SoftHealedDabFollowsTheCompositingFormula) {
   job.heal_shift = {-30.5f, 12.0f, 300.0f};
   job.source = &src;
   const DirtyRect rect = *clone_dab_rect(job.dab, 40, 40);
-  EXPECT_TRUE(apply_clone_dab(job, rect, coverage, color));
+  EXPECT_TRUE(apply_clone_dab(job, rect, scratch));
   int checked = 0;
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 40; ++x) {
@@ -158,15 +176,15 @@ TEST(CloneDabs, SoftHealedDabFollowsTheCompositingFormula) {
       }
       const bool inside = x >= 0 && y - 3 >= 0 && x + 6 < 40 && c > 0;
       if (!inside) {
-        EXPECT_EQ(pixel_of(color, x, y), pixel_of(before_color, x, y)) << x << "," << y;
+        EXPECT_EQ(stroke_px(scratch, x, y), stroke_px(before, x, y)) << x << "," << y;
         continue;
       }
       float W = 0;
-      const auto want = clone_reference(pixel_of(src, x + 6, y - 3), pixel_of(before_color, x, y), 0.25f, c, 0.7f,
+      const auto want = clone_reference(pixel_of(src, x + 6, y - 3), stroke_px(before, x, y), 0.25f, c, 0.7f,
                                         job.heal_shift, &W);
-      const auto got = pixel_of(color, x, y);
+      const auto got = stroke_px(scratch, x, y);
       for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(got[ch], want[ch], 1) << x << "," << y << " channel " << ch;
-      EXPECT_NEAR(*coverage.at(x, y), W, 1e-5f);
+      EXPECT_NEAR(coverage_at(scratch, x, y), W, 1e-5f);
       ++checked;
     }
   }
@@ -176,20 +194,21 @@ TEST(CloneDabs, SoftHealedDabFollowsTheCompositingFormula) {
 TEST(CloneDabs, RowsOnThePoolGiveTheSameBytes) {
   // A 241 x 241 dab rectangle (58,081 pixels) goes to the pool with 8 threads.
   constexpr std::uint64_t kSide = 600;
-  RgbaTileScratch src(kSide, kSide);
-  for (std::uint64_t i = 0; i < src.tile_count(); ++i) ASSERT_TRUE(src.ensure(i));
-  for (std::int64_t y = 0; y < std::int64_t(kSide); ++y) {
-    for (std::int64_t x = 0; x < std::int64_t(kSide); ++x) {
-      std::uint8_t* p = src.at(x, y);
+  std::vector<std::uint8_t> whole(kSide * kSide * 4);
+  for (std::uint64_t y = 0; y < kSide; ++y) {
+    for (std::uint64_t x = 0; x < kSide; ++x) {
+      std::uint8_t* p = whole.data() + (y * kSide + x) * 4;
       p[3] = static_cast<std::uint8_t>(128 + (x * 7 + y * 3) % 128);
       p[0] = static_cast<std::uint8_t>((x * 13) % (p[3] + 1));
       p[1] = static_cast<std::uint8_t>((y * 5) % (p[3] + 1));
       p[2] = static_cast<std::uint8_t>((x + y) % (p[3] + 1));
     }
   }
+  TiledImage src;
+  src.reset(kSide, kSide);
+  src.write_rect({0, 0, kSide - 1, kSide - 1}, whole, kSide, 0, 0);
   const auto run = [&] {
-    RgbaTileScratch color(kSide, kSide);
-    PlaneTileScratch coverage(kSide, kSide);
+    StrokeScratch scratch = clone_test_scratch(kSide, kSide);
     CloneDabJob job;
     job.dab = {300.2f, 280.7f, 120, 0.9f, 0.3f};
     job.edge = clone_dab_edge(120, 0.3f);
@@ -197,37 +216,12 @@ TEST(CloneDabs, RowsOnThePoolGiveTheSameBytes) {
     job.dy = 90;
     job.source = &src;
     const DirtyRect rect = *clone_dab_rect(job.dab, kSide, kSide);
-    EXPECT_TRUE(color.ensure_rect(rect) && coverage.ensure_rect(rect));
-    apply_clone_dab(job, rect, coverage, color);
-    std::vector<std::uint8_t> bytes;
-    for (std::uint64_t i = 0; i < color.tile_count(); ++i) {
-      if (const std::uint8_t* t = color.tile(i)) bytes.insert(bytes.end(), t, t + RgbaTileScratch::kTileElems);
-    }
-    return bytes;
+    EXPECT_TRUE(apply_clone_dab(job, rect, scratch));
+    return scratch.buffers.color;
   };
   const auto [one, many] = on_one_and_many_threads(run);
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(one, many);
-}
-
-TEST(TileScratch, TilesExistOnlyWhereMadeAndClearAcrossBorders) {
-  RgbaTileScratch img(300, 260);
-  EXPECT_EQ(img.tile_count(), 4u);
-  EXPECT_EQ(img.at(10, 10), nullptr);
-  ASSERT_TRUE(img.ensure_rect({250, 250, 259, 255}));
-  EXPECT_EQ(img.tiles_held(), 2u) << "only the two tiles the rectangle touches";
-  EXPECT_EQ(img.at(300, 0), nullptr) << "past the canvas";
-  EXPECT_FALSE(img.ensure(4));
-  for (std::int64_t x = 250; x <= 259; ++x) img.at(x, 252)[3] = 9;
-  img.clear_rect({252, 252, 257, 252});
-  EXPECT_EQ(img.at(251, 252)[3], 9);
-  EXPECT_EQ(img.at(252, 252)[3], 0);
-  EXPECT_EQ(img.at(257, 252)[3], 0);
-  EXPECT_EQ(img.at(258, 252)[3], 9);
-  img.drop(0);
-  EXPECT_EQ(img.at(251, 252), nullptr);
-  img.clear();
-  EXPECT_EQ(img.tiles_held(), 0u);
 }
 
 }  // namespace

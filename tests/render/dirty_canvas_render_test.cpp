@@ -24,6 +24,20 @@ using testing::RenderGpuTest;
 constexpr std::uint32_t kDirtyW = 300, kDirtyH = 200;  // 2 x 1 tiles, the right one partial
 constexpr std::uint64_t kDirtySlots = 2, kDirtyColumns = 2;
 
+int dirty_worst_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                           std::size_t* where, std::size_t* over) {
+  int worst = a.size() == b.size() ? 0 : 256;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const int d = std::abs(int{a[i]} - int{b[i]});
+    if (d > 1) ++*over;
+    if (d > worst) {
+      worst = d;
+      *where = i;
+    }
+  }
+  return worst;
+}
+
 class DirtyCanvasRenderTest : public RenderGpuTest {
  protected:
   void SetUp() override {
@@ -31,7 +45,7 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     if (HasFatalFailure()) return;
     resources_.emplace(create_canvas_resources(kDirtyW, kDirtyH, 2));
     tiles_ = GpuTileDevice::create(device_, 8);
-    commit_resources_ = create_tile_render_resources(device_, resources_->pipelines.layouts.tile_draw);
+    commit_resources_ = create_tile_render_resources(device_);
     // The live stroke: RGBA8 sRGB-encoded, straight alpha, with clear and
     // opaque pixels among the partly covered ones.
     stroke_bytes_ = gpu::testing::pattern(std::size_t{kDirtyW} * kDirtyH * 4, 21);
@@ -154,6 +168,78 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
     return read_texture(resources_->canvas, 0, {kDirtyW, kDirtyH, 1});
   }
 
+  // The frame over `tiles` as a renderer that keeps nothing yet draws it.
+  std::vector<std::uint8_t> fresh_renderer_frame(const DirtyRenderInputs& frame,
+                                                 const std::vector<std::uint64_t>& tiles) {
+    CanvasRenderer fresh;
+    CanvasRenderState fresh_state;
+    std::vector<std::vector<std::uint8_t>> levels;
+    Status drawn = fresh.render_canvas_dirty_tiles(dirty_inputs(), frame, fresh_state, levels, tiles);
+    EXPECT_TRUE(drawn.ok()) << drawn.error().message;
+    return dirty_canvas_bytes();
+  }
+
+  struct KeptEditCase {
+    const char* name;
+    std::function<void(document::Document&)> edit;
+    // The edit keeps the revision and marks the tiles it changed (tile 0):
+    // the frame's full render draws them before the dirty render.
+    bool marks_tiles = false;
+  };
+
+  // For each edit: the stack `build` makes, two frames over both tiles (the
+  // second drawn from the composites `kept` keeps), the edit, and the next
+  // frame. That frame equals the frame of a renderer that keeps nothing,
+  // byte for byte, and the CPU reference within one step.
+  void check_kept_composites_follow(const std::vector<KeptEditCase>& cases, const std::function<void()>& build,
+                                    const KeptCompositeCache& (CanvasRenderer::*kept)() const) {
+    const std::vector<std::uint64_t> tiles{0, 1};
+    for (const KeptEditCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      build();
+      DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+      no_stroke.stroke_view = {};
+      renderer_.emplace();
+      state_ = {};
+      ASSERT_TRUE(full_render().ok());
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      EXPECT_EQ(((*renderer_).*kept)().stored(), 2u);
+      EXPECT_EQ(((*renderer_).*kept)().reused(), 2u);
+
+      c.edit(doc_);
+      if (c.marks_tiles) {
+        mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
+        ASSERT_TRUE(
+            renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_}).ok());
+      }
+      ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+      const auto cached = dirty_canvas_bytes();
+      EXPECT_EQ(cached, fresh_renderer_frame(no_stroke, tiles));
+      std::size_t where = 0, over = 0;
+      EXPECT_LE(dirty_worst_difference(cached, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
+          << over << " values off by more than 1; first worst at byte " << where;
+    }
+  }
+
+  // Six layers: the paper, a painted layer, the active one (2) and three
+  // painted Normal layers above it, the middle one at 60%.
+  void build_top_stack() {
+    build_layer_stack(6, 2, {0.9, 0.85, 0.7, 1.0}, 60);
+    doc_.layers[4].opacity = 0.6f;
+  }
+
+  // Puts `members` into a new folder of `mode` and `opacity`.
+  void put_in_folder(std::uint64_t id, document::BlendMode mode, float opacity,
+                     std::initializer_list<std::size_t> members) {
+    document::Folder folder;
+    folder.id = id;
+    folder.blend_mode = mode;
+    folder.opacity = opacity;
+    doc_.folders.push_back(folder);
+    for (const std::size_t i : members) doc_.layers[i].folder = id;
+  }
+
   std::optional<StartupResources> resources_;
   std::shared_ptr<GpuTileDevice> tiles_;
   std::optional<CanvasRenderer> renderer_{std::in_place};
@@ -168,19 +254,6 @@ class DirtyCanvasRenderTest : public RenderGpuTest {
   bool into_mask_ = false;
 };
 
-int dirty_worst_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                           std::size_t* where, std::size_t* over) {
-  int worst = a.size() == b.size() ? 0 : 256;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const int d = std::abs(int{a[i]} - int{b[i]});
-    if (d > 1) ++*over;
-    if (d > worst) {
-      worst = d;
-      *where = i;
-    }
-  }
-  return worst;
-}
 
 // The frame's dirty render during a stroke against the full render of the
 // committed stroke, for stroke modes, layer modes and Lock Transparency.
@@ -335,17 +408,11 @@ TEST(BelowCompositeResumeTest, ThePlaceOfTheActiveLayer) {
 
 // A stroke's frames start from the kept composite of the layers below the
 // active one; every change that can reach those layers makes the next frame
-// compose them again, so the frame matches the CPU reference after each.
+// compose them again, so the frame matches a fresh renderer's and the CPU
+// reference after each.
 TEST_F(DirtyCanvasRenderTest, KeptCompositesBelowTheActiveLayerFollowEveryEdit) {
-  struct Case {
-    const char* name;
-    std::function<void(document::Document&)> edit;
-    // The edit keeps the revision and marks the tiles it changed: the
-    // frame's full render draws them before the dirty render.
-    bool marks_tiles = false;
-  };
   const auto bump = [](document::Document& doc) { ++doc.revision; };
-  const std::vector<Case> cases = {
+  const std::vector<KeptEditCase> cases = {
       {"pixels below, in place",
        [&](document::Document& doc) { document::put_grid_tile(doc.layers[1].pixels, 0, dirty_pattern_tile(91)); },
        true},
@@ -382,32 +449,7 @@ TEST_F(DirtyCanvasRenderTest, KeptCompositesBelowTheActiveLayerFollowEveryEdit) 
        }},
       {"active layer", [](document::Document& doc) { doc.active_layer = 2; }},
   };
-  const std::vector<std::uint64_t> tiles{0, 1};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    build_stacked_document();
-    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
-    no_stroke.stroke_view = {};
-    renderer_.emplace();
-    state_ = {};
-    ASSERT_TRUE(full_render().ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    EXPECT_EQ(renderer_->below_composites().stored(), 2u);
-    EXPECT_EQ(renderer_->below_composites().reused(), 2u);
-
-    c.edit(doc_);
-    if (c.marks_tiles) {
-      mark_canvas_tiles_dirty(invalidation_, std::vector<std::uint64_t>{0});
-      ASSERT_TRUE(renderer_->render_canvas_full(dirty_inputs(), state_, {invalidation_.canvas_dirty_tiles, levels_})
-                      .ok());
-    }
-    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
-    const auto expected = reference_compose_canvas(doc_, kDirtyW, kDirtyH, {});
-    std::size_t where = 0, over = 0;
-    EXPECT_LE(dirty_worst_difference(dirty_canvas_bytes(), expected, &where, &over), 1)
-        << over << " values off by more than 1; first worst at byte " << where;
-  }
+  check_kept_composites_follow(cases, [&] { build_stacked_document(); }, &CanvasRenderer::below_composites);
 }
 
 // With the live stroke over the active layer, the frames that start from the
@@ -468,6 +510,133 @@ TEST_F(DirtyCanvasRenderTest, DamageBoundsLimitTheFrameToTheirPixels) {
     EXPECT_EQ(outside_off, 0u);
     EXPECT_GT(changed, 0u);  // the stroke shows under the damage
   }
+}
+
+// The top of the stack laid over the rest as one composite, over a table of
+// stacks: the frame matches the CPU reference (a part kept that does not
+// draw with Normal, or a clip base lost to it, would not), and the frame
+// from the kept composites equals the one that made them.
+TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackComposesAsItsLayersDo) {
+  using document::BlendMode;
+  struct Case {
+    const char* name;
+    std::function<void()> shape;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a Normal run", [] {}, true},
+      {"a Screen layer right above", [&] { doc_.layers[3].blend_mode = BlendMode::screen; }, true},
+      {"a Multiply layer on top", [&] { doc_.layers[5].blend_mode = BlendMode::multiply; }, false},
+      {"clipped onto the active layer", [&] { doc_.layers[3].clipped = true; }, true},
+      {"clipped inside the part", [&] { doc_.layers[4].clipped = true; }, true},
+      {"a hidden Difference layer",
+       [&] {
+         doc_.layers[4].visible = false;
+         doc_.layers[4].blend_mode = BlendMode::difference;
+       },
+       true},
+      {"a masked layer",
+       [&] {
+         doc_.layers[4].mask =
+             document::LayerMask{document::TileSlots{tiles_->solid_color_tile({0.3, 0.3, 0.3, 1.0}), nullptr}, true};
+       },
+       true},
+      {"an isolated folder holding a Multiply layer",
+       [&] {
+         put_in_folder(1, BlendMode::normal, 0.8f, {3, 4});
+         doc_.layers[4].blend_mode = BlendMode::multiply;
+       },
+       true},
+      {"a pass-through folder", [&] { put_in_folder(1, BlendMode::pass_through, 1.0f, {4, 5}); }, true},
+      {"a pass-through folder at half opacity", [&] { put_in_folder(1, BlendMode::pass_through, 0.5f, {4, 5}); },
+       false},
+  };
+  const std::vector<std::uint64_t> tiles{0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_top_stack();
+    c.shape();
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    DirtyRenderInputs no_stroke = live_stroke_inputs(0);
+    no_stroke.stroke_view = {};
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    const auto first = dirty_canvas_bytes();
+    std::size_t where = 0, over = 0;
+    EXPECT_LE(dirty_worst_difference(first, reference_compose_canvas(doc_, kDirtyW, kDirtyH, {}), &where, &over), 1)
+        << over << " values off by more than 1; first worst at byte " << where;
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), no_stroke, state_, levels_, tiles).ok());
+    EXPECT_EQ(dirty_canvas_bytes(), first);
+    EXPECT_EQ(renderer_->top_composites().stored(), c.kept ? 2u : 0u);
+    EXPECT_EQ(renderer_->top_composites().reused(), c.kept ? 2u : 0u);
+  }
+}
+
+// Every change that can reach the layers above the active one makes the next
+// frame compose the top of the stack again: it equals the frame of a
+// renderer that keeps nothing, byte for byte, and the CPU reference.
+TEST_F(DirtyCanvasRenderTest, TheKeptTopOfTheStackFollowsEveryEdit) {
+  const auto bump = [](document::Document& doc) { ++doc.revision; };
+  const std::vector<KeptEditCase> cases = {
+      {"pixels above, in place",
+       [&](document::Document& doc) { document::put_grid_tile(doc.layers[4].pixels, 0, dirty_pattern_tile(93)); },
+       true},
+      {"pixels above, with a new revision",
+       [&](document::Document& doc) {
+         document::put_grid_tile(doc.layers[5].pixels, 1, dirty_pattern_tile(94));
+         bump(doc);
+       }},
+      {"opacity above",
+       [&](document::Document& doc) {
+         doc.layers[4].opacity = 0.2f;
+         bump(doc);
+       }},
+      {"visibility above",
+       [&](document::Document& doc) {
+         doc.layers[5].visible = false;
+         bump(doc);
+       }},
+      {"blend mode above",
+       [&](document::Document& doc) {
+         doc.layers[3].blend_mode = document::BlendMode::multiply;
+         bump(doc);
+       }},
+      {"clipping above",
+       [&](document::Document& doc) {
+         doc.layers[4].clipped = true;
+         bump(doc);
+       }},
+      {"mask above",
+       [&](document::Document& doc) {
+         doc.layers[3].mask = document::LayerMask{
+             document::TileSlots{tiles_->solid_color_tile({0.4, 0.4, 0.4, 1.0}), nullptr}, true};
+         bump(doc);
+       }},
+      {"order",
+       [&](document::Document& doc) {
+         std::swap(doc.layers[1], doc.layers[4]);
+         bump(doc);
+       }},
+      {"active layer", [](document::Document& doc) { doc.active_layer = 3; }},
+  };
+  check_kept_composites_follow(cases, [&] { build_top_stack(); }, &CanvasRenderer::top_composites);
+}
+
+// With the live stroke, a first frame limited to damage bounds keeps the top
+// of the stack whole: the next frame over whole tiles, drawn from the kept
+// composites, equals a renderer's that keeps nothing.
+TEST_F(DirtyCanvasRenderTest, StrokeFramesOverTheKeptTopEqualAFreshFrame) {
+  build_top_stack();
+  ASSERT_TRUE(full_render().ok());
+  const std::vector<std::uint64_t> tiles{0, 1};
+  DirtyRenderInputs limited = live_stroke_inputs(3);
+  limited.damage = paint::DirtyRect{100, 50, 290, 150};
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), limited, state_, levels_, tiles).ok());
+  ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), live_stroke_inputs(3), state_, levels_, tiles).ok());
+  EXPECT_EQ(renderer_->top_composites().reused(), 2u);
+  const auto from_kept = dirty_canvas_bytes();
+  EXPECT_EQ(from_kept, fresh_renderer_frame(live_stroke_inputs(3), tiles));
 }
 
 }  // namespace

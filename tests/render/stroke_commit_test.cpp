@@ -29,7 +29,7 @@ class StrokeCommitTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     store = GpuTileDevice::create(device_, 2);
     layouts = create_startup_layouts(device_);
-    render = create_tile_render_resources(device_, layouts.tile_draw);
+    render = create_tile_render_resources(device_);
     source_bytes = pattern(std::size_t(kCanvasW) * kCanvasH * 4, 11);
     // Some fully transparent and fully opaque stroke pixels.
     for (std::size_t i = 0; i < std::size_t(kCanvasW) * kCanvasH; i += 5) source_bytes[i * 4 + 3] = i % 2 ? 0 : 255;

@@ -74,7 +74,7 @@ TEST(ViewFit, ZoomAboutAPointKeepsTheCanvasPointUnderIt) {
   for (const float rotation : {0.0f, 0.7f, -kPi / 2}) {
     for (const bool mirror : {false, true}) {
       for (const float factor : {1.12f, 0.5f, 3.0f}) {
-        SCOPED_TRACE(testing::Message() << rotation << " " << mirror << " " << factor);
+        SCOPED_TRACE(::testing::Message() << rotation << " " << mirror << " " << factor);
         document::CanvasView view = fitted_canvas_view(600, 300, viewport);
         view.rotation = rotation;
         view.mirror_x = mirror;

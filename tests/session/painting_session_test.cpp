@@ -1,6 +1,7 @@
 // Painting in the running program: from a fresh start to the first canvas,
 // then a mouse drag across the canvas with the Brush leaves a stroke of the
-// paint colour along its path and nowhere far from it. The screenshots are
+// paint colour along its path and nowhere far from it; undo and redo from the
+// keyboard take it away and bring it back exactly. The screenshots are
 // kept as PPM files in a folder whose path the test prints.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/scripted_session.h"
 #include "support/canvas_screens.h"
@@ -43,11 +45,19 @@ void painting_session_keep(const Screenshot& shot, const std::string& name) {
   std::cout << "[ screenshot ] " << (dir / name).string() << "\n";
 }
 
-// Off for now: after the stroke's commit the running program stops drawing
-// with "GPU tile readback failed: device poll failed" when the frame's layer
-// thumbnail step reads the new tiles back, while the same commit and read-back
-// on a bare device pass (tests/app/tool_stroke_commit_test.cpp).
-TEST(PaintingSession, DISABLED_MouseDragPaintsAStrokeAlongItsPath) {
+// The canvas region of a screenshot: the rows around the drag, across the paper.
+std::vector<std::uint8_t> painting_session_band(const Screenshot& shot, int x0, int x1, int y0, int y1) {
+  std::vector<std::uint8_t> out;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const auto p = shot.at(x, y);
+      out.insert(out.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
+    }
+  }
+  return out;
+}
+
+TEST(PaintingSession, MouseDragPaintsAStrokeThatUndoAndRedoTakeAwayAndBringBack) {
   tamsel::testing::ScriptedSessionOptions options;
   options.executable = TAMSEL_EXE;
   options.environment = {"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES="};
@@ -89,6 +99,26 @@ TEST(PaintingSession, DISABLED_MouseDragPaintsAStrokeAlongItsPath) {
                                          << ScriptedSession::read_file(s.message_sink());
   painting_session_keep(*after, "after.ppm");
   EXPECT_EQ(painting_session_marks(*after, x0, x1, y - 120, y - 90), 0) << "paint only near the path";
+
+  // Ctrl+Z takes the stroke away and Ctrl+Shift+Z brings it back, pixel for
+  // pixel, over the band the drag crossed.
+  const int b0 = paper.first + 4, b1 = paper.second - 4, r0 = y - 40, r1 = y + 40;
+  const auto band_before = painting_session_band(before, b0, b1, r0, r1);
+  const auto band_after = painting_session_band(*after, b0, b1, r0, r1);
+  // Wait until the stroke's frame has settled before the keys go in.
+  std::this_thread::sleep_for(1s);
+  s.xdotool({"key", "--clearmodifiers", "ctrl+z"});
+  const auto undone = s.screenshot_until(
+      [&](const Screenshot& shot) { return painting_session_band(shot, b0, b1, r0, r1) == band_before; }, 60s);
+  ASSERT_TRUE(undone && painting_session_band(*undone, b0, b1, r0, r1) == band_before)
+      << "Ctrl+Z did not restore the blank paper: " << s.end_report();
+  painting_session_keep(*undone, "undone.ppm");
+  s.xdotool({"key", "--clearmodifiers", "ctrl+shift+z"});
+  const auto redone = s.screenshot_until(
+      [&](const Screenshot& shot) { return painting_session_band(shot, b0, b1, r0, r1) == band_after; }, 60s);
+  ASSERT_TRUE(redone && painting_session_band(*redone, b0, b1, r0, r1) == band_after)
+      << "Ctrl+Shift+Z did not bring the stroke back: " << s.end_report();
+  painting_session_keep(*redone, "redone.ppm");
   EXPECT_TRUE(s.request_close(*window));
   if (const auto closing = s.screenshot()) painting_session_keep(*closing, "closing.ppm");
   EXPECT_EQ(s.wait_exit(30s), 0) << s.end_report();

@@ -6,23 +6,14 @@
 // colour, read through their unorm views); composites are linear.
 #include "compose_common.glsl"
 
-// The shared sRGB decoding table (the one the CPU reference uses), as a
-// uniform: a constant array indexed per fragment is slow on CPU drivers.
-layout(set = 0, binding = 3) uniform SrgbDecodeTable {
-  vec4 levels[64];
-} srgb_table;
-
-float decode_level(float stored) {
-  const int i = int(round(clamp(stored, 0.0, 1.0) * 255.0));
-  return srgb_table.levels[i >> 2][i & 3];
-}
+#define SRGB_DECODE_TABLE_BINDING 3
+#include "srgb_decode_table.glsl"
 
 // A source texel: stored bytes (read as unorm) decoded, or a composite as it is.
 vec4 read_source_texel(ivec2 p) {
   const vec4 stored = texelFetch(source_texture, p, 0);
   if ((draw_flags() & kFlagRawSource) != 0u) return stored;
-  return vec4(decode_level(stored.r), decode_level(stored.g), decode_level(stored.b),
-              round(clamp(stored.a, 0.0, 1.0) * 255.0) / 255.0);
+  return decode_page_texel(stored);
 }
 
 void main() {

@@ -5,6 +5,8 @@
 // 256 x 1 lookup of output levels per channel, indexed by the backdrop's
 // sRGB-encoded straight colour levels.
 #include "compose_common.glsl"
+#define SRGB_DECODE_TABLE_BINDING 3
+#include "srgb_decode_table.glsl"
 #include "color.glsl"
 
 vec4 looked_up(vec4 backdrop) {
@@ -15,7 +17,7 @@ vec4 looked_up(vec4 backdrop) {
   const float g = texelFetch(source_texture, ivec2(level.g, 0), 0).g;
   const float b = texelFetch(source_texture, ivec2(level.b, 0), 0).b;
   const ivec3 out_level = ivec3(round(clamp(vec3(r, g, b), 0.0, 1.0) * 255.0));
-  return vec4(vec3(kSrgbToLinear[out_level.r], kSrgbToLinear[out_level.g], kSrgbToLinear[out_level.b]) * backdrop.a,
+  return vec4(vec3(srgb_decode_level(out_level.r), srgb_decode_level(out_level.g), srgb_decode_level(out_level.b)) * backdrop.a,
               backdrop.a);
 }
 

@@ -2,8 +2,8 @@
 // (TileDrawImmediates) and the six bindings every form has.
 //   0 backdrop: the destination pair's source target (RGBA16F, premultiplied linear)
 //   1 source: the layer tile's page through its unorm view; its bytes are
-//     sRGB-encoded premultiplied colour, decoded here with the shared table
-//     (read_page_texel) rather than by the device
+//     sRGB-encoded premultiplied colour, decoded by each form with the shared
+//     table rather than by the device
 //   2 sampler, 3 tile uniform, 4 clip base, 5 mask
 #extension GL_EXT_samplerless_texture_functions : require
 #include "blend.glsl"
@@ -49,9 +49,6 @@ layout(set = 0, binding = 5) uniform texture2D mask_texture;
 
 layout(location = 0) out vec4 out_color;
 
-#include "stored_texel.glsl"
-
-vec4 read_page_texel(ivec2 p) { return decode_page_texel(texelFetch(source_texture, p, 0)); }
 
 float tile_coverage(ivec2 p) {
   float coverage = 1.0;

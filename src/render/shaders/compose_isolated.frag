@@ -2,11 +2,14 @@
 // Layer-tile draw into an isolated (transparent) group: the source with its
 // opacity and coverage, the backdrop only read where the source is empty.
 #include "compose_common.glsl"
+#include "stored_texel.glsl"
 
 layout(set = 0, binding = 3) uniform TileUniform {
   ivec4 canvas_origin;
   vec4 reserved[3];
 } tile;
+
+vec4 read_page_texel(ivec2 p) { return decode_page_texel(texelFetch(source_texture, p, 0)); }
 
 void main() {
   const ivec2 p = ivec2(gl_FragCoord.xy);

@@ -1,6 +1,8 @@
 // Stored RGBA8 texels (sRGB-encoded colour, linear alpha) read through a
 // plain (unorm) view and decoded with the shared table, exactly as the CPU
-// reference compositor decodes them.
+// reference compositor decodes them. A constant array is slow on CPU drivers
+// (srgb_decode_table.glsl reads a uniform instead); this form serves only a
+// draw whose layout has no binding left for the table.
 
 const float kSrgbToLinear[256] = float[256](
 #include "srgb_table.def"

@@ -5,12 +5,14 @@
 //     sRGB-encoded, straight alpha (the live stroke's form)
 //   1 its sampler, 2 TileCompositeUniform (dynamic offset)
 //   3 copy of the slot before the draw, through a plain view, 4 its sampler,
-//   5 mask (unused here), 6 selection: one byte per canvas pixel
+//   5 mask (unused here), 6 selection: one byte per canvas pixel, 7 the sRGB
+//   decoding table
 // Stored bytes are decoded with the shared sRGB table (as the compose shaders
 // and the CPU reference do) rather than by the device.
 #extension GL_EXT_samplerless_texture_functions : require
 #include "blend.glsl"
-#include "stored_texel.glsl"
+#define SRGB_DECODE_TABLE_BINDING 7
+#include "srgb_decode_table.glsl"
 
 layout(set = 0, binding = 0) uniform texture2D source_texture;
 layout(set = 0, binding = 2) uniform TileCompositeUniform {

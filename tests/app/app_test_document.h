@@ -1,0 +1,25 @@
+#pragma once
+// A new document in a test's application state, installed as the New
+// command installs one (`install_new_document`: Paper, brush worker, live
+// overlay with a device, empty history) on the tile device the test has,
+// with the canvas shown 1:1 in a viewport of its own size, so window pixels
+// are canvas pixels.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/command_executor.h"
+#include "render/canvas_invalidation.h"
+
+namespace tamsel::app {
+
+inline void open_test_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
+                               std::optional<document::LinearRgba> paper = std::nullopt) {
+  ASSERT_TRUE(install_new_document(app, tiles, width, height, paper, 96.0f).ok());
+  app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
+  render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+
+}  // namespace tamsel::app
