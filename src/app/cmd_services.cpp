@@ -43,9 +43,6 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::merge_active_layer_down: return "merge_active_layer_down";
     case CommandOperation::merge_visible_layers: return "merge_visible_layers";
     case CommandOperation::rasterize_generated_layer: return "rasterize_generated_layer";
-    case CommandOperation::create_clone_layer: return "create_clone_layer";
-    case CommandOperation::break_clone_link: return "break_clone_link";
-    case CommandOperation::set_clone_source_offset: return "set_clone_source_offset";
     case CommandOperation::store_selection_channel: return "store_selection_channel";
     case CommandOperation::selection_from_channel: return "selection_from_channel";
     case CommandOperation::change_channel_name: return "change_channel_name";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/clone_layers.h"
 #include "app/cmd_services.h"
 #include "app/hub_steps.h"
 #include "app/stroke_lifecycle.h"
@@ -16,19 +17,6 @@ namespace {
 
 constexpr const char* kFillSelectionName = "Fill Selection";
 
-void show_fill_clone_layer_refusal(AppState& app, const document::Layer& layer) {
-  std::string source = "the source layer";
-  for (const document::Layer& l : app.documents.document->layers) {
-    if (l.id == layer.clone_link->source_id) source = l.name;
-  }
-  ui::CanvasNotice n;
-  n.title = std::string(kFillSelectionName) + " is not available on a clone layer";
-  n.body = "This layer shows '" + source +
-           "'. Paint on the source layer, or break the link (Layer > Break Link) to edit this copy directly.";
-  n.weight = 1;
-  app.shell.canvas_notice = std::move(n);
-}
-
 // False when the layer's kind refuses the fill (the user was told where the kind has a message).
 bool fill_selection_layer_accepted(AppState& app) {
   const document::Document& doc = *app.documents.document;
@@ -40,7 +28,7 @@ bool fill_selection_layer_accepted(AppState& app) {
   // Asking whether to rasterize a text layer comes with the text tools.
   if (layer.text) return false;
   if (layer.clone_link) {
-    show_fill_clone_layer_refusal(app, layer);
+    clone_edit_refusal_message(app, kFillSelectionName);
     return false;
   }
   if (doc.active_layer != 0 && layer.vector_content) {
