@@ -25,6 +25,8 @@
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
 #include "app/stroke_lifecycle.h"
+#include "app/clone_layers.h"
+#include "app/tool_clone.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/tool_shape.h"
@@ -163,6 +165,10 @@ struct AppState {
   PendingShapeSession pending_shape;
   // The Smudge and Blur tools' stroke (stroke buffers and sessions).
   CpuToolStroke cpu_tools;
+  // The Clone and Heal tools' stroke and source copy.
+  CloneToolState clone_tool;
+  // Clone layers' pending refreshes.
+  CloneLayerState clone_layers;
   // The tool strips' arrangements (raster and vector), restored from the settings.
   commands::ToolStrips tool_strips;
   paint::BrushSession brush;

@@ -14,6 +14,7 @@
 #include "app/cmd_services.h"
 #include "app/enclose_fill.h"
 #include "app/notice.h"
+#include "app/tool_fill_selection.h"
 #include "commands/tool_names.h"
 #include "ui/shell/strip_tool_strip.h"
 
@@ -36,7 +37,6 @@ constexpr CodeOperation kEditHandOvers[] = {
     {346, CommandOperation::cut_command},
     {347, CommandOperation::paste_command},
     {348, CommandOperation::paste_as_new_layer_command},
-    {365, CommandOperation::fill_selection},
     {367, CommandOperation::clear_pixels_in_selection},
     {368, CommandOperation::clear_pixels_in_selection},
     {370, CommandOperation::commit_transform_session},
@@ -238,6 +238,9 @@ bool run_edit_command(AppState& app, const commands::AppCommand& command) {
     case 375:
     case 376:
       (void)command_services(app).perform(CommandOperation::flip_transform_session, app, command);
+      return true;
+    case 365:
+      fill_selection(app);
       return true;
     case 406:
       edit_cmd_reference_layer(app, command);

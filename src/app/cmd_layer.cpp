@@ -3,12 +3,14 @@
 // layer-structure, selection, paper and vector-stroke operations that own the
 // change (they check their own guards, record history and report refusals);
 // the flag and label changes, layer selection, the mask target and overlay,
-// and the stroke tools' options are made here.
+// clone layers (new, break link, offset) and the stroke tools' options are
+// made here.
 
 #include <algorithm>
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/clone_layers.h"
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
 #include "app/cmd_services.h"
@@ -27,9 +29,6 @@ constexpr CodeOperation kLayerHandOvers[] = {
     {74, CommandOperation::merge_active_layer_down},
     {75, CommandOperation::merge_visible_layers},
     {77, CommandOperation::rasterize_generated_layer},
-    {78, CommandOperation::create_clone_layer},
-    {79, CommandOperation::break_clone_link},
-    {80, CommandOperation::set_clone_source_offset},
     {82, CommandOperation::store_selection_channel},
     {83, CommandOperation::selection_from_channel},
     {84, CommandOperation::change_channel_name},
@@ -200,6 +199,18 @@ bool run_layer_command(AppState& app, const commands::AppCommand& command) {
   switch (code) {
     case 76:
       app.cmd.layers_panel_refresh = true;
+      return true;
+    case 78:
+      add_clone_layer(app);
+      return true;
+    case 79:
+      if (app.documents.document_open && app.documents.document) {
+        const document::Document& doc = *app.documents.document;
+        if (doc.active_layer < doc.layers.size()) break_clone_link(app, doc.layers[doc.active_layer].id);
+      }
+      return true;
+    case 80:
+      if (const auto packed = payload_integer(command)) set_clone_offset(app, static_cast<std::uint64_t>(*packed));
       return true;
     case 86:
     case 87:

@@ -44,9 +44,6 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::merge_active_layer_down: return "merge_active_layer_down";
     case CommandOperation::merge_visible_layers: return "merge_visible_layers";
     case CommandOperation::rasterize_generated_layer: return "rasterize_generated_layer";
-    case CommandOperation::create_clone_layer: return "create_clone_layer";
-    case CommandOperation::break_clone_link: return "break_clone_link";
-    case CommandOperation::set_clone_source_offset: return "set_clone_source_offset";
     case CommandOperation::store_selection_channel: return "store_selection_channel";
     case CommandOperation::selection_from_channel: return "selection_from_channel";
     case CommandOperation::change_channel_name: return "change_channel_name";
@@ -162,7 +159,6 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::cut_command: return "cut_command";
     case CommandOperation::paste_command: return "paste_command";
     case CommandOperation::paste_as_new_layer_command: return "paste_as_new_layer_command";
-    case CommandOperation::fill_selection: return "fill_selection";
     case CommandOperation::clear_pixels_in_selection: return "clear_pixels_in_selection";
     case CommandOperation::switch_quick_mask: return "switch_quick_mask";
     case CommandOperation::commit_transform_session: return "commit_transform_session";

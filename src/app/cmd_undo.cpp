@@ -1,6 +1,7 @@
 #include "app/cmd_undo.h"
 
 #include "app/app_state.h"
+#include "app/clone_layers.h"
 #include "app/cmd_services.h"
 #include "app/notice.h"
 #include "document/undo_steps.h"
@@ -58,6 +59,8 @@ void undo_or_redo(AppState& app, bool redo) {
   const std::vector<document::HistoryEntry>& stack = redo ? history.redo : history.undo;
   if (stack.empty()) return;
   const bool ruler_only = document::entry_is_ruler_only(stack.back());
+  // The clones the step changes are known only before it.
+  const HistoryCloneRefreshes clone_refreshes = clone_refreshes_of_entry(app, stack.back());
 
   document::ViewContext view;
   if (doc.active_layer < doc.layers.size()) view.active_layer_id = doc.layers[doc.active_layer].id;
@@ -81,6 +84,7 @@ void undo_or_redo(AppState& app, bool redo) {
   if (outcome) {
     if (!ruler_only) {
       undo_apply_outcome(app, *outcome);
+      queue_clone_refreshes_from_history(app, clone_refreshes);
       services.refresh_dependants_after_step(app);
       docs.modified = document::has_unsaved_changes(history);
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/canvas_overlays.h"
+#include "app/clone_layers.h"
 #include "app/fill_queue.h"
 #include "app/gui_pass.h"
 #include "app/hold_to_shape.h"
@@ -97,11 +98,13 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   hold_to_shape_frame_step(app);
   pending_shape_frame_step(app);
   shape_preview_step(app);
-  // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge and Blur
-  //    steps with their upload; the fill queue; clone, selection previews and
-  //    Colorize solves: not built yet.
+  // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge, Blur and
+  //    Clone steps with their upload; the fill queue; selection previews: not
+  //    built yet. Derived layers: the clone refresh pass (the Colorize solves
+  //    are not built yet).
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   run_queued_fills(app);
+  run_clone_refresh_pass(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

@@ -9,6 +9,7 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
+#include "app/tool_clone.h"
 #include "app/tool_press.h"
 #include "app/tool_smudge.h"
 #include "document/srgb_profile.h"
@@ -52,6 +53,7 @@ void end_cpu_tool_stroke(AppState& app) {
   // The blurred copies are per stroke: their tiles go with it.
   paint::begin_blur_stroke(cpu.blur, 0, 0, 1);
   cpu.emitted.clear();
+  end_clone_stroke(app);
   drop_stroke_preview(app);
   app.frame.redraw_requested = true;
 }
@@ -147,7 +149,7 @@ bool run_cpu_tool_steps(AppState& app) {
     request_stroke_finish(app);
     return false;
   }
-  if (!process_blur_dabs(app)) {
+  if (!process_blur_dabs(app) || !process_clone_dabs(app)) {
     request_stroke_finish(app);
     return false;
   }

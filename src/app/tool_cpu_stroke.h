@@ -1,5 +1,6 @@
 #pragma once
-// The stroke of the tools that paint on the CPU (Smudge, Blur): the pointer
+// The stroke of the tools that paint on the CPU (Smudge, Blur, Clone and
+// Heal): the pointer
 // handler turns samples into dabs and queues them; the per-frame step applies
 // the queue to the stroke buffers and uploads the changed rectangle into the
 // stroke preview targets (the live overlay's colour texture and its one-channel
@@ -76,7 +77,7 @@ void mark_cpu_tool_sample(AppState& app);
 // The smoother's time and view scale for the next sample.
 void prepare_cpu_tool_smoother(AppState& app);
 
-// One frame's work of the stroke in progress: the Smudge and Blur steps, then
+// One frame's work of the stroke in progress: the Smudge, Blur and Clone steps, then
 // the upload. False when the stroke had to be abandoned.
 bool run_cpu_tool_steps(AppState& app);
 

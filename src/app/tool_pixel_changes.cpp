@@ -1,9 +1,15 @@
 #include "app/tool_pixel_changes.h"
 
 #include "app/app_state.h"
+#include "app/clone_layers.h"
 #include "common/panic.h"
 
 namespace tamsel::app {
+
+void LayerChangeServices::update_clones_of_source_layer(AppState& app, std::uint64_t layer_id,
+                                                        std::span<const std::uint64_t> tiles) {
+  app::update_clones_of_source_layer(app, layer_id, tiles);
+}
 
 LayerChangeServices& default_layer_change_services() {
   static LayerChangeServices services;

@@ -4,7 +4,8 @@
 // caches read them), the timelapse and autosave marks, and the layers that
 // follow the changed one (generated effect layers, clones, dependent caches,
 // the animation cel's thumbnail). The followers belong to subsystems that are
-// reached through `LayerChangeServices`, whose defaults do nothing.
+// reached through `LayerChangeServices`, whose defaults do nothing except for
+// the clones, which queue their refresh.
 //
 // Calling order: change the tiles, record history, notify, then invalidate
 // the canvas.
@@ -25,8 +26,8 @@ class LayerChangeServices {
   virtual void make_generated_layer_independent(AppState&, std::uint64_t /*layer_id*/) {}
   virtual void detach_generated_layer_from_owner(AppState&, std::uint64_t /*layer_id*/,
                                                  std::uint64_t /*extra_layer_id*/) {}
-  virtual void update_clones_of_source_layer(AppState&, std::uint64_t /*layer_id*/,
-                                             std::span<const std::uint64_t> /*tiles*/) {}
+  virtual void update_clones_of_source_layer(AppState& app, std::uint64_t layer_id,
+                                             std::span<const std::uint64_t> tiles);
   virtual void invalidate_dependent_layer_caches(AppState&, std::uint64_t /*layer_id*/) {}
   // The Animation workspace's cel of the layer at the current frame.
   virtual void refresh_current_cel_thumbnail(AppState&, std::uint64_t /*layer_id*/) {}

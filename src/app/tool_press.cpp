@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
+#include "app/tool_clone.h"
 #include "app/tool_shape.h"
 #include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
@@ -290,6 +291,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
   }
   if (tool == kToolSmudge) return smudge_tool_event(app, tool, s);
   if (tool == kToolBlur) return blur_tool_event(app, tool, s);
+  if (tool == kToolCloneTool || tool == kToolHeal) return clone_tool_event(app, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   services.tool_event(app, tool, s);
 }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "app/clone_layers.h"
 #include "commands/tool_state.h"
 #include "ui/shell_state.h"
 
@@ -34,7 +35,8 @@ struct WorkspaceModeServices {
   // mode's canvas interaction cleared and the new mode's dock layouts loaded.
   // Runs after the tool memory switched and the new mode is set.
   std::function<void(AppState&, ui::WorkspaceMode from, ui::WorkspaceMode to)> apply_mode_layouts;
-  std::function<void(AppState&)> refresh_all_clone_layers;
+  // Leaving Animation: every clone is refreshed whole.
+  std::function<void(AppState&)> refresh_all_clone_layers = [](AppState& app) { queue_refresh_of_all_clones(app); };
   std::function<void(AppState&)> queue_all_colorize_layers;
   // Adds the Paper layer and a drawing layer when missing, with undo entries.
   std::function<void(AppState&)> ensure_animation_layer_setup;

@@ -40,7 +40,7 @@ TEST_F(EditCommandTest, DelegatedCodesReachTheirOperations) {
       {{341, commands::ValuesPayload{{0, 4.0}}}, {CommandOperation::modify_selection_edge}},
       {{346, {}}, {CommandOperation::cut_command}},
       {{348, {}}, {CommandOperation::paste_as_new_layer_command}},
-      {{365, {}}, {CommandOperation::fill_selection}},
+      {{365, {}}, {}},  // Fill Selection is built: it runs here (a no-op without a selection)
       {{368, {}}, {CommandOperation::clear_pixels_in_selection}},
       {{370, {}}, {CommandOperation::commit_transform_session}},
       {{374, {}}, {CommandOperation::crop_canvas_to_selection}},

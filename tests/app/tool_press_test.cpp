@@ -90,7 +90,8 @@ TEST_F(ToolPressTest, EachToolReachesItsHandler) {
     bool starts_stroke;
     bool routed_away;
   };
-  const Case cases[] = {{0, true, false},  {3, true, false},  {kToolEraser, true, false}, {7, false, true},  {11, false, true}, {kToolFill, false, false},  {24, false, false},
+  const Case cases[] = {{0, true, false},  {3, true, false},  {kToolEraser, true, false}, {7, false, false},
+                        {11, false, true}, {kToolFill, false, false},  {24, false, false},
                         {30, false, true}, {40, false, true}, {kToolPan, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.tool));

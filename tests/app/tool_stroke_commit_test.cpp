@@ -6,8 +6,10 @@
 // restores the layer's bytes and redo brings the stroke back. An eraser
 // stroke removes its coverage from the layer. A pending shape commits what
 // the brush engine paints along its outline, as one entry; cancelling it
-// leaves the layer as it was. The Smudge and Blur tools' strokes, painted on
-// the CPU, commit the same way and refuse what they must.
+// leaves the layer as it was. A Clone stroke copies the layer at its offset
+// as one entry; Fill Selection fills the selected pixels only. The Smudge and
+// Blur tools' strokes, painted on the CPU, commit the same way and refuse
+// what they must.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,10 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_blur.h"
 #include "app/tool_cpu_stroke.h"
+#include "app/tool_fill_selection.h"
 #include "app/tool_press.h"
 #include "app/tool_smudge.h"
+#include "document/apply_history_entry.h"
 #include "document/undo_steps.h"
 #include "gpu/gpu_test_support.h"
 #include "paint/brush_worker.h"
@@ -283,6 +287,104 @@ TEST_F(StrokeCommitAppTest, PendingShapeCommitsTheEngineStrokeOfItsOutline) {
     EXPECT_EQ(layer_bytes(1), painted);
     step(true);
     a.documents.history.redo.clear();
+  }
+}
+
+// Pixels (x mod 256, y, 100), opaque, in every tile of a 300 x 200 layer.
+document::TileSlots commit_test_pattern(document::TileDevice& store) {
+  document::TileSlots slots;
+  for (std::uint64_t t = 0; t < 2; ++t) {
+    std::vector<std::uint8_t> rgba(document::kTileBytes);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      rgba[i] = static_cast<std::uint8_t>(i / 4 % 256);
+      rgba[i + 1] = static_cast<std::uint8_t>(i / 4 / 256);
+      rgba[i + 2] = 100;
+      rgba[i + 3] = 255;
+    }
+    slots.push_back(store.new_tile_from_raw(rgba));
+  }
+  return slots;
+}
+
+std::array<std::uint8_t, 4> tile_pixel(const std::vector<std::vector<std::uint8_t>>& tiles, std::size_t x,
+                                       std::size_t y) {
+  const auto& t = tiles.at(x / 256);
+  if (t.empty()) return {};
+  const std::size_t i = ((y % 256) * 256 + x % 256) * 4;
+  return {t[i], t[i + 1], t[i + 2], t[i + 3]};
+}
+
+void expect_pixel_near(std::array<std::uint8_t, 4> got, std::array<std::uint8_t, 4> want, const char* what) {
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 1) << what << " channel " << c;
+}
+
+TEST_F(StrokeCommitAppTest, CloneStrokeCopiesTheSourceAsOneUndoableEntry) {
+  AppState& a = *app;
+  document::Document& doc = *a.documents.document;
+  document::insert_new_raster_layer(doc, 1);
+  doc.layers[1].pixels.slots = commit_test_pattern(*a.canvas.tile_store.device);
+  a.brush.presets[0].hardness = 1.0f;
+  a.brush.presets[0].opacity = 1.0f;
+  a.brush.presets[0].flow = 1.0f;
+  a.tools.active_tool = kToolCloneTool;
+  const auto sample = [&](PointerPhase phase, double x, double y) {
+    platform::CanvasPointerSample s;
+    s.x = x, s.y = y, s.pressure = 1.0f, s.phase = phase;
+    dispatch_tool_press(a, default_tool_press_services(), PointerDevice::mouse, s);
+  };
+  a.input.alt_held = true;
+  sample(PointerPhase::press, 40, 30);
+  sample(PointerPhase::release, 40, 30);
+  a.input.alt_held = false;
+  const auto before = layer_bytes(1);
+  sample(PointerPhase::press, 200, 100);
+  for (int x = 204; x <= 240; x += 4) sample(PointerPhase::move, x, 100);
+  sample(PointerPhase::release, 240, 100);
+  EXPECT_FALSE(a.notice);
+  EXPECT_FALSE(a.paint_stroke.cpu_tool_session);
+  ASSERT_EQ(a.documents.history.undo.size(), 1u) << "one entry for the stroke";
+  const auto after = layer_bytes(1);
+  // Along the stroke's core each pixel is the source 160 px left and 70 px up.
+  for (const std::size_t x : {205u, 220u, 235u}) {
+    expect_pixel_near(tile_pixel(after, x, 100), {std::uint8_t(x - 160), 30, 100, 255}, "copied");
+  }
+  EXPECT_EQ(tile_pixel(after, 220, 150), tile_pixel(before, 220, 150)) << "away from the stroke nothing changes";
+  EXPECT_EQ(tile_pixel(after, 100, 100), tile_pixel(before, 100, 100));
+  step(true);
+  EXPECT_EQ(layer_bytes(1), before) << "undo restores the layer byte for byte";
+  step(false);
+  EXPECT_EQ(layer_bytes(1), after);
+}
+
+TEST_F(StrokeCommitAppTest, FillSelectionFillsTheSelectedPixelsOnANewLayerAboveThePaper) {
+  AppState& a = *app;
+  document::PixelSelection& sel = a.documents.selection;
+  sel.width = kStrokeW;
+  sel.mask.assign(std::size_t{kStrokeW} * kStrokeH, 0);
+  // A disc of radius 40 around (250, 100), across the tile border, with a half-selected rim.
+  for (std::size_t y = 0; y < kStrokeH; ++y) {
+    for (std::size_t x = 0; x < kStrokeW; ++x) {
+      const double d = std::hypot(x + 0.5 - 250, y + 0.5 - 100);
+      sel.mask[y * kStrokeW + x] = d <= 40 ? 255 : d <= 42 ? 128 : 0;
+    }
+  }
+  document::recompute_selection_bounds(sel);
+  a.brush.main_color = {30, 160, 250};
+  fill_selection(a);
+  EXPECT_FALSE(a.notice);
+  ASSERT_EQ(a.documents.document->layers.size(), 2u) << "a layer above the Paper takes the fill";
+  EXPECT_EQ(a.documents.history.undo.size(), 2u) << "the new layer and the fill";
+  const auto filled = layer_bytes(1);
+  expect_pixel_near(tile_pixel(filled, 250, 100), {30, 160, 250, 255}, "selected");
+  expect_pixel_near(tile_pixel(filled, 215, 100), {30, 160, 250, 255}, "selected, first tile");
+  EXPECT_NEAR(tile_pixel(filled, 250, 59)[3], 128, 1) << "a half-selected pixel takes half the colour";
+  EXPECT_EQ(tile_pixel(filled, 211, 61), (std::array<std::uint8_t, 4>{})) << "the bounding box's corner stays empty";
+  EXPECT_EQ(tile_pixel(filled, 100, 100), (std::array<std::uint8_t, 4>{})) << "outside the selection";
+  ASSERT_FALSE(a.paint_stroke.recent_colors.empty());
+  EXPECT_EQ(a.paint_stroke.recent_colors.front(), (render::RecentColor{30, 160, 250}));
+  step(true);
+  for (const auto& t : layer_bytes(1)) {
+    EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; })) << "undo empties the layer";
   }
 }
 

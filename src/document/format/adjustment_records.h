@@ -15,6 +15,7 @@
 
 #include "common/result.h"
 #include "document/adjustment_params.h"
+#include "document/clone_refresh.h"
 #include "document/document.h"
 #include "document/edit_history.h"
 #include "document/format/doc_records.h"
@@ -51,7 +52,7 @@ Status restore_adjustment_layers(std::vector<document::Layer>& layers,
 // not borne by exactly one layer; an offset outside -16384..16384; a clone that
 // is a generated effect layer or has effects of its own; a clone or source
 // that is not a plain pixel layer.
-inline constexpr int32_t kMaxCloneOffset = 16384;
+using document::kMaxCloneOffset;
 void validate_clone_links(std::vector<document::Layer>& layers, document::EditHistory& history,
                           const LayerIdIndex& index, std::vector<CloneLayerLinkData>&& links);
 
