@@ -199,7 +199,9 @@ TEST_F(RecoveryScan, SidecarNamesTheSourceDocumentWithinItsLimits) {
       {"exactly the cap", at_cap_path, fs::path(at_cap_path)},
       {"one byte over the cap", at_cap_path + "a", std::nullopt},
       {"only white space", " \n\t ", std::nullopt},
-      {"not UTF-8", "/home/\xff.tamsel", std::nullopt},
+      // A non-UTF-8 path is restored as itself, not dropped or rewritten.
+      {"not UTF-8", "/home/\xff.tamsel", fs::path("/home/\xff.tamsel")},
+      {"a NUL byte", std::string("/home/a\0b.tamsel", 16), std::nullopt},
       {"inside the autosave folder", (folder_ / "tab1.kelvarin").string(), std::nullopt},
   };
   for (const Case& c : cases) {
