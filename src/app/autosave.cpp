@@ -166,6 +166,7 @@ void spawn_recovery_backup(AppState& app, io::BackupJob job) {
     app.autosave.queue.push_back(std::move(job));
     return;
   }
+  app.autosave.session_files = true;
   auto completion = std::make_shared<JobCompletion>();
   app.background.recovery_save = completion;
   app.autosave.worker->start(std::move(job), [completion] { completion->mark_done(); });
@@ -235,6 +236,7 @@ void remove_recovery_files(const AppState& app, io::RecoveryTarget target) {
 
 void remove_pending_recovery_files(AppState& app) {
   std::vector<fs::path> listed = std::exchange(app.recovery.file_paths, {});
+  if (listed.empty()) return;
   const auto folder = autosave_folder(app);
   if (!folder) return;
   for (const fs::path& path : listed) {
@@ -255,7 +257,7 @@ void discard_session_recovery_files(AppState& app) {
   app.background.recovery_save.reset();
   a.remove_when_done.reset();
   // Unsaved work that reaches the exit keeps its snapshot for the next start.
-  if (app.quit.recovery_copies_written || live_document_unsaved(app)) return;
+  if (!a.session_files || app.quit.recovery_copies_written || live_document_unsaved(app)) return;
   remove_recovery_files(app, live_recovery_target());
 }
 

@@ -55,6 +55,9 @@ struct AutosaveState {
   bool suspended = false;
   // Counts as unsaved changes beside the document's own dirty test.
   bool forced_dirty = false;
+  // This run has recovery files of its own (a snapshot was started or a
+  // restored file was moved under this session's names).
+  bool session_files = false;
 
   AutosaveState();
 };

@@ -97,6 +97,7 @@ bool restore_recovered_document(AppState& app, const RecoveryRestoreEntry& entry
   docs.document->revision += 1;
   docs.modified = true;
   adopt_restored_file(entry.path, folder);
+  app.autosave.session_files = true;
   return true;
 }
 
