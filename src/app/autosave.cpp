@@ -59,9 +59,16 @@ std::optional<fs::path> autosave_folder(const AppState& app) {
   return folder;
 }
 
+bool recovery_offer_shown(const AppState& app) {
+  // The offer holds autosave back while the user is asked. An offer nobody
+  // shows (or one closed without an answer, whose files stay for a later
+  // start) must not keep this run without snapshots.
+  return app.recovery.offer_pending && app.shell.dialogs.recovery_prompt.has_value();
+}
+
 bool autosave_guards_hold(const AppState& app) {
   const bool save_pending = app.frame.pending_save_request.has_value() || app.background.document_save != nullptr;
-  return !save_pending && !app.quit.request && !app.quit.pending_close && !app.recovery.offer_pending &&
+  return !save_pending && !app.quit.request && !app.quit.pending_close && !recovery_offer_shown(app) &&
          !app.autosave.suspended;
 }
 
@@ -87,7 +94,7 @@ io::AutosaveView autosave_view(const AppState& app) {
   v.backup_running = app.autosave.worker->running();
   v.backup_ready = app.autosave.worker->ready();
   v.guards_hold = autosave_guards_hold(app);
-  v.recovery_offer_pending = app.recovery.offer_pending;
+  v.recovery_offer_pending = recovery_offer_shown(app);
   v.suspended = app.autosave.suspended;
   v.document_open = app.documents.document_open;
   v.live_unsaved = live_document_unsaved(app);

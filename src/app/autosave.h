@@ -69,7 +69,9 @@ document::TileDevice* live_tile_device(const AppState& app);
 // or none without a settings folder.
 std::optional<std::filesystem::path> autosave_folder(const AppState& app);
 
-// No save pending or running, no quit requested, the start-up offer answered,
+// The start-up recovery offer waits for an answer on screen.
+bool recovery_offer_shown(const AppState& app);
+// No save pending or running, no quit requested, no recovery offer on screen,
 // autosave not suspended.
 bool autosave_guards_hold(const AppState& app);
 // No stroke, pending shape, filter dialog or preview, and no modal dialog.

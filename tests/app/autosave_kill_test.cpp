@@ -186,7 +186,9 @@ TEST(AutosaveKill, TheNextStartOffersAndRestoresTheLastCompleteSnapshot) {
       const bool lock = name.starts_with(document::kSessionLockPrefix);
       const bool ours = name.find(session_id()) != std::string::npos;
       EXPECT_TRUE(lock || ours) << "left in the recovery folder: " << name;
-      if (!lock) EXPECT_GT(fs::file_size(entry.path()) + (name.ends_with(".meta") ? 1 : 0), 0u) << name;
+      if (!lock && !name.ends_with(".meta")) {
+        EXPECT_GT(fs::file_size(entry.path()), 0u) << "an empty snapshot is left: " << name;
+      }
     }
   }
 }

@@ -94,6 +94,23 @@ TEST_F(Autosave, TheTickSnapshotsTheLiveDocumentWhenDueAndTheWorkerWritesItWhole
   EXPECT_EQ(meta.peek(), std::ifstream::traits_type::eof());
 }
 
+TEST_F(Autosave, OnlyARecoveryOfferOnScreenHoldsSnapshotsBack) {
+  autosave_tick(app_);
+  edit(1);
+  clock_.advance(seconds(130));
+  app_.recovery.offer_pending = true;
+  app_.shell.dialogs.recovery_prompt.emplace(std::vector<ui::RecoveryEntry>{{"cat", "/x/tab0-1-2-3.kelvarin", ""}});
+  autosave_tick(app_);
+  EXPECT_FALSE(app_.autosave.worker->running());
+  EXPECT_EQ(next_autosave_wakeup(app_), std::nullopt);
+  // Closed without an answer: its files stay for a later start, and this run
+  // is protected again.
+  app_.shell.dialogs.recovery_prompt.reset();
+  autosave_tick(app_);
+  EXPECT_TRUE(app_.autosave.worker->running());
+  settle();
+}
+
 TEST_F(Autosave, AFailedBackupIsShownAndRetriedOneIntervalLater) {
   app_.documents.modified = true;
   autosave_tick(app_);
