@@ -312,6 +312,11 @@ void AppHandler::handle_about_to_wait(platform::LoopControl& loop) {
     apply_start_choice();
     run_idle_opens();
   }
+  if (state_) {
+    // The next autosave tick: the frame that the timer's redraw runs takes it.
+    const auto wait = next_autosave_wakeup(*state_);
+    state_->timers.next_autosave = wait ? checked_add(now(), *wait) : std::nullopt;
+  }
   run_new_events_timers(loop);
   // Pacing: a request the window system has not answered in 20 ms is repeated.
   RedrawRecord* records[] = {&main_record_, &popout_record_};

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/reference_placement.h"
+#include "app/autosave.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
 #include "app/filter_session.h"
@@ -198,6 +199,8 @@ struct AppState {
   // The recovery candidates of the start-up scan, the text tool's font
   // family, and the update checker's slot.
   RecoveryScanState recovery;
+  // Crash-recovery snapshots: schedule, backup worker and its queue.
+  AutosaveState autosave;
   TextFontFamilyChoice text_font_family;
   UpdateHandle update;
 

@@ -15,6 +15,7 @@
 #include "app/command_executor.h"
 #include "app/gui_pass.h"
 #include "app/notice.h"
+#include "app/recovery_restore.h"
 #include "app/workspace_mode.h"
 #include "i18n/language.h"
 #include "settings/settings_file.h"
@@ -31,7 +32,6 @@ constexpr CodeOperation kFileHandOvers[] = {
     {4, CommandOperation::import_svg_artwork},
     {5, CommandOperation::import_animation},
     {6, CommandOperation::import_image_sequence_folder},
-    {7, CommandOperation::restore_recovery_entry},
     {9, CommandOperation::open_native_document},
     {12, CommandOperation::forget_recent_file},
     {52, CommandOperation::export_png_command},
@@ -151,6 +151,19 @@ void file_cmd_set_flag(AppState& app, bool& field, const commands::AppCommand& c
   }
 }
 
+// The offered entry whose file the payload names (with its source from the
+// start-up scan); the restore itself checks the name.
+void file_cmd_restore_recovery_entry(AppState& app, const commands::AppCommand& command) {
+  const auto path = payload_path(command);
+  if (!path) return;
+  std::vector<RecoveryRestoreEntry> entries = recovery_entries_from_candidates(app);
+  std::erase_if(entries, [&](const RecoveryRestoreEntry& e) { return e.path != *path; });
+  if (entries.empty()) entries.push_back({*path, 0, std::nullopt});
+  (void)restore_recovered_work(app, entries);
+  app.shell.dialogs.recovery_prompt.reset();
+  file_cmd_redraw(app);
+}
+
 }  // namespace
 
 void save_settings_quietly_now(AppState& app) {
@@ -167,8 +180,9 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
   if (hand_over_by_table(kFileHandOvers, app, command)) return true;
   switch (command.code) {
     case 0: file_cmd_create_document(app, command); return true;
+    case 7: file_cmd_restore_recovery_entry(app, command); return true;
     case 8:
-      file_cmd_hand_over(app, CommandOperation::remove_pending_recovery_files, command);
+      remove_pending_recovery_files(app);
       app.recovery.offer_pending = false;
       dialogs.recovery_prompt.reset();
       if (s.show_home_on_startup.value_or(true) && !app.documents.document_open) app.shell.home_visible = true;

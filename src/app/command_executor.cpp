@@ -111,16 +111,22 @@ Status install_new_document(AppState& app, document::TileDevice& tiles, std::uin
                             std::optional<document::LinearRgba> paper, float dpi) {
   auto doc = document::create_document_with_paper(tiles, width, height, paper);
   if (!doc.ok()) return doc.error();
+  return install_document(app, std::move(doc).value(), {}, width, height, dpi);
+}
+
+Status install_document(AppState& app, document::Document doc, document::EditHistory history, std::uint32_t width,
+                        std::uint32_t height, float dpi) {
   auto worker = paint::spawn_brush_worker(width, height);
   if (!worker.ok()) return worker.error();
 
-  app.documents.document.emplace(std::move(doc).value());
+  app.documents.document.emplace(std::move(doc));
   app.documents.document_open = true;
   app.documents.canvas_width = width;
   app.documents.canvas_height = height;
   if (std::isfinite(dpi) && dpi > 0.0f) app.documents.canvas_dpi = dpi;
   app.documents.modified = false;
-  app.documents.history = {};
+  app.documents.file_path.reset();
+  app.documents.history = std::move(history);
   app.documents.selection = {};
   app.documents.timeline = {};
   app.documents.panels.clear();

@@ -16,6 +16,7 @@
 #include "commands/app_command.h"
 #include "common/result.h"
 #include "document/document.h"
+#include "document/edit_history.h"
 
 namespace tamsel::app {
 
@@ -33,6 +34,12 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
 // image and view are left to the caller.
 Status install_new_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
                             std::optional<document::LinearRgba> paper, float dpi);
+
+// The same for a document made elsewhere (an opened or recovered one) with
+// its history; it has no file path and no unsaved changes until the caller
+// gives it them.
+Status install_document(AppState& app, document::Document doc, document::EditHistory history, std::uint32_t width,
+                        std::uint32_t height, float dpi);
 
 // Runs one command. True when it reached the family that owns its code and
 // that family took it, or a guard answered it (a Book redirection or

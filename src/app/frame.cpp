@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/autosave.h"
 #include "app/canvas_overlays.h"
 #include "app/clone_layers.h"
 #include "app/fill_queue.h"
@@ -210,8 +211,10 @@ FrameOutcome update_frame(AppState& app) {
     }
     // The playback frame cache comes with the animation renderer.
   }
-  // Timelapse capture, the background save and export polls and autosave
-  // come with their subsystems.
+  // Autosave: collects a finished backup and takes a snapshot when one is
+  // due. Timelapse capture and the background save and export polls come
+  // with their subsystems.
+  autosave_tick(app);
   if (device_health(app)) return failed(FrameCode::graphics_failure);
   // Nothing holds a quit yet: a requested quit is ready at once.
   if (app.quit.request) app.quit.request->ready = true;

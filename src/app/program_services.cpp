@@ -1,6 +1,7 @@
 #include "app/program_services.h"
 
 #include "app/app_state.h"
+#include "app/autosave.h"
 #include "app/gui_pass.h"
 #include "app/keys_shortcuts.h"
 #include "app/recovery_scan.h"
@@ -40,6 +41,8 @@ std::optional<std::string> ProgramQuitHost::save_settings(AppState& app) {
   if (Status saved = save_app_settings(app); !saved.ok()) return saved.error().message;
   return std::nullopt;
 }
+
+void ProgramQuitHost::discard_recovery_files_on_exit(AppState& app) { discard_session_recovery_files(app); }
 
 void ProgramServices::start_update_check(AppState& app) {
   // A build without update configuration contacts nothing (the check ends Idle).

@@ -19,6 +19,9 @@ namespace tamsel::app {
 class ProgramQuitHost : public QuitHost {
  public:
   std::optional<std::string> save_settings(AppState& app) override;
+  // A clean exit takes this session's snapshots away (the documents were
+  // saved or given up), unless graphics stopped and recovery copies were kept.
+  void discard_recovery_files_on_exit(AppState& app) override;
 };
 
 class ProgramServices : public HandlerServices {

@@ -14,6 +14,7 @@
 #include "app/process_values.h"
 #include "common/utf.h"
 #include "document/recovery_files.h"
+#include "platform/staging_file.h"
 #include "platform/system_error_text.h"
 #include "platform/unique_fd.h"
 #include "settings/config_lock.h"
@@ -93,6 +94,48 @@ void remove_stale_session_lock(const fs::path& folder, const std::string& id) {
   lock->release();
 }
 
+// Leftovers of writes that never finished: staging files whose writer is
+// gone, and the reservation markers and still-empty reserved snapshots of
+// sessions that ended (claimed by this scan, or whose lock can be taken now).
+void sweep_recovery_leftovers(const RecoveryScanInputs& in) {
+  platform::remove_stale_staging_files(in.folder);
+  std::map<std::string, std::vector<std::string>> by_session;
+  (void)for_each_regular_file(in.folder, [&](std::string_view name, const struct stat& st) {
+    std::string probe(name);
+    if (name.ends_with(".reserve")) {
+      probe = std::string(name.substr(0, name.size() - 8)) + ".kelvarin";
+    } else if (st.st_size != 0) {
+      return;
+    }
+    if (!document::is_generated_recovery_name(probe)) return;
+    auto id = document::recovery_session_id(fs::path(probe));
+    if (id && *id != in.own_session_id) by_session[*id].emplace_back(name);
+  });
+  for (const auto& [id, names] : by_session) {
+    std::optional<settings::ConfigLock> taken;
+    bool held = false;
+    {
+      std::lock_guard guard(in.claimed->mutex);
+      held = in.claimed->locks.contains(std::make_pair(in.folder, id));
+    }
+    if (!held) {
+      auto lock = settings::lock_config_folder(in.folder, document::session_lock_file_name(id), 0);
+      if (!lock) continue;  // its instance still runs
+      taken.emplace(std::move(lock).value());
+    }
+    for (const std::string& name : names) {
+      std::error_code ec;
+      fs::remove(in.folder / name, ec);
+    }
+    if (taken) {
+      // A session with nothing but leftovers left no recovery file either.
+      std::error_code ec;
+      fs::remove(taken->path(), ec);
+      taken->release();
+    }
+  }
+}
+
 }  // namespace
 
 Result<std::vector<fs::path>> list_recovery_files(const fs::path& folder) {
@@ -152,8 +195,10 @@ std::optional<fs::path> read_recovery_sidecar(const fs::path& recovery_file, con
   }
   if (got > kMaxRecoverySidecarBytes) return std::nullopt;  // grew since it was measured
   text.resize(got);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  const std::string_view path = trim_white_space(text);
+  // The companion holds the path's own bytes: a name that is not UTF-8 comes
+  // back byte for byte (and is not trimmed, since white space cannot be told).
+  if (text.find('\0') != std::string::npos) return std::nullopt;
+  const std::string_view path = is_valid_utf8(text) ? trim_white_space(text) : std::string_view(text);
   if (path.empty()) return std::nullopt;
   fs::path source{std::string(path)};
   if (document::is_inside_folder(source, autosave_folder)) return std::nullopt;
@@ -205,6 +250,7 @@ void scan_recovery_folder(const RecoveryScanInputs& in, RecoveryScanState& state
 
   std::vector<RecoveryCandidate> candidates = claim_orphaned_recovery_files(in.folder, *files, *in.claimed);
   sort_recovery_candidates(candidates);
+  sweep_recovery_leftovers(in);
 
   for (const RecoveryCandidate& c : candidates) {
     if (auto index = document::recovery_tab_index(c.file)) {

@@ -50,8 +50,10 @@ std::vector<RecoveryCandidate> claim_orphaned_recovery_files(const std::filesyst
                                                              HeldLockFiles& claimed);
 
 // The source document named by a recovery file's ".meta" sidecar: at most
-// 65,536 bytes of UTF-8, trimmed; nothing when missing, unreadable, too large,
-// empty, or inside the autosave folder.
+// 65,536 bytes, the path's own bytes (UTF-8 text is trimmed of white space;
+// other bytes are taken as they are, so such a path comes back as itself);
+// nothing when missing, unreadable, too large, empty, holding a NUL byte, or
+// inside the autosave folder.
 std::optional<std::filesystem::path> read_recovery_sidecar(const std::filesystem::path& recovery_file,
                                                            const std::filesystem::path& autosave_folder);
 

@@ -144,6 +144,8 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   // 11. Crash-recovery warning and status text.
   if (services.crash_recovery_error) {
     if (const auto error = services.crash_recovery_error(app)) in.crash_recovery_warning = crash_recovery_warning_text(*error);
+  } else if (app.autosave.last_failure) {
+    in.crash_recovery_warning = crash_recovery_warning_text(app.autosave.last_failure->second);
   }
   in.status_text = frame_status_text(app.frame.pending_save_request,
                                      services.book_export_running && services.book_export_running(app));

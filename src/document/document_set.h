@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "document/apply_history_entry.h"
@@ -24,6 +25,9 @@ struct DocumentSet {
   std::uint32_t canvas_height = kFirstCanvasSide;
   float canvas_dpi = kFirstCanvasDpi;
   bool modified = false;
+  // The file the open document was opened from or saved to; none for a new
+  // or recovered document.
+  std::optional<std::filesystem::path> file_path;
   // The open document's undo history, and what its steps exchange beside the
   // layers: the pixel selection, the timeline and the page's comic panels.
   EditHistory history;

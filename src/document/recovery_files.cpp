@@ -107,6 +107,61 @@ std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& fil
   return parse_session_number(digits, 10);
 }
 
+RecoveryPaths tab_recovery_paths(const std::filesystem::path& folder, std::uint64_t tab_index,
+                                 std::string_view recovery_id) {
+  std::string stem = "tab" + std::to_string(tab_index) + "-";
+  stem += recovery_id;
+  return {folder / (stem + ".kelvarin"), folder / (stem + ".meta")};
+}
+
+RecoveryPaths book_recovery_paths(const std::filesystem::path& folder, std::string_view recovery_id) {
+  std::string stem = "book-";
+  stem += recovery_id;
+  return {folder / (stem + ".tamselbook"), folder / (stem + ".meta")};
+}
+
+bool is_generated_recovery_name(std::string_view name, bool with_meta) {
+  std::string_view stem;
+  bool book_ext = false;
+  bool meta_ext = false;
+  if (name.ends_with(".kelvarin")) {
+    stem = name.substr(0, name.size() - 9);
+  } else if (name.ends_with(".tamselbook")) {
+    stem = name.substr(0, name.size() - 11);
+    book_ext = true;
+  } else if (with_meta && name.ends_with(".meta")) {
+    stem = name.substr(0, name.size() - 5);
+    meta_ext = true;
+  } else {
+    return false;
+  }
+  constexpr std::string_view kGpu = "gpu-failure-";
+  if (stem.starts_with(kGpu)) {
+    const auto sep = stem.find("--", kGpu.size());
+    if (sep == std::string_view::npos || !is_valid_session_id(stem.substr(kGpu.size(), sep - kGpu.size()))) return false;
+    const std::string_view rest = stem.substr(sep + 2);
+    if (rest.empty()) return false;
+    for (char c : rest) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+      if (!ok) return false;
+    }
+    return true;
+  }
+  if (stem.starts_with("book-")) return (book_ext || meta_ext) && is_valid_session_id(stem.substr(5));
+  if (book_ext || !stem.starts_with("tab")) return false;
+  const auto dash = stem.find('-', 3);
+  return dash != std::string_view::npos && parse_session_number(stem.substr(3, dash - 3), 10) &&
+         is_valid_session_id(stem.substr(dash + 1));
+}
+
+bool is_generated_recovery_path(const std::filesystem::path& path, const std::filesystem::path& folder,
+                                bool with_meta) {
+  if (!path.has_filename() || (path.parent_path() / "").lexically_normal() != (folder / "").lexically_normal()) {
+    return false;
+  }
+  return is_generated_recovery_name(path.filename().native(), with_meta);
+}
+
 Status save_tab_recovery_copy(const SaveRecoverySnapshotNow& save_now, std::uint64_t tab_index,
                               const std::optional<std::filesystem::path>& document_path,
                               std::span<const std::uint8_t> data) {

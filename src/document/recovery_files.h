@@ -50,6 +50,31 @@ std::optional<std::string> recovery_session_id(const std::filesystem::path& file
 // "+", within 64 bits) + "-" + anything.
 std::optional<std::uint64_t> recovery_tab_index(const std::filesystem::path& file);
 
+// The pair of files of one recovery snapshot: the document and its ".meta"
+// companion naming the document's own file.
+struct RecoveryPaths {
+  std::filesystem::path document;
+  std::filesystem::path meta;
+};
+
+// "tab<index>-<id>.kelvarin" and "tab<index>-<id>.meta" in `folder`.
+RecoveryPaths tab_recovery_paths(const std::filesystem::path& folder, std::uint64_t tab_index,
+                                 std::string_view recovery_id);
+// "book-<id>.tamselbook" and "book-<id>.meta" in `folder`.
+RecoveryPaths book_recovery_paths(const std::filesystem::path& folder, std::string_view recovery_id);
+
+// Whether `name` is exactly a name the recovery code generates, so that a name
+// read back from the settings or found in the folder may be opened, moved or
+// deleted: "tab<decimal>-<id>.kelvarin", "book-<id>.tamselbook", or
+// "gpu-failure-<id>--<rest>" with either extension, where <id> is a valid
+// session id and <rest> letters, digits, '-' and '_' (no dot, no separator). With
+// `with_meta` the same stems with ".meta" pass too.
+bool is_generated_recovery_name(std::string_view name, bool with_meta = false);
+// The same for a path: its folder is `folder` itself (no other component in
+// between) and its file name is a generated one.
+bool is_generated_recovery_path(const std::filesystem::path& path, const std::filesystem::path& folder,
+                                bool with_meta = false);
+
 // The autosave code's immediate snapshot: writes `data` (the document read back
 // for a snapshot) into the autosave folder under `name`, which it completes
 // with the session and extension, and records the document's path; fails with

@@ -203,8 +203,14 @@ TEST_F(HandlerLogicTest, DueWorkDecidesTheWait) {
   EXPECT_NEAR(wait_ms, 41.667, 0.01);
 
   app().playback.timeline.playing = false;
-  app().timers.next_autosave = clock_.now() - 1s;
+  // Unsaved changes whose autosave interval has passed: the wake-up is due now.
+  app().documents.document.emplace();
+  app().documents.document_open = true;
+  app().documents.modified = true;
+  app().autosave.last_backup = clock_.now() - app().autosave.interval - 1s;
   handler_->handle_about_to_wait(loop_);
+  ASSERT_TRUE(app().timers.next_autosave);
+  EXPECT_EQ(*app().timers.next_autosave, clock_.now());
   ASSERT_TRUE(loop_.deadline);
   EXPECT_EQ(*loop_.deadline - clock_.now(), 10ms);
 }

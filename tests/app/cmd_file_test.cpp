@@ -129,7 +129,6 @@ TEST(FileCommands, PreferenceTogglesAndTheHomeScreen) {
   execute_app_command(t.app, {8, commands::NoPayload{}});
   EXPECT_FALSE(t.app.recovery.offer_pending);
   EXPECT_FALSE(t.app.shell.home_visible);
-  EXPECT_EQ(t.services->performed.back(), CommandOperation::remove_pending_recovery_files);
   t.app.documents.document_open = false;
   execute_app_command(t.app, {8, commands::NoPayload{}});
   EXPECT_TRUE(t.app.shell.home_visible);

@@ -125,6 +125,33 @@ TEST_F(RecoveryScan, EndedSessionsLoseTheirLocksOrTheirFilesAndLiveOnesKeepBoth)
   EXPECT_EQ(candidate_names(scan()), candidate_names(s));
 }
 
+// A killed writer leaves a staging file, or a reservation marker beside its
+// still-empty snapshot: those of ended sessions go, a running instance's stay.
+TEST_F(RecoveryScan, LeftoversOfEndedWritersAreSweptAndARunningInstancesStay) {
+  LockHolder live(folder_, kLiveId);
+  ASSERT_TRUE(live.holding());
+  const std::string dead_with_files = "400-d4-0";
+  write_file(folder_ / ".tamsel-tmp-0123456789abcdef0123456789abcdef", "torn");
+  write_file(folder_ / ("tab2-" + dead_with_files + ".kelvarin"), "dead");
+  for (const std::string& id : {std::string(kLiveId), std::string(kDeadId), dead_with_files}) {
+    write_file(folder_ / ("gpu-failure-" + id + "--0-tab0.reserve"), "");
+    write_file(folder_ / ("gpu-failure-" + id + "--0-tab0.kelvarin"), "");
+  }
+  write_file(folder_ / "notes.reserve", "");  // not a name the recovery code makes
+
+  const RecoveryScanState s = scan();
+  EXPECT_EQ(candidate_names(s), (std::vector<std::string>{"tab2-" + dead_with_files + ".kelvarin"}));
+  EXPECT_FALSE(fs::exists(folder_ / ".tamsel-tmp-0123456789abcdef0123456789abcdef"));
+  for (const std::string& id : {std::string(kDeadId), dead_with_files}) {
+    EXPECT_FALSE(fs::exists(folder_ / ("gpu-failure-" + id + "--0-tab0.reserve"))) << id;
+    EXPECT_FALSE(fs::exists(folder_ / ("gpu-failure-" + id + "--0-tab0.kelvarin"))) << id;
+  }
+  EXPECT_FALSE(fs::exists(lock_path(folder_, kDeadId))) << "a session of leftovers only leaves no lock";
+  EXPECT_TRUE(fs::exists(folder_ / ("gpu-failure-" + std::string(kLiveId) + "--0-tab0.reserve")));
+  EXPECT_TRUE(fs::exists(folder_ / ("gpu-failure-" + std::string(kLiveId) + "--0-tab0.kelvarin")));
+  EXPECT_TRUE(fs::exists(folder_ / "notes.reserve"));
+}
+
 TEST_F(RecoveryScan, OnlyNonEmptyRegularRecoveryFilesAreListedAndLinksAreNotFollowed) {
   write_file(folder_ / "tab1.kelvarin", "x");  // no session: a candidate
   write_file(folder_ / "empty.kelvarin", "");
@@ -199,7 +226,9 @@ TEST_F(RecoveryScan, SidecarNamesTheSourceDocumentWithinItsLimits) {
       {"exactly the cap", at_cap_path, fs::path(at_cap_path)},
       {"one byte over the cap", at_cap_path + "a", std::nullopt},
       {"only white space", " \n\t ", std::nullopt},
-      {"not UTF-8", "/home/\xff.tamsel", std::nullopt},
+      // A non-UTF-8 path is restored as itself, not dropped or rewritten.
+      {"not UTF-8", "/home/\xff.tamsel", fs::path("/home/\xff.tamsel")},
+      {"a NUL byte", std::string("/home/a\0b.tamsel", 16), std::nullopt},
       {"inside the autosave folder", (folder_ / "tab1.kelvarin").string(), std::nullopt},
   };
   for (const Case& c : cases) {

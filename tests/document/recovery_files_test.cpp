@@ -94,5 +94,57 @@ TEST(RecoveryFiles, TabRecoveryCopyIsNamedForItsTabAndGivesTheWritersResult) {
   EXPECT_EQ(seen_name, "tab0");
 }
 
+
+TEST(RecoveryFiles, SnapshotPathsCarryTheTabIndexAndTheRecoveryId) {
+  const std::filesystem::path folder("/cfg/autosave");
+  const RecoveryPaths tab0 = tab_recovery_paths(folder, 0, "x");
+  EXPECT_EQ(tab0.document, folder / "tab0-x.kelvarin");
+  EXPECT_EQ(tab0.meta, folder / "tab0-x.meta");
+  const RecoveryPaths book = book_recovery_paths(folder, "x");
+  EXPECT_EQ(book.document, folder / "book-x.tamselbook");
+  EXPECT_EQ(book.meta, folder / "book-x.meta");
+  // Two tabs of one instance differ in the index, two instances in the id.
+  EXPECT_NE(tab_recovery_paths(folder, 1, "x").document, tab0.document);
+  EXPECT_NE(tab_recovery_paths(folder, 0, "y").document, tab0.document);
+}
+
+// Names read back from the settings or found in the folder are opened, moved
+// or deleted only in the exact form the recovery code makes.
+TEST(RecoveryFiles, OnlyGeneratedNamesCountAsRecoveryFiles) {
+  const struct {
+    const char* name;
+    bool plain;
+    bool with_meta;
+  } cases[] = {
+      {"tab0-1-2-0.kelvarin", true, true},
+      {"tab12-1-2-0.meta", false, true},
+      {"book-1-2-0.tamselbook", true, true},
+      {"book-1-2-0.meta", false, true},
+      {"gpu-failure-1-2-0--3-tab0.kelvarin", true, true},
+      {"gpu-failure-1-2-0--3-book.tamselbook", true, true},
+      {"gpu-failure-1-2-0--3-tab0.reserve", false, false},
+      {"tab+1-1-2-0.kelvarin", false, false},  // readable, but never generated
+      {"tab-1-2-0.kelvarin", false, false},
+      {"tab0-1-2-0.tamselbook", false, false},
+      {"book-1-2-0.kelvarin", false, false},
+      {"tab0-1-2.kelvarin", false, false},
+      {"gpu-failure-1-2-0--a.b.kelvarin", false, false},
+      {"gpu-failure-1-2-0--.kelvarin", false, false},
+      {"cover.kelvarin", false, false},
+      {"../settings.toml", false, false},
+      {"tab0-1-2-0.kelvarin.meta", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_generated_recovery_name(c.name), c.plain) << c.name;
+    EXPECT_EQ(is_generated_recovery_name(c.name, true), c.with_meta) << c.name;
+  }
+  const std::filesystem::path folder("/cfg/autosave");
+  EXPECT_TRUE(is_generated_recovery_path(folder / "tab0-1-2-0.kelvarin", folder));
+  EXPECT_TRUE(is_generated_recovery_path(folder / "tab0-1-2-0.kelvarin", "/cfg/autosave/"));
+  EXPECT_FALSE(is_generated_recovery_path(folder / "sub" / "tab0-1-2-0.kelvarin", folder));
+  EXPECT_FALSE(is_generated_recovery_path("/elsewhere/tab0-1-2-0.kelvarin", folder));
+  EXPECT_FALSE(is_generated_recovery_path(folder / ".." / "tab0-1-2-0.kelvarin", folder));
+}
+
 }  // namespace
 }  // namespace tamsel::document
