@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/layer_effects.h"
+
 namespace tamsel::document {
 
 struct Affine2D {
@@ -89,14 +91,6 @@ struct CloneSource {
   int32_t dx = 0;
   int32_t dy = 0;
   friend bool operator==(const CloneSource&, const CloneSource&) = default;
-};
-
-// A layer's effect stack with the ids of the generated layers it owns.
-struct LayerEffectState {
-  uint64_t effect_count = 0;
-  uint64_t owned_bytes = 0;
-  std::vector<uint64_t> output_layer_ids;
-  friend bool operator==(const LayerEffectState&, const LayerEffectState&) = default;
 };
 
 struct FillContent {
