@@ -6,6 +6,7 @@
 #include "app/canvas_overlays.h"
 #include "app/gui_pass.h"
 #include "app/hold_to_shape.h"
+#include "app/layer_effects_session.h"
 #include "app/pending_shape.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
@@ -98,6 +99,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    steps with their upload; clone, fills, selection previews and Colorize
   //    solves: not built yet.
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
+  // Generated effect layers follow their owners' edits before the frame is drawn.
+  refresh_queued_layer_effects(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

@@ -1,9 +1,14 @@
 #include "app/tool_pixel_changes.h"
 
 #include "app/app_state.h"
+#include "app/layer_effects_session.h"
 #include "common/panic.h"
 
 namespace tamsel::app {
+
+void LayerChangeServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {
+  app::queue_layer_effects_refresh(app, layer_id, true);
+}
 
 LayerChangeServices& default_layer_change_services() {
   static LayerChangeServices services;

@@ -248,16 +248,18 @@ void gaussian_blur_coverage(std::span<float> grid, std::uint32_t width, std::uin
   for (float& k : kernel) k /= sum;
   const bool spread = fx_spread_grid(w * h);
   const auto sw = static_cast<std::ptrdiff_t>(w), sh = static_cast<std::ptrdiff_t>(h);
-  // Horizontal pass into a copy, vertical pass from the copy back into the grid.
+  // Horizontal pass into a copy, vertical pass from the copy back into the
+  // grid; edge cells are repeated beyond the grid, as in the other filters.
   std::vector<float> tmp(w * h);
   for_rows(spread, h, kFxRowChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t y = begin; y < end; ++y) {
       const float* src = grid.data() + y * w;
       float* dst = tmp.data() + y * w;
       for (std::ptrdiff_t x = 0; x < sw; ++x) {
-        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(-radius, -x), hi = std::min(radius, sw - 1 - x);
         float acc = 0;
-        for (std::ptrdiff_t k = lo; k <= hi; ++k) acc += kernel[static_cast<std::size_t>(k + radius)] * src[x + k];
+        for (std::ptrdiff_t k = -radius; k <= radius; ++k) {
+          acc += kernel[static_cast<std::size_t>(k + radius)] * src[std::clamp<std::ptrdiff_t>(x + k, 0, sw - 1)];
+        }
         dst[x] = acc;
       }
     }
@@ -265,12 +267,11 @@ void gaussian_blur_coverage(std::span<float> grid, std::uint32_t width, std::uin
   for_rows(spread, h, kFxRowChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t y = begin; y < end; ++y) {
       const auto sy = static_cast<std::ptrdiff_t>(y);
-      const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(-radius, -sy), hi = std::min(radius, sh - 1 - sy);
       float* dst = grid.data() + y * w;
       std::fill(dst, dst + w, 0.0f);
-      for (std::ptrdiff_t k = lo; k <= hi; ++k) {
+      for (std::ptrdiff_t k = -radius; k <= radius; ++k) {
         const float wk = kernel[static_cast<std::size_t>(k + radius)];
-        const float* src = tmp.data() + static_cast<std::size_t>(sy + k) * w;
+        const float* src = tmp.data() + static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(sy + k, 0, sh - 1)) * w;
         for (std::size_t x = 0; x < w; ++x) dst[x] += wk * src[x];
       }
     }

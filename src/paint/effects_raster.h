@@ -47,8 +47,8 @@ inline constexpr float kEffectsFarSeed = 1e12f;
 // Exact squared Euclidean distance transform in place: each cell becomes the
 // minimum over all cells q of seed(q) + |p - q|^2.
 void squared_distance_transform(std::span<float> grid, std::uint32_t width, std::uint32_t height);
-// Separable Gaussian blur in place (radius ceil(3 sigma), cells beyond the
-// grid count as 0); nothing below sigma 0.5.
+// Separable Gaussian blur in place (radius ceil(3 sigma), edge cells repeated
+// beyond the grid); nothing below sigma 0.5.
 void gaussian_blur_coverage(std::span<float> grid, std::uint32_t width, std::uint32_t height, float sigma);
 // out(x, y) = in(x - dx, y - dy), 0 where that cell is outside the grid.
 std::vector<float> shift_coverage(std::span<const float> coverage, std::uint32_t width, std::uint32_t height,
