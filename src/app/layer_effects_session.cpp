@@ -29,7 +29,7 @@ constexpr std::size_t kFxTileSide = 256;
 constexpr const char* kFxRestoredSuffix = " The previous settings were restored.";
 
 dm::Document* fx_doc(AppState& app) {
-  return app.documents.document_open && app.documents.document ? app.documents.document.get() : nullptr;
+  return app.documents.document_open && app.documents.document ? &*app.documents.document : nullptr;
 }
 
 dm::TileDevice* fx_tiles(AppState& app) {
@@ -229,7 +229,7 @@ void entry_map_push_new(EffectEntryMap& map, std::string_view key) {
 }
 
 std::optional<std::string> layer_effects_reason_for_layer(const AppState& app, std::size_t index) {
-  const dm::Document* doc = app.documents.document_open ? app.documents.document.get() : nullptr;
+  const dm::Document* doc = app.documents.document_open && app.documents.document ? &*app.documents.document : nullptr;
   if (!doc) return fx_translated("cmd.reason.no_doc");
   if (app.shell.workspace_mode == ui::WorkspaceMode::animation) {
     return fx_translated("cmd.reason.layer_effects_animation");

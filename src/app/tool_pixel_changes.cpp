@@ -7,7 +7,7 @@
 namespace tamsel::app {
 
 void LayerChangeServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {
-  app::queue_layer_effects_refresh(app, layer_id, true);
+  ::tamsel::app::queue_layer_effects_refresh(app, layer_id, true);
 }
 
 LayerChangeServices& default_layer_change_services() {

@@ -14,6 +14,7 @@
 #include "app/cmd_undo.h"
 #include "document/edit_history.h"
 #include "document/tile_snapshots.h"
+#include "document/undo_steps.h"
 #include "paint/effects_raster.h"
 
 namespace tamsel::app {
