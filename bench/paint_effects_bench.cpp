@@ -4,8 +4,8 @@
 // fresh buffer (the effects also write fresh canvas-size layers). The canvas
 // is 2048 x 2048 (4 MP, 16 MiB of RGBA8, larger than the caches) with a
 // painted shape that leaves a transparent margin. Stacks: a drop shadow
-// (size 10), an outside stroke (size 3) and an outer glow (size 10) alone and
-// together, and all three with an inner bevel. Argument: pool threads (1 is
+// (size 10), an outside stroke (size 3) and an outer glow (size 10) alone, and
+// the three together (shadow and glow of size 5) without and with an inner bevel. Argument: pool threads (1 is
 // the single-threaded row; the memcpy row is one thread). Wall-clock time.
 //
 //   paint_effects_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -52,14 +52,16 @@ const std::vector<std::uint8_t>& fx_bench_source() {
 dm::LayerEffects fx_bench_stack(int which) {
   dm::LayerEffects fx;
   if (which == 0 || which == 3 || which == 4) {
+    // Together the two blurs must stay under the 268,435,456-sample budget
+    // on this canvas, so the combined stacks use size 5.
     dm::ShadowEffect s;
-    s.size = 10;
+    s.size = which >= 3 ? 5 : 10;
     fx.drop_shadows = {s};
   }
   if (which == 1 || which == 3 || which == 4) fx.strokes = {dm::StrokeEffect{}};
   if (which == 2 || which == 3 || which == 4) {
     dm::OuterGlowEffect g;
-    g.size = 10;
+    g.size = which >= 3 ? 5 : 10;
     fx.outer_glow = g;
   }
   if (which == 4) fx.bevel = dm::BevelEffect{};
