@@ -16,6 +16,7 @@
 #include "app/cmd_state.h"
 #include "app/filter_session.h"
 #include "app/frame_services.h"
+#include "app/layer_effects_session.h"
 #include "app/home_screen_work.h"
 #include "app/workspace_mode.h"
 #include "app/notice.h"
@@ -214,6 +215,8 @@ struct AppState {
   std::shared_ptr<CommandServices> command_services;
   // The filter preview sessions, the last filter and the filters' scratch buffers.
   FilterState filters;
+  // The layer effects editor and the queue of owners whose outputs must follow.
+  LayerEffectsRuntime layer_effects;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

@@ -14,6 +14,7 @@
 #include "app/cmd_undo.h"
 #include "app/command_executor.h"
 #include "app/gui_pass.h"
+#include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "app/recovery_restore.h"
 #include "app/workspace_mode.h"
@@ -41,8 +42,6 @@ constexpr CodeOperation kFileHandOvers[] = {
     {56, CommandOperation::export_ora_command},
     {57, CommandOperation::export_svg_command},
     {62, CommandOperation::pick_watermark_image},
-    {97, CommandOperation::open_effects_editor_for_layer},
-    {98, CommandOperation::open_active_layer_effects_editor},
 };
 
 // An sRGB byte as a linear value.
@@ -177,6 +176,7 @@ void save_settings_quietly_now(AppState& app) {
 bool run_file_command(AppState& app, const commands::AppCommand& command) {
   settings::Settings& s = app.settings.settings;
   ui::HostedDialogs& dialogs = app.shell.dialogs;
+  if (run_layer_effects_command(app, command)) return true;
   if (hand_over_by_table(kFileHandOvers, app, command)) return true;
   switch (command.code) {
     case 0: file_cmd_create_document(app, command); return true;

@@ -16,6 +16,7 @@
 #include "app/cmd_routes.h"
 #include "app/cmd_services.h"
 #include "app/filter_session.h"
+#include "app/layer_effects_session.h"
 #include "app/command_executor.h"
 #include "app/notice.h"
 #include "settings/record_ops.h"
@@ -30,9 +31,6 @@ constexpr std::uint16_t kImageCodeQuickSaveToDocuments = 651;
 
 // The codes whose whole work is an operation of another area.
 constexpr CodeOperation kImageHandOvers[] = {
-    {99, CommandOperation::show_layer_effects_preview},
-    {100, CommandOperation::commit_layer_effects},
-    {101, CommandOperation::dismiss_layer_effects_editor},
     {461, CommandOperation::toggle_window_fullscreen},
     {485, CommandOperation::activate_tab_at},
     {486, CommandOperation::close_document_tab},
@@ -257,6 +255,7 @@ static bool image_cmd_filter(AppState& app, const commands::AppCommand& command)
 }
 
 bool run_image_command(AppState& app, const commands::AppCommand& command) {
+  if (run_layer_effects_command(app, command)) return true;
   if (hand_over_by_table(kImageHandOvers, app, command) || image_cmd_filter(app, command)) return true;
   if (run_view_preference_command(app, command) || run_canvas_view_command(app, command) ||
       run_workspace_command(app, command) || image_cmd_gradient(app, command) || image_cmd_option(app, command)) {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/clone_layers.h"
 #include "app/cmd_services.h"
+#include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "document/undo_steps.h"
 
@@ -68,6 +69,9 @@ void undo_or_redo(AppState& app, bool redo) {
   document::StepServices step_services{docs.timeline, docs.selection, docs.panels, *app.canvas.tile_store.device,
                                        document::CanvasRecord{docs.canvas_width, docs.canvas_height, docs.canvas_dpi},
                                        nullptr};
+  // The owners the entry touches are taken before the entry is consumed.
+  std::vector<std::pair<std::uint64_t, bool>> effect_targets;
+  collect_effect_refresh_targets(stack.back(), effect_targets);
   const std::optional<document::StepOutcome> outcome =
       redo ? document::redo_step(history, doc, step_services, std::move(view))
            : document::undo_step(history, doc, step_services, std::move(view));
@@ -85,6 +89,7 @@ void undo_or_redo(AppState& app, bool redo) {
     if (!ruler_only) {
       undo_apply_outcome(app, *outcome);
       queue_clone_refreshes_from_history(app, clone_refreshes);
+      queue_layer_effects_refreshes(app, effect_targets);
       services.refresh_dependants_after_step(app);
       docs.modified = document::has_unsaved_changes(history);
     }

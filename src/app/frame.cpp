@@ -9,6 +9,7 @@
 #include "app/fill_queue.h"
 #include "app/gui_pass.h"
 #include "app/hold_to_shape.h"
+#include "app/layer_effects_session.h"
 #include "app/pending_shape.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
@@ -105,6 +106,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    are not built yet).
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   run_queued_fills(app);
+  // Generated effect layers follow their owners' edits before the frame is drawn.
+  refresh_queued_layer_effects(app);
   run_clone_refresh_pass(app);
   if (auto e = device_health(app)) return *e;
 

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/clone_layers.h"
+#include "app/layer_effects_session.h"
 #include "common/panic.h"
 
 namespace tamsel::app {
@@ -9,6 +10,10 @@ namespace tamsel::app {
 void LayerChangeServices::update_clones_of_source_layer(AppState& app, std::uint64_t layer_id,
                                                         std::span<const std::uint64_t> tiles) {
   app::update_clones_of_source_layer(app, layer_id, tiles);
+}
+
+void LayerChangeServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {
+  ::tamsel::app::queue_layer_effects_refresh(app, layer_id, true);
 }
 
 LayerChangeServices& default_layer_change_services() {

@@ -22,7 +22,8 @@ struct AppState;
 class LayerChangeServices {
  public:
   virtual ~LayerChangeServices() = default;
-  virtual void queue_layer_effects_refresh(AppState&, std::uint64_t /*layer_id*/) {}
+  // Queues the owner for the effects refresh pass, pixels changed.
+  virtual void queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id);
   virtual void make_generated_layer_independent(AppState&, std::uint64_t /*layer_id*/) {}
   virtual void detach_generated_layer_from_owner(AppState&, std::uint64_t /*layer_id*/,
                                                  std::uint64_t /*extra_layer_id*/) {}

@@ -47,7 +47,14 @@ uint64_t distinct_strokes_size(const std::vector<VectorStrokeRef>& strokes) {
 
 uint64_t effects_size(const LayerEffectState* e) {
   if (!e) return 0;
-  return add(mul(16, e->effect_count), add(e->owned_bytes, mul(8, e->output_layer_ids.size())));
+  const LayerEffects& fx = e->effects;
+  uint64_t owned = 0;
+  for (const auto& g : fx.gradient_overlays) owned = add(owned, mul(sizeof(OverlayGradientStop), g.stops.size()));
+  for (const auto& p : fx.pattern_overlays) {
+    owned = add(owned, add(p.pixels.size(), add(p.name.size(), add(p.id.size(), p.source.size()))));
+  }
+  for (const auto& u : fx.unsupported) owned = add(owned, u.size());
+  return add(mul(16, effect_slot_count(fx)), add(owned, mul(8, e->outputs.size())));
 }
 
 uint64_t text_size(const std::optional<TextSettings>& t) {

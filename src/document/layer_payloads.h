@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "document/layer_effects.h"
+
 namespace tamsel::document {
 
 struct Affine2D {
@@ -91,14 +93,6 @@ struct CloneSource {
   int32_t dx = 0;
   int32_t dy = 0;
   friend bool operator==(const CloneSource&, const CloneSource&) = default;
-};
-
-// A layer's effect stack with the ids of the generated layers it owns.
-struct LayerEffectState {
-  uint64_t effect_count = 0;
-  uint64_t owned_bytes = 0;
-  std::vector<uint64_t> output_layer_ids;
-  friend bool operator==(const LayerEffectState&, const LayerEffectState&) = default;
 };
 
 struct FillContent {

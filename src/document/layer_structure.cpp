@@ -324,7 +324,7 @@ Result<std::size_t> duplicate_layer(Document& doc, TileDevice& tiles, std::size_
   if (painted) copy.painted_mask->slots = rebuild_slots(tiles, src.painted_mask->slots.size(), *painted);
   // Generated effect layers belong to the source; two owners would overwrite
   // the same outputs, so the copy starts without any and gets its own on refresh.
-  if (copy.effects) copy.effects->output_layer_ids.clear();
+  if (copy.effects) copy.effects->outputs.clear();
   copy.reference = false;
   const std::size_t at = std::min(insert_at, doc.layers.size());
   doc.layers.insert(doc.layers.begin() + std::ptrdiff_t(at), std::move(copy));

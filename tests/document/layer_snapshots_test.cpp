@@ -42,7 +42,9 @@ TEST(LayerSnapshots, AttributesAndDetachedContent) {
   Document doc = doc_with_layer(dev);
   Layer& l = doc.layers[1];
   l.mask = LayerMask{TileSlots(2), false};
-  l.effects = std::make_unique<LayerEffectState>(LayerEffectState{2, 0, {9}});
+  l.effects = std::make_unique<LayerEffectState>();
+  l.effects->effects.drop_shadows = {ShadowEffect{}};
+  l.effects->outputs = {9};
   const auto s = capture_layer_attributes(l);
   EXPECT_EQ(s.mask_enabled, false);
   ASSERT_TRUE(s.effects);

@@ -107,7 +107,7 @@ std::string fingerprint(RoundTripWorld& w) {
       o << '#' << l.vector_strokes->ids.size();
     }
     if (l.clone_link) o << " clone" << l.clone_link->source_id << ',' << l.clone_link->dx;
-    if (l.effects) o << " fx" << l.effects->effect_count;
+    if (l.effects) o << " fx" << effect_slot_count(l.effects->effects);
     if (l.fill) o << " fill" << int(l.fill->color[0]);
     if (l.adjustment) o << " adj" << int(l.adjustment->params.kind()) << (l.adjustment->params == default_adjustment_params(l.adjustment->params.kind()));
     if (l.embedded_file) o << " emb" << l.embedded_file->file_name;

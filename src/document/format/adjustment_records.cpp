@@ -384,8 +384,8 @@ void validate_clone_links(std::vector<dm::Layer>& layers, dm::EditHistory& histo
   }
   std::unordered_set<uint64_t> generated;
   for_each_layer(layers, history, [&](const dm::Layer& l) {
-    if (l.effects) generated.insert(l.effects->output_layer_ids.begin(),
-                                    l.effects->output_layer_ids.end());
+    if (l.effects) generated.insert(l.effects->outputs.begin(),
+                                    l.effects->outputs.end());
   });
   const LayerLookup lookup(layers, history, index);
   auto borne_once = [&](uint64_t id) {

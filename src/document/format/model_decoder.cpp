@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "document/format/adjustment_records.h"
+#include "document/format/effect_records.h"
 #include "document/format/retained_transform_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
@@ -349,12 +350,27 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
   if (auto s = restore_adjustment_layers(doc.layers, hist, index, std::move(d.adjustments)); !s) {
     return s.error();
   }
+  // Effects before clone links: the clone checks must know every layer's
+  // generated layers.
+  validate_layer_effects_after_load(doc.layers, hist, index, std::move(rec.layer_effects),
+                                    std::move(rec.layer_effects_extra), d.width, d.height);
   validate_clone_links(doc.layers, hist, index, std::move(rec.clone_layer_links));
   restore_retained_transforms(doc.layers, hist, index, d.width, d.height, std::move(rec.retained_transforms));
 
   // Masks and adjustments attached to layers kept by the history change the
   // entries' sizes, so the stack totals are taken again.
   dm::restore_history_totals(hist);
+
+  // Clone links can turn generated layers into layers that are no longer
+  // plain, so the owners' outputs are checked again.
+  {
+    const LayerIdIndex fresh = index_layers_by_id(doc.layers, hist);
+    const std::vector<uint64_t> unusable = collect_unusable_effect_layers(doc.layers, hist, fresh);
+    for (uint64_t id : unusable) {
+      if (dm::Layer* l = find_layer_by_id(doc.layers, hist, fresh, id)) l->effects.reset();
+    }
+    if (!unusable.empty()) dm::restore_history_totals(hist);
+  }
 
   auto channels = decode_selection_channels(std::move(d.named_blobs), out.notices);
   if (!channels) return channels.error();

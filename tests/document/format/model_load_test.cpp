@@ -377,7 +377,7 @@ TEST(ModelLoad, CloneLinksAreCheckedAgainstTheLoadedLayers) {
     std::vector<dm::Layer> layers;
     for (uint64_t id = 1; id <= 6; ++id) layers.push_back(dm::new_raster_layer(id, "L", kSlots, 2));
     layers[3].effects = std::make_unique<dm::LayerEffectState>();
-    layers[3].effects->output_layer_ids = {3};
+    layers[3].effects->outputs = {3};
     layers[4].adjustment = std::make_unique<dm::AdjustmentState>(dm::AdjustmentState{
         dm::NotCompiled{}, dm::default_adjustment_params(dm::AdjustmentKind::Invert)});
     dm::EditHistory history;
