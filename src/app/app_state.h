@@ -13,6 +13,7 @@
 #include "app/reference_placement.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/colorize_work.h"
 #include "app/filter_session.h"
 #include "app/frame_services.h"
 #include "app/home_screen_work.h"
@@ -203,6 +204,8 @@ struct AppState {
   std::shared_ptr<CommandServices> command_services;
   // The filter preview sessions, the last filter and the filters' scratch buffers.
   FilterState filters;
+  // The Colorize solve queue and the Colorize tool's stroke and options.
+  ColorizeWork colorize;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

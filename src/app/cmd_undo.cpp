@@ -4,6 +4,7 @@
 #include "app/cmd_services.h"
 #include "app/notice.h"
 #include "document/undo_steps.h"
+#include "render/colorize_dependents.h"
 
 namespace tamsel::app {
 
@@ -58,6 +59,8 @@ void undo_or_redo(AppState& app, bool redo) {
   const std::vector<document::HistoryEntry>& stack = redo ? history.redo : history.undo;
   if (stack.empty()) return;
   const bool ruler_only = document::entry_is_ruler_only(stack.back());
+  std::vector<std::uint64_t> colorize_ids;
+  render::colorize_layers_affected_by_entry(stack.back(), doc.layers, colorize_ids);
 
   document::ViewContext view;
   if (doc.active_layer < doc.layers.size()) view.active_layer_id = doc.layers[doc.active_layer].id;
@@ -82,6 +85,7 @@ void undo_or_redo(AppState& app, bool redo) {
     if (!ruler_only) {
       undo_apply_outcome(app, *outcome);
       services.refresh_dependants_after_step(app);
+      queue_colorize_solves(app, colorize_ids);
       docs.modified = document::has_unsaved_changes(history);
     }
     app.frame.redraw_requested = true;

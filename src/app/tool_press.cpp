@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
+#include "app/tool_colorize.h"
 #include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
 
@@ -147,13 +148,6 @@ bool pass_press_guards(AppState& app, ToolPressServices& services, commands::Too
   return services.accept_effect_owner(app, doc.layers[doc.active_layer].id);
 }
 
-void show_layer_canvas_notice(AppState& app, std::string title, std::string body, bool important) {
-  ui::CanvasNotice n;
-  n.title = std::move(title);
-  n.body = std::move(body);
-  n.weight = important ? 1 : 0;
-  app.shell.canvas_notice = std::move(n);
-}
 
 // Step 14: the painting tools' guards on the layer kind.
 bool pass_painting_layer_guards(AppState& app, commands::ToolId tool) {
@@ -284,6 +278,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
   if (tool == kToolSmudge) return smudge_tool_event(app, tool, s);
   if (tool == kToolBlur) return blur_tool_event(app, tool, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
+  if (tool == commands::kToolColorize) return colorize_tool_event(app, static_cast<int>(s.phase), s.x, s.y);
   services.tool_event(app, tool, s);
 }
 
@@ -292,6 +287,14 @@ bool brush_or_cpu_stroke_running(const AppState& app) {
 }
 
 }  // namespace
+
+void show_layer_canvas_notice(AppState& app, std::string title, std::string body, bool important) {
+  ui::CanvasNotice n;
+  n.title = std::move(title);
+  n.body = std::move(body);
+  n.weight = important ? 1 : 0;
+  app.shell.canvas_notice = std::move(n);
+}
 
 void ToolPressServices::request_redraw(AppState& app) { app.frame.redraw_requested = true; }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "document/format/adjustment_records.h"
+#include "document/format/colorize_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/reader_checks.h"
@@ -324,6 +325,8 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
     return s.error();
   }
   validate_clone_links(doc.layers, hist, index, std::move(rec.clone_layer_links));
+  validate_colorize_layers(doc.layers, hist, index, std::move(rec.colorize_layers), d.width, d.height,
+                           out.notices);
 
   // Masks and adjustments attached to layers kept by the history change the
   // entries' sizes, so the stack totals are taken again.
