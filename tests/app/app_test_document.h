@@ -12,12 +12,28 @@
 #include "app/app_state.h"
 #include "app/command_executor.h"
 #include "render/canvas_invalidation.h"
+#include "render/gpu_tile_device.h"
 
 namespace tamsel::app {
 
 inline void open_test_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
                                std::optional<document::LinearRgba> paper = std::nullopt) {
   ASSERT_TRUE(install_new_document(app, tiles, width, height, paper, 96.0f).ok());
+  app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
+  render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+
+// A document of a white Paper alone on a tile store over `device` (page
+// budget 4), without the brush worker or the live overlay, shown 1:1.
+inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint32_t width, std::uint32_t height) {
+  app.canvas.tile_store.device = render::GpuTileDevice::create(std::move(device), 4);
+  auto doc = document::create_document_with_paper(*app.canvas.tile_store.device, width, height,
+                                                  document::LinearRgba{1, 1, 1, 1});
+  ASSERT_TRUE(doc.ok());
+  app.documents.document.emplace(std::move(doc).value());
+  app.documents.document_open = true;
+  app.documents.canvas_width = width;
+  app.documents.canvas_height = height;
   app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
   render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
 }

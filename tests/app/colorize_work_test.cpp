@@ -13,6 +13,7 @@
 #include "app/cmd_undo.h"
 #include "app/command_executor.h"
 #include "app/tool_colorize.h"
+#include "app/app_test_document.h"
 #include "gpu/gpu_test_support.h"
 #include "render/canvas_invalidation.h"
 #include "render/layer_readback.h"
@@ -28,18 +29,8 @@ class ColorizeWorkTest : public gpu::testing::GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
-    AppState& a = *app;
-    a.canvas.tile_store.device = render::GpuTileDevice::create(device_, 4);
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kCzW, kCzH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kCzW;
-    a.documents.canvas_height = kCzH;
-    a.canvas.canvas_view_rect = {0, 0, float(kCzW), float(kCzH)};
-    render::reset_canvas_invalidation(a.canvas.invalidation, kCzW, kCzH);
-    a.brush.main_color = {200, 40, 90};
+    open_bare_test_document(*app, device_, kCzW, kCzH);
+    app->brush.main_color = {200, 40, 90};
     add_line_layer();
   }
   void TearDown() override {
@@ -61,11 +52,12 @@ class ColorizeWorkTest : public gpu::testing::GpuTest {
     document::select_single_layer(doc(), at);
   }
 
+  // Press at the first point, moves, release at the last (a click presses
+  // and releases at its one point).
   void stroke(std::vector<std::array<double, 2>> points) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const int phase = i == 0 ? 0 : (i + 1 == points.size() ? 2 : 1);
-      colorize_tool_event(*app, phase, points[i][0], points[i][1]);
-    }
+    colorize_tool_event(*app, 0, points[0][0], points[0][1]);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) colorize_tool_event(*app, 1, points[i][0], points[i][1]);
+    colorize_tool_event(*app, 2, points.back()[0], points.back()[1]);
   }
 
   document::Layer* colour_layer() {
