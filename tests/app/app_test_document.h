@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/command_executor.h"
 #include "render/canvas_invalidation.h"
 #include "render/gpu_tile_device.h"
+#include "render/layer_readback.h"
 
 namespace tamsel::app {
 
@@ -36,6 +39,15 @@ inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint
   app.documents.canvas_height = height;
   app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
   render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+
+// The pixels of the open document's layer at `index`, as the layer reads give them.
+inline std::vector<std::uint8_t> test_layer_bytes(AppState& app, std::size_t index) {
+  render::StoreTileReader reader(app.canvas.tile_store);
+  auto bytes = render::read_layer_rgba(reader, app.documents.document->layers,
+                                       {app.documents.canvas_width, app.documents.canvas_height}, index);
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
 }
 
 }  // namespace tamsel::app

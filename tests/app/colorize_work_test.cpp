@@ -67,12 +67,7 @@ class ColorizeWorkTest : public gpu::testing::GpuTest {
     return nullptr;
   }
 
-  std::vector<std::uint8_t> layer_bytes(std::size_t index) {
-    render::StoreTileReader reader(app->canvas.tile_store);
-    auto bytes = render::read_layer_rgba(reader, doc().layers, {kCzW, kCzH}, index);
-    EXPECT_TRUE(bytes.ok());
-    return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
-  }
+  std::vector<std::uint8_t> layer_bytes(std::size_t index) { return test_layer_bytes(*app, index); }
 
   std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& bytes, std::size_t x, std::size_t y) {
     const std::uint8_t* p = &bytes[(y * kCzW + x) * 4];

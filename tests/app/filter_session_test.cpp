@@ -69,12 +69,7 @@ class FilterSessionTest : public gpu::testing::GpuTest {
     return at;
   }
 
-  std::vector<std::uint8_t> layer_bytes(std::size_t index) {
-    render::StoreTileReader reader(app->canvas.tile_store);
-    auto bytes = render::read_layer_rgba(reader, doc().layers, {kFilterW, kFilterH}, index);
-    EXPECT_TRUE(bytes.ok());
-    return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
-  }
+  std::vector<std::uint8_t> layer_bytes(std::size_t index) { return test_layer_bytes(*app, index); }
 
   std::size_t undo_count() { return app->documents.history.undo.size(); }
 
