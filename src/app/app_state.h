@@ -14,6 +14,7 @@
 #include "app/autosave.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/colorize_work.h"
 #include "app/filter_session.h"
 #include "app/frame_services.h"
 #include "app/layer_effects_session.h"
@@ -217,6 +218,8 @@ struct AppState {
   FilterState filters;
   // The layer effects editor and the queue of owners whose outputs must follow.
   LayerEffectsRuntime layer_effects;
+  // The Colorize solve queue and the Colorize tool's stroke and options.
+  ColorizeWork colorize;
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;

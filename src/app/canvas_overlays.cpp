@@ -96,7 +96,7 @@ const document::Layer* governing_colorize_layer(const document::Document& doc) {
   const document::Layer& active = doc.layers[doc.active_layer];
   if (active.colorize) return &active;
   for (const document::Layer& l : doc.layers) {
-    if (l.colorize && l.colorize->line_layer_id == active.id) return &l;
+    if (l.colorize && l.colorize->source_layer_id == active.id) return &l;
   }
   return nullptr;
 }

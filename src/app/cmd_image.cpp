@@ -19,6 +19,7 @@
 #include "app/layer_effects_session.h"
 #include "app/command_executor.h"
 #include "app/notice.h"
+#include "app/tool_colorize.h"
 #include "settings/record_ops.h"
 #include "ui/shell/dock_commands.h"
 #include "ui/shell/theme_ops.h"
@@ -48,11 +49,6 @@ constexpr CodeOperation kImageHandOvers[] = {
     {671, CommandOperation::flatten_text_layer},
     {662, CommandOperation::reopen_retained_transform},
     {663, CommandOperation::flatten_retained_transform},
-    {666, CommandOperation::add_colorize_hint},
-    {667, CommandOperation::add_colorize_hint},
-    {668, CommandOperation::recolor_colorize_hints},
-    {669, CommandOperation::delete_colorize_hint},
-    {670, CommandOperation::clear_colorize_hints},
     {693, CommandOperation::enable_soft_proof},
     {694, CommandOperation::enable_soft_proof},
     {695, CommandOperation::start_soft_proof_job},
@@ -216,6 +212,28 @@ bool image_cmd_option(AppState& app, const commands::AppCommand& command) {
   }
 }
 
+// 666-670: the Colorize option commands.
+bool image_cmd_colorize(AppState& app, const commands::AppCommand& command) {
+  switch (command.code) {
+    case 666:
+      if (const auto v = payload_values(command, 2)) {
+        set_colorize_drop_leaks(app, (*v)[0] != 0.0, static_cast<float>((*v)[1]), false);
+      }
+      return true;
+    case 667:
+      if (const auto amount = payload_real(command)) {
+        set_colorize_drop_leaks(app, true, static_cast<float>(*amount), true);
+      }
+      return true;
+    case 668:
+      if (const auto on = payload_byte(command)) set_colorize_lines_stop_color(app, *on != 0);
+      return true;
+    case 669: delete_last_colorize_hint(app); return true;
+    case 670: clear_colorize_hints(app); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
@@ -258,7 +276,8 @@ bool run_image_command(AppState& app, const commands::AppCommand& command) {
   if (run_layer_effects_command(app, command)) return true;
   if (hand_over_by_table(kImageHandOvers, app, command) || image_cmd_filter(app, command)) return true;
   if (run_view_preference_command(app, command) || run_canvas_view_command(app, command) ||
-      run_workspace_command(app, command) || image_cmd_gradient(app, command) || image_cmd_option(app, command)) {
+      run_workspace_command(app, command) || image_cmd_gradient(app, command) || image_cmd_option(app, command) ||
+      image_cmd_colorize(app, command)) {
     return true;
   }
   switch (command.code) {

@@ -44,7 +44,6 @@ constexpr CodeOperation kLayerHandOvers[] = {
     {104, CommandOperation::create_adjustment_layer},
     {105, CommandOperation::replace_adjustment_params},
     {106, CommandOperation::load_color_lookup_file},
-    {107, CommandOperation::release_colorize_solve},
     {108, CommandOperation::set_fill_layer_color},
     {109, CommandOperation::set_fill_layer_gradient},
     {110, CommandOperation::set_fill_layer_pattern},
@@ -197,6 +196,11 @@ bool run_layer_command(AppState& app, const commands::AppCommand& command) {
   const std::uint16_t code = command.code;
   if (hand_over_by_table(kLayerHandOvers, app, command)) return true;
   switch (code) {
+    case 107:
+      // A value drag ended: its solve runs now, and the next change is a step of its own.
+      flush_deferred_colorize_solve(app);
+      app.documents.history.merge_layer_settings = false;
+      return true;
     case 76:
       app.cmd.layers_panel_refresh = true;
       return true;

@@ -75,7 +75,7 @@ struct CanvasToolOptions {
   // The tool gradient's stop being edited, and the brush cursor preview's size.
   std::optional<std::size_t> selected_gradient_stop;
   float brush_cursor_preview_size = 64.0f;  // 1 .. 512
-  float colorize_hint_width = 8.0f;         // 1 .. 256
+  float colorize_hint_width = 12.0f;        // 1 .. 256
   bool colorize_clear_hint = false;
   // The reference board's view mode (3 is the default).
   std::uint8_t reference_view_mode = 3;

@@ -6,6 +6,7 @@
 #include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "document/undo_steps.h"
+#include "render/colorize_dependents.h"
 
 namespace tamsel::app {
 
@@ -62,6 +63,8 @@ void undo_or_redo(AppState& app, bool redo) {
   const bool ruler_only = document::entry_is_ruler_only(stack.back());
   // The clones the step changes are known only before it.
   const HistoryCloneRefreshes clone_refreshes = clone_refreshes_of_entry(app, stack.back());
+  std::vector<std::uint64_t> colorize_ids;
+  render::colorize_layers_affected_by_entry(stack.back(), doc.layers, colorize_ids);
 
   document::ViewContext view;
   if (doc.active_layer < doc.layers.size()) view.active_layer_id = doc.layers[doc.active_layer].id;
@@ -91,6 +94,7 @@ void undo_or_redo(AppState& app, bool redo) {
       queue_clone_refreshes_from_history(app, clone_refreshes);
       queue_layer_effects_refreshes(app, effect_targets);
       services.refresh_dependants_after_step(app);
+      queue_colorize_solves(app, colorize_ids);
       docs.modified = document::has_unsaved_changes(history);
     }
     app.frame.redraw_requested = true;

@@ -592,4 +592,8 @@ void refresh_filter_histogram(AppState& app) {
   if (auto h = compute_filter_histogram(app)) f.histogram.emplace(id, *h);
 }
 
+void FilterServices::queue_dependent_colorize_solves(AppState& app, std::uint64_t layer_id) {
+  app::queue_dependent_colorize_solves(app, layer_id);
+}
+
 }  // namespace tamsel::app

@@ -79,7 +79,7 @@ class FilterServices {
   // The layer's vector mask becomes pixels before its mask is filtered.
   virtual void convert_vector_mask_to_pixels(AppState&, document::Layer&) {}
   // Colour layers solved over the changed layer are solved again.
-  virtual void queue_dependent_colorize_solves(AppState&, std::uint64_t /*layer_id*/) {}
+  virtual void queue_dependent_colorize_solves(AppState& app, std::uint64_t layer_id);
   // The animation frame the history's pixel entries belong to.
   virtual std::optional<std::uint32_t> history_frame(const AppState&) const { return std::nullopt; }
 };

@@ -194,8 +194,10 @@ FrameOutcome update_frame(AppState& app) {
   // D. Command phase.
   if (auto failure = run_command_phase(app, std::move(ui_output.commands))) return *failure;
 
-  // E. After-UI work. Audio decoding, Colorize solves and live Mesh Warp
-  //    effects come with their subsystems.
+  // E. After-UI work: Colorize solves (with the effect and clone refreshes
+  //    they ripple into). Audio decoding and live Mesh Warp effects come
+  //    with their subsystems.
+  if (app.documents.document_open) solve_pending_colorize_layers(app);
   if (device_health(app)) return failed(FrameCode::graphics_failure);
   if (device_health(app)) return failed(FrameCode::graphics_failure);
   if (canvas_rect_moved(app.canvas.canvas_view_rect, ui_output.canvas_rect)) {

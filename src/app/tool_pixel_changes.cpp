@@ -47,6 +47,7 @@ void notify_layer_pixels_changed(AppState& app, LayerChangeServices& services, s
       services.detach_generated_layer_from_owner(app, layer_id, extra_layer_id);
     }
     services.update_clones_of_source_layer(app, layer_id, tiles);
+    queue_dependent_colorize_solves(app, layer_id);
     services.invalidate_dependent_layer_caches(app, layer_id);
   }
   if (app.shell.workspace_mode == ui::WorkspaceMode::animation) services.refresh_current_cel_thumbnail(app, layer_id);

@@ -7,6 +7,7 @@
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
 #include "app/tool_clone.h"
+#include "app/tool_colorize.h"
 #include "app/tool_shape.h"
 #include "app/tool_smudge.h"
 #include "paint/brush_stroke_input.h"
@@ -149,13 +150,6 @@ bool pass_press_guards(AppState& app, ToolPressServices& services, commands::Too
   return services.accept_effect_owner(app, doc.layers[doc.active_layer].id);
 }
 
-void show_layer_canvas_notice(AppState& app, std::string title, std::string body, bool important) {
-  ui::CanvasNotice n;
-  n.title = std::move(title);
-  n.body = std::move(body);
-  n.weight = important ? 1 : 0;
-  app.shell.canvas_notice = std::move(n);
-}
 
 // Step 14: the painting tools' guards on the layer kind.
 bool pass_painting_layer_guards(AppState& app, commands::ToolId tool) {
@@ -293,6 +287,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
   if (tool == kToolBlur) return blur_tool_event(app, tool, s);
   if (tool == kToolCloneTool || tool == kToolHeal) return clone_tool_event(app, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
+  if (tool == commands::kToolColorize) return colorize_tool_event(app, static_cast<int>(s.phase), s.x, s.y);
   services.tool_event(app, tool, s);
 }
 
@@ -301,6 +296,14 @@ bool brush_or_cpu_stroke_running(const AppState& app) {
 }
 
 }  // namespace
+
+void show_layer_canvas_notice(AppState& app, std::string title, std::string body, bool important) {
+  ui::CanvasNotice n;
+  n.title = std::move(title);
+  n.body = std::move(body);
+  n.weight = important ? 1 : 0;
+  app.shell.canvas_notice = std::move(n);
+}
 
 void ToolPressServices::request_redraw(AppState& app) { app.frame.redraw_requested = true; }
 

@@ -145,6 +145,9 @@ void zoom_view_to_rect(AppState& app, ToolPressServices& services, double x, dou
 // Quick Mask is on and the active tool paints plainly on the mask.
 bool quick_mask_brush_active(const AppState& app);
 
+// A canvas notice that fades after a while; `important` keeps it up longer.
+void show_layer_canvas_notice(AppState& app, std::string title, std::string body, bool important);
+
 // A window point in canvas pixels, clamped to 0..size (the size included).
 paint::Vec2 canvas_point_of(const AppState& app, double x, double y);
 

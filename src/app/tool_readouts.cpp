@@ -74,9 +74,9 @@ ui::ColorizeReadout colorize_readout(const document::Document* doc, const Colori
   if (const document::Layer* layer = doc ? governing_colorize_layer(*doc) : nullptr) {
     r.found = true;
     r.hint_count = layer->colorize->hints.size();
-    r.leak = layer->colorize->leak;
-    r.walls = layer->colorize->walls;
-    r.levels = layer->colorize->levels;
+    r.leak = layer->colorize->drop_leaks;
+    r.walls = layer->colorize->walls != 0;
+    r.levels = layer->colorize->wall_level;
   } else {
     r.leak = tool.default_leak;
     r.walls = tool.default_walls;

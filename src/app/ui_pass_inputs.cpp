@@ -5,6 +5,7 @@
 #include "app/canvas_overlays.h"
 #include "app/command_palette_list.h"
 #include "app/home_screen_work.h"
+#include "app/tool_colorize.h"
 #include "app/tool_readouts.h"
 #include "render/startup_resources.h"
 #include "ui/shell/root_ui_pass.h"
@@ -133,7 +134,7 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.readouts.transform =
       transform_readout(services.edit_transform ? services.edit_transform(app) : std::nullopt);
   in.readouts.text_style = text_style_readout_of(app);
-  const ColorizeToolSource colorize_tool = services.colorize_tool ? services.colorize_tool(app) : ColorizeToolSource{};
+  const ColorizeToolSource colorize_tool = services.colorize_tool ? services.colorize_tool(app) : colorize_tool_source(app);
   in.readouts.colorize = colorize_readout(doc, colorize_tool);
   in.overlays.colorize_strokes = collect_colorize_strokes(shown ? doc : nullptr,
                                                           app.tools.active_tool == kToolColorize, colorize_tool,

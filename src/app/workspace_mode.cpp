@@ -114,7 +114,11 @@ void set_workspace_mode(AppState& app, ui::WorkspaceMode mode) {
 
   if (old == ui::WorkspaceMode::animation) {
     if (services.refresh_all_clone_layers) services.refresh_all_clone_layers(app);
-    if (services.queue_all_colorize_layers) services.queue_all_colorize_layers(app);
+    if (services.queue_all_colorize_layers) {
+      services.queue_all_colorize_layers(app);
+    } else {
+      queue_all_colorize_solves(app);
+    }
   }
   if (mode == ui::WorkspaceMode::animation && services.ensure_animation_layer_setup) {
     services.ensure_animation_layer_setup(app);

@@ -144,12 +144,16 @@ struct ColorizeHint {
   friend bool operator==(const ColorizeHint&, const ColorizeHint&) = default;
 };
 
+// What a Colorize layer solves its colours from. `walls` is 1 when colour
+// does not pass from a solid line pixel (ink at or above `wall_level`) into
+// lighter ones; pixels of ink at or below `open_level` count as open paper.
 struct ColorizeSettings {
-  std::vector<ColorizeHint> hints;
-  uint64_t line_layer_id = 0;
-  std::optional<float> leak;
-  bool walls = false;
-  uint8_t levels = 0;
+  std::vector<ColorizeHint> hints;  // drawing order; later hints win
+  uint64_t source_layer_id = 0;     // the line layer
+  std::optional<float> drop_leaks;  // 0..1, absent when leaks are kept
+  uint8_t walls = 0;
+  uint8_t wall_level = 64;
+  uint8_t open_level = 16;
   friend bool operator==(const ColorizeSettings&, const ColorizeSettings&) = default;
 };
 

@@ -22,7 +22,7 @@ std::vector<std::uint64_t> colorize_layers_referencing(std::span<const document:
                                                        std::uint64_t source_id) {
   std::vector<std::uint64_t> ids;
   for (const document::Layer& layer : layers) {
-    if (layer.colorize && layer.colorize->line_layer_id == source_id) ids.push_back(layer.id);
+    if (layer.colorize && layer.colorize->source_layer_id == source_id) ids.push_back(layer.id);
   }
   return ids;
 }

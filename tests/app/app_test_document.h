@@ -15,6 +15,8 @@
 #include "app/command_executor.h"
 #include "document/undo_steps.h"
 #include "render/canvas_invalidation.h"
+#include "render/gpu_tile_device.h"
+#include "render/layer_readback.h"
 
 namespace tamsel::app {
 
@@ -52,6 +54,30 @@ inline void step_test_history(AppState& app, bool undo) {
   const auto done = undo ? document::undo_step(app.documents.history, doc, services, {})
                          : document::redo_step(app.documents.history, doc, services, {});
   ASSERT_TRUE(done);
+}
+
+// A document of a white Paper alone on a tile store over `device` (page
+// budget 4), without the brush worker or the live overlay, shown 1:1.
+inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint32_t width, std::uint32_t height) {
+  app.canvas.tile_store.device = render::GpuTileDevice::create(std::move(device), 4);
+  auto doc = document::create_document_with_paper(*app.canvas.tile_store.device, width, height,
+                                                  document::LinearRgba{1, 1, 1, 1});
+  ASSERT_TRUE(doc.ok());
+  app.documents.document.emplace(std::move(doc).value());
+  app.documents.document_open = true;
+  app.documents.canvas_width = width;
+  app.documents.canvas_height = height;
+  app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
+  render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+
+// The pixels of the open document's layer at `index`, as the layer reads give them.
+inline std::vector<std::uint8_t> test_layer_bytes(AppState& app, std::size_t index) {
+  render::StoreTileReader reader(app.canvas.tile_store);
+  auto bytes = render::read_layer_rgba(reader, app.documents.document->layers,
+                                       {app.documents.canvas_width, app.documents.canvas_height}, index);
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
 }
 
 }  // namespace tamsel::app

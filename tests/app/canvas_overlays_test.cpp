@@ -157,7 +157,7 @@ document::Document colorize_fixture_document() {
   for (std::size_t i = 0; i < 3; ++i) doc.layers[i].id = 10 + i;
   doc.active_layer = 0;  // the line art
   auto settings = std::make_unique<document::ColorizeSettings>();
-  settings->line_layer_id = 10;
+  settings->source_layer_id = 10;
   settings->hints.push_back({{{0, 0}, {10, 0}}, {1, 2, 3, 255}, 4.0f});
   doc.layers[2].colorize = std::move(settings);
   return doc;

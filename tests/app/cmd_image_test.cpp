@@ -55,8 +55,6 @@ TEST_F(ImageCommandTest, DelegatedCodesReachTheirOperations) {
       {{658, std::int64_t{7}}, {CommandOperation::store_text_session_value}},
       {{671, {}}, {CommandOperation::flatten_text_layer}},
       {{662, {}}, {CommandOperation::reopen_retained_transform}},
-      {{667, {}}, {CommandOperation::add_colorize_hint}},
-      {{670, {}}, {CommandOperation::clear_colorize_hints}},
       {{694, {}}, {CommandOperation::enable_soft_proof}},
       {{698, commands::ProofSetupValues{}}, {CommandOperation::assign_soft_proof_profile}},
       {{700, {}}, {CommandOperation::start_color_profile_scan}},

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/cmd_undo.h"
 #include "app/filter_session.h"
+#include "app/app_test_document.h"
 #include "document/adjustment_compile.h"
 #include "gpu/gpu_test_support.h"
 #include "render/layer_readback.h"
@@ -37,16 +38,7 @@ class FilterSessionTest : public gpu::testing::GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
-    AppState& a = *app;
-    a.canvas.tile_store.device = render::GpuTileDevice::create(device_, 4);
-    auto doc = document::create_document_with_paper(*a.canvas.tile_store.device, kFilterW, kFilterH,
-                                                    document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    a.documents.document.emplace(std::move(doc).value());
-    a.documents.document_open = true;
-    a.documents.canvas_width = kFilterW;
-    a.documents.canvas_height = kFilterH;
-    render::reset_canvas_invalidation(a.canvas.invalidation, kFilterW, kFilterH);
+    open_bare_test_document(*app, device_, kFilterW, kFilterH);
     painted = add_painted_layer();
   }
   void TearDown() override {
@@ -77,12 +69,7 @@ class FilterSessionTest : public gpu::testing::GpuTest {
     return at;
   }
 
-  std::vector<std::uint8_t> layer_bytes(std::size_t index) {
-    render::StoreTileReader reader(app->canvas.tile_store);
-    auto bytes = render::read_layer_rgba(reader, doc().layers, {kFilterW, kFilterH}, index);
-    EXPECT_TRUE(bytes.ok());
-    return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
-  }
+  std::vector<std::uint8_t> layer_bytes(std::size_t index) { return test_layer_bytes(*app, index); }
 
   std::size_t undo_count() { return app->documents.history.undo.size(); }
 

@@ -96,10 +96,10 @@ TEST(ToolReadouts, ColorizeReadoutShowsTheGoverningLayerOrTheToolDefaults) {
   doc.layers[0].id = 1;
   doc.layers[1].id = 2;
   auto settings = std::make_unique<document::ColorizeSettings>();
-  settings->line_layer_id = 1;
+  settings->source_layer_id = 1;
   settings->hints.resize(3);
-  settings->leak = 0.5f;
-  settings->levels = 4;
+  settings->drop_leaks = 0.5f;
+  settings->wall_level = 4;
   doc.layers[1].colorize = std::move(settings);
   ColorizeToolSource tool;
   tool.default_levels = 9;
@@ -109,7 +109,7 @@ TEST(ToolReadouts, ColorizeReadoutShowsTheGoverningLayerOrTheToolDefaults) {
   EXPECT_EQ(found.hint_count, 3u);
   EXPECT_EQ(found.leak, 0.5f);
   EXPECT_EQ(found.levels, 4);
-  doc.layers[1].colorize->line_layer_id = 7;
+  doc.layers[1].colorize->source_layer_id = 7;
   const ui::ColorizeReadout defaults = colorize_readout(&doc, tool);
   EXPECT_FALSE(defaults.found);
   EXPECT_EQ(defaults.levels, 9);

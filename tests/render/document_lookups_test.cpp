@@ -27,7 +27,7 @@ document::Layer lookup_clone_layer(std::uint64_t id, std::uint64_t source) {
 document::Layer lookup_colorize_layer(std::uint64_t id, std::uint64_t line_art) {
   document::Layer l = lookup_layer(id);
   l.colorize = std::make_unique<document::ColorizeSettings>();
-  l.colorize->line_layer_id = line_art;
+  l.colorize->source_layer_id = line_art;
   return l;
 }
 

@@ -8,6 +8,7 @@
 #include "document/format/adjustment_records.h"
 #include "document/format/effect_records.h"
 #include "document/format/retained_transform_records.h"
+#include "document/format/colorize_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/reader_checks.h"
@@ -356,6 +357,8 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
                                     std::move(rec.layer_effects_extra), d.width, d.height);
   validate_clone_links(doc.layers, hist, index, std::move(rec.clone_layer_links));
   restore_retained_transforms(doc.layers, hist, index, d.width, d.height, std::move(rec.retained_transforms));
+  validate_colorize_layers(doc.layers, hist, index, std::move(rec.colorize_layers), d.width, d.height,
+                           out.notices);
 
   // Masks and adjustments attached to layers kept by the history change the
   // entries' sizes, so the stack totals are taken again.

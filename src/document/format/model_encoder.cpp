@@ -7,6 +7,7 @@
 
 #include "document/format/adjustment_records.h"
 #include "document/format/effect_records.h"
+#include "document/format/colorize_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/layer_records.h"
@@ -86,7 +87,7 @@ std::vector<NamedBlobData> encode_selection_channels(
 }
 
 // The records of one layer whose id is borne once: its flags, colour label,
-// layer mask, clone link, effects and adjustment.
+// layer mask, clone link, effects, Colorize settings and adjustment.
 Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
                                  EncodedDocument& rec) {
   DocFile& out = rec.doc;
@@ -104,6 +105,7 @@ Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
     rec.clone_layer_links.push_back(clone_link_record(layer.id, *layer.clone_link));
   }
   encode_layer_effect_records(layer, rec.layer_effects, rec.layer_effects_extra);
+  if (layer.colorize) rec.colorize_layers.push_back(colorize_record_from_settings(layer.id, *layer.colorize));
   if (layer.adjustment) {
     // A Color Lookup the reader would refuse would make the whole file unreadable.
     if (auto s = check_adjustment_readable(layer.adjustment->params); !s) return s.error();

@@ -186,6 +186,10 @@ void expect_same_layer(const dm::Layer& a, const dm::Layer& b) {
     EXPECT_EQ(slot_bytes(a.mask->slots), slot_bytes(b.mask->slots));
   }
   EXPECT_EQ(a.clone_link, b.clone_link);
+  ASSERT_EQ(a.colorize != nullptr, b.colorize != nullptr);
+  if (a.colorize) {
+    EXPECT_EQ(*a.colorize, *b.colorize);
+  }
   ASSERT_EQ(a.adjustment != nullptr, b.adjustment != nullptr);
   if (a.adjustment) {
     EXPECT_TRUE(a.adjustment->params == b.adjustment->params);
@@ -474,6 +478,34 @@ TEST(ModelRoundTrip, AdjustmentLayersOfEveryKindAndCloneLinksComeBack) {
 
   const Bytes first = encode_to_bytes(*rec);
   expect_bytes_round_trip(*s, first);
+}
+
+// Colorize settings of a live layer and of a layer kept by the history go
+// out as version-70 rows and come back on their layers.
+TEST(ModelRoundTrip, ColorizeSettingsComeBackOnLiveAndRemovedLayers) {
+  auto s = make_sample();
+  auto top = std::make_unique<dm::ColorizeSettings>();
+  top->hints = {dm::ColorizeHint{{{10.5f, 20.25f}, {300.0f, 40.0f}}, {1, 2, 3, 255}, 12.0f},
+                dm::ColorizeHint{{{50.0f, 60.0f}}, {0, 0, 0, 0}, 256.0f}};
+  top->source_layer_id = 2;
+  top->drop_leaks = 0.25f;
+  top->walls = 1;
+  s->doc.layers[2].colorize = std::move(top);
+  auto gone = std::make_unique<dm::ColorizeSettings>();
+  gone->hints = {dm::ColorizeHint{{{1.0f, 1.0f}}, {9, 8, 7, 255}, 1.0f}};
+  gone->source_layer_id = 1;
+  gone->open_level = 30;
+  s->history.undo[2].as<dm::entry::LayerRemoved>()->layer.colorize = std::move(gone);
+  dm::restore_history_totals(s->history);
+
+  auto rec = encode(*s);
+  ASSERT_TRUE(rec.ok()) << rec.error().message;
+  ASSERT_EQ(rec->colorize_layers.size(), 2u);
+  EXPECT_EQ(rec->colorize_layers[0].output_layer_id, 3u);
+  EXPECT_EQ(rec->colorize_layers[0].setting, 1);
+  EXPECT_EQ(rec->colorize_layers[1].optional_setting, uint8_t{30});
+  EXPECT_EQ(select_raw_stream_version(*rec), 70u);
+  expect_bytes_round_trip(*s, encode_to_bytes(*rec));
 }
 
 // Each kind alone goes out as a raw stream of the oldest version that holds it
