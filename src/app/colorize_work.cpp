@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/clone_layers.h"
+#include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "document/edit_history.h"
 #include "paint/colorize_solver.h"
@@ -130,6 +132,22 @@ bool colorize_device_healthy(const AppState& app) {
 }
 
 }  // namespace
+
+bool ColorizeFollowerServices::refresh_queued_layer_effects(AppState& app) {
+  const bool queued = !app.layer_effects.refresh_queue.empty();
+  ::tamsel::app::refresh_queued_layer_effects(app);
+  return queued;
+}
+
+bool ColorizeFollowerServices::run_clone_refresh_pass(AppState& app) { return ::tamsel::app::run_clone_refresh_pass(app); }
+
+void ColorizeFollowerServices::queue_whole_clone_refresh(AppState& app, std::uint64_t clone_id) {
+  queue_clone_refresh(app, clone_id, document::CloneDirtyTiles::all());
+}
+
+void ColorizeFollowerServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {
+  ::tamsel::app::queue_layer_effects_refresh(app, layer_id, true);
+}
 
 ColorizeFollowerServices& colorize_followers(AppState& app) {
   static ColorizeFollowerServices none;

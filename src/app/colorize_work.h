@@ -33,12 +33,12 @@ class ColorizeFollowerServices {
  public:
   virtual ~ColorizeFollowerServices() = default;
   // Carries out the queued refreshes; true when any work was done.
-  virtual bool refresh_queued_layer_effects(AppState&) { return false; }
-  virtual bool run_clone_refresh_pass(AppState&) { return false; }
+  virtual bool refresh_queued_layer_effects(AppState& app);
+  virtual bool run_clone_refresh_pass(AppState& app);
   // A clone layer rebuilds the whole of its source at the next clone pass.
-  virtual void queue_whole_clone_refresh(AppState&, std::uint64_t /*clone_id*/) {}
+  virtual void queue_whole_clone_refresh(AppState& app, std::uint64_t clone_id);
   // A layer with live effects whose pixels changed.
-  virtual void queue_layer_effects_refresh(AppState&, std::uint64_t /*layer_id*/) {}
+  virtual void queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id);
 };
 
 struct ColorizeWork {

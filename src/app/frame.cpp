@@ -102,8 +102,9 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   shape_preview_step(app);
   // 5-9. Vector sessions, Liquefy, warp: not built yet. The Smudge, Blur and
   //    Clone steps with their upload; the fill queue; selection previews: not
-  //    built yet. Derived layers: the clone refresh pass (the Colorize solves
-  //    are not built yet).
+  //    built yet. Derived layers: the effects and clone refresh passes (the
+  //    Colorize solves, which run them again in their cycles, come after the
+  //    UI pass).
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   run_queued_fills(app);
   // Generated effect layers follow their owners' edits before the frame is drawn.
