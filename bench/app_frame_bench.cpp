@@ -44,7 +44,10 @@ struct RunningProgram {
       if (!loop.ok()) return std::nullopt;
       RunningProgram p;
       p.loop = std::move(loop).value();
-      p.handler = std::make_unique<app::AppHandler>(settings::Settings{}, app::InstanceGuard{});
+      // A returning user: the first start's pen notice would hold the window.
+      settings::Settings settings;
+      settings.windows_ink_notice_seen = true;
+      p.handler = std::make_unique<app::AppHandler>(std::move(settings), app::InstanceGuard{});
       p.handler->resumed(*p.loop);
       p.handler->finish_startup_now(*p.loop);
       if (!p.handler->state()) return std::nullopt;
