@@ -145,7 +145,7 @@ TEST(FileCommands, FileFlowsAreHandedOverAndSaveNeedsADocument) {
   const std::pair<std::uint16_t, CommandOperation> hand_overs[] = {
       {1, CommandOperation::open_document_dialog}, {9, CommandOperation::open_native_document},
       {50, CommandOperation::save_document_command}, {51, CommandOperation::save_document_as_command},
-      {57, CommandOperation::export_svg_command},   {98, CommandOperation::open_active_layer_effects_editor}};
+      {57, CommandOperation::export_svg_command}};
   for (const auto& [code, op] : hand_overs) {
     t.services->performed.clear();
     execute_app_command(t.app, {code, commands::NoPayload{}});

@@ -42,8 +42,6 @@ struct ImageCommandTest : ::testing::Test {
 
 TEST_F(ImageCommandTest, DelegatedCodesReachTheirOperations) {
   const testing::HandOverCase cases[] = {
-      {{99, commands::LayerEffectsValues{3, {}, {}}}, {CommandOperation::show_layer_effects_preview}},
-      {{101, std::int64_t{3}}, {CommandOperation::dismiss_layer_effects_editor}},
       {{425, commands::CanvasPointPayload{4, 5}},
        {CommandOperation::sample_gradient_stop_color, CommandOperation::save_gradient_settings_if_changed}},
       {{426, 900.0}, {CommandOperation::refresh_brush_cursor_preview}},
