@@ -176,6 +176,20 @@ ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& 
   return in;
 }
 
+ui::shell::CanvasEditOverlays canvas_edit_overlays(const ui::CanvasOverlayInputs& overlays) {
+  using ui::shell::OverlayPoint;
+  const auto point = [](const ui::ScreenPoint& p) { return OverlayPoint{p[0], p[1]}; };
+  ui::shell::CanvasEditOverlays edit;
+  if (const auto& shape = overlays.pending_shape) {
+    ui::shell::TransformBoxOverlay box;
+    for (const ui::ScreenPoint& h : shape->handles) box.handles.push_back(point(h));
+    for (std::size_t i = 0; i < 4; ++i) box.corners[i] = point(shape->frame[i]);
+    box.knob = point(shape->knob);
+    edit.transform_box = std::move(box);
+  }
+  return edit;
+}
+
 std::array<ui::shell::OverlayPoint, 4> visible_canvas_quad(const CanvasToScreen& m, const ui::Rect& canvas_area,
                                                            float ppp) {
   const float s = ui::shell::overlay_safe_ppp(ppp);

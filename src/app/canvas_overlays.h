@@ -1,7 +1,8 @@
 #pragma once
 // The canvas overlays of one UI pass: the active layer's ruler and the ruler
 // badges of the layers panel, the document guides, the symmetry axis, the
-// perspective vanishing points and the Colorize hint strokes, each mapped
+// perspective vanishing points, the Colorize hint strokes and the pending
+// shape's handles, each mapped
 // from canvas pixels to window pixels through the canvas view, so the UI
 // only draws lines and points.
 //
@@ -114,6 +115,10 @@ std::vector<ui::ColorizeStrokeOverlay> collect_colorize_strokes(const document::
 // "off" until those tools lend them.
 ui::shell::CanvasFrameInputs canvas_frame_inputs(const ui::CanvasOverlayInputs& overlays, const CanvasToScreen& m,
                                                  const ui::ViewPreferences& view, commands::ToolId tool);
+
+// The editing overlays' part of the frame record: a pending shape's frame,
+// handles and rotation knob drawn as a transform box; nothing else yet.
+ui::shell::CanvasEditOverlays canvas_edit_overlays(const ui::CanvasOverlayInputs& overlays);
 
 // The corners of the canvas area (points, `ppp` window pixels each) in
 // canvas pixels: what the canvas scrollbars show as the visible part.

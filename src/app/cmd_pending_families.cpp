@@ -8,7 +8,6 @@ namespace tamsel::app {
 
 bool run_book_command(AppState&, const commands::AppCommand&) { return false; }
 bool run_vector_command(AppState&, const commands::AppCommand&) { return false; }
-bool run_ruler_command(AppState&, const commands::AppCommand&) { return false; }
 bool run_brush_preset_command(AppState&, const commands::AppCommand&) { return false; }
 bool run_animation_command(AppState&, const commands::AppCommand&) { return false; }
 

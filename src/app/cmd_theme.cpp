@@ -79,7 +79,7 @@ bool run_theme_command(AppState& app, const commands::AppCommand& command) {
       apply_theme_command(app, command);
       return true;
     case 451:
-      if (const auto mode = payload_byte(command)) p.symmetry_mode = *mode;
+      if (const auto mode = payload_byte(command)) p.symmetry.mode = *mode;
       break;
     case 464:
       if (const auto mode = payload_byte(command)) {

@@ -263,7 +263,7 @@ void run_queued_fills(AppState& app, FillServices& services) {
   if (queue.empty()) return;
   for (const FillRequest& request : queue) {
     if (!app.documents.document) return;
-    const auto seeds = paint::fill_seed_pixels(app.paint_stroke.symmetry, request.x, request.y,
+    const auto seeds = paint::fill_seed_pixels(painting_symmetry(app), request.x, request.y,
                                                app.documents.canvas_width, app.documents.canvas_height);
     document::EditHistory& history = app.documents.history;
     const bool group = seeds.size() >= 2 && history.group_depth == 0;

@@ -170,6 +170,7 @@ void hooks_canvas_overlays(ui::Context& ctx, ui::shell::RootFrameContext& frame)
   f.workspace_mode = frame.workspace_mode;
   static const ui::ViewPreferences kDefaultView;
   f.canvas = canvas_frame_inputs(in.overlays, to_screen, shell ? shell->view : kDefaultView, in.tool_view.tool);
+  f.edit = canvas_edit_overlays(in.overlays);
   if (in.document_shown && frame.canvas_area.is_positive()) {
     f.visible_canvas_quad = visible_canvas_quad(to_screen, frame.canvas_area, ctx.input().pixels_per_point());
   }

@@ -26,7 +26,6 @@
 #include "common/result.h"
 #include "paint/brush_data.h"
 #include "paint/brush_messages.h"
-#include "paint/symmetry.h"
 #include "paint/hold_to_shape.h"
 #include "render/brush_replies.h"
 #include "render/render_into_tile.h"
@@ -73,8 +72,6 @@ struct PaintStrokeState {
   // Tool options the brush tools read (set by their commands).
   bool brush_erase_mode = false;
   bool quick_mask = false;
-  // The painting symmetry the raster tools follow.
-  paint::SymmetrySettings symmetry;
   // The prompt to rasterize a layer of vector brush strokes that a raster
   // operation was refused on (the text shown).
   std::optional<std::string> vector_layer_prompt;

@@ -62,6 +62,7 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
   begin.first = brush_sample_at(app, point, in);
   begin.brush = std::make_unique<paint::BrushData>(std::move(brush));
   begin.view_scale = ps.view_zoom;
+  begin.symmetry = painting_symmetry(app);
   begin.initial_direction = app.pointer_tools.approach;
   begin.r = color.r;
   begin.g = color.g;
@@ -86,6 +87,32 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
 }
 
 }  // namespace
+
+paint::SymmetrySettings painting_symmetry(const AppState& app) {
+  const SymmetryGuide& guide = app.pointer_tools.symmetry;
+  paint::SymmetrySettings s;
+  const paint::Vec2 centre = guide.centre.value_or(paint::Vec2{static_cast<float>(app.documents.canvas_width) / 2,
+                                                               static_cast<float>(app.documents.canvas_height) / 2});
+  s.center_x = centre.x;
+  s.center_y = centre.y;
+  s.axis_angle = guide.axis_angle;
+  s.sectors = guide.sectors;
+  const bool known_mode = guide.mode <= static_cast<std::uint8_t>(paint::SymmetryMode::radial);
+  s.mode = guide.enabled && known_mode ? static_cast<paint::SymmetryMode>(guide.mode) : paint::SymmetryMode::off;
+  s.kaleidoscope = guide.kaleidoscope ? 1 : 0;
+  s.mirror_tips = 1;
+  const auto& doc = app.documents.document;
+  if (doc && doc->active_layer < doc->layers.size()) {
+    const document::Layer& layer = doc->layers[doc->active_layer];
+    // On a layer of vector brush strokes mirrored copies keep their tips as
+    // drawn, unless the stroke paints the layer's mask.
+    if (layer.vector_strokes) {
+      const bool to_mask = app.tools.vector_mask.mask_editing && layer.mask && layer.mask->enabled;
+      s.mirror_tips = to_mask ? 1 : 0;
+    }
+  }
+  return s;
+}
 
 // A layer above the Paper takes the stroke, as its own undo step.
 void insert_layer_above_paper(AppState& app) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "commands/tool_state.h"
+#include "paint/symmetry.h"
 #include "platform/pointer_sample.h"
 
 namespace tamsel::app {
@@ -20,6 +21,13 @@ struct AppState;
 
 // The stroke colour while Quick Mask is on.
 inline constexpr std::uint8_t kQuickMaskRed = 255, kQuickMaskGreen = 31, kQuickMaskBlue = 31;
+
+// The symmetry a stroke starting now paints with: the guide's centre (the
+// canvas centre until placed), axis, sectors and kaleidoscope flag; its mode,
+// or Off while the guide is switched off. Mirrored copies flip their tips,
+// except on a layer of vector brush strokes unless the stroke goes to the
+// layer's enabled mask under mask editing.
+paint::SymmetrySettings painting_symmetry(const AppState& app);
 
 // One sample of a brush tool (`tool` 0 to 4), at a window position.
 void brush_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& sample);

@@ -122,6 +122,7 @@ bool begin_cpu_tool_press(AppState& app, commands::ToolId tool) {
   stop_hold_tracking(app);
   cpu.tool = tool;
   cpu.stroke_on_mask = app.tools.vector_mask.mask_editing && layer.mask.has_value();
+  cpu.symmetry = painting_symmetry(app);
   // The previous stroke's pixels leave the stroke buffers and the preview.
   if (const auto old = std::exchange(cpu.scratch.stroke_rect, std::nullopt)) paint::clear_scratch_rect(cpu.scratch, *old);
   cpu.scratch.pending_upload.reset();

@@ -45,7 +45,8 @@ struct CpuToolStroke {
   paint::BlurStroke blur;
   // The round tip made for a Smudge brush without a tip image; kept until the stroke ends.
   paint::SharedTip generated_tip;
-  // The painting symmetry every tool paints with (copy 0 alone while off).
+  // The painting symmetry of the stroke, taken from the guide at its press
+  // (copy 0 alone while off).
   paint::SymmetrySettings symmetry;
   // The Smudge tool's "Sample all layers" option.
   bool sample_all_layers = false;

@@ -19,6 +19,7 @@
 #include "commands/tool_state.h"
 #include "common/clock.h"
 #include "paint/dab_geometry.h"
+#include "paint/symmetry.h"
 #include "platform/pointer_sample.h"
 
 namespace tamsel::app {
@@ -47,6 +48,21 @@ struct FillRequest {
   friend bool operator==(const FillRequest&, const FillRequest&) = default;
 };
 
+// The painting symmetry guide that the raster tools follow; its commands set
+// it and each stroke takes its settings when it starts.
+struct SymmetryGuide {
+  // Shown and followed; the layers panel's symmetry row switches it.
+  bool enabled = true;
+  // 0 off, 1 vertical, 2 horizontal, 3 both, 4 radial (`paint::SymmetryMode`).
+  std::uint8_t mode = 0;
+  // Canvas pixels; none until something places it, which reads as the
+  // canvas centre (so a fresh guide mirrors across the middle of any canvas).
+  std::optional<paint::Vec2> centre;
+  float axis_angle = 0;       // radians
+  std::uint32_t sectors = 6;  // radial sectors, 2 to 24
+  bool kaleidoscope = false;  // radial: also mirror within each sector
+};
+
 // The pointer state the dispatcher keeps between samples.
 struct PointerToolState {
   double last_sample_time = 0;
@@ -64,8 +80,7 @@ struct PointerToolState {
   std::uint8_t vanishing_point_count = 0;
   bool snap_to_perspective = false;
   bool perspective_guides_shown = false;
-  // The painting symmetry: 0 off, 1 vertical, 2 horizontal, 3 both, 4 radial.
-  std::uint8_t symmetry_mode = 0;
+  SymmetryGuide symmetry;
   PerspectiveConstraint perspective;
   // Temporary modes that borrow a press from any tool, until its release.
   bool swallow_drag = false;

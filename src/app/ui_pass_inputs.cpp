@@ -5,6 +5,7 @@
 #include "app/canvas_overlays.h"
 #include "app/command_palette_list.h"
 #include "app/home_screen_work.h"
+#include "app/pending_shape.h"
 #include "app/tool_colorize.h"
 #include "app/tool_readouts.h"
 #include "render/startup_resources.h"
@@ -151,9 +152,12 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.status_text = frame_status_text(app.frame.pending_save_request,
                                      services.book_export_running && services.book_export_running(app));
 
-  // 12. Symmetry, vanishing points and guides on the screen.
+  // 12. Symmetry, vanishing points, guides and the pending shape's handles on the screen.
   collect_symmetry_and_vanishing_points(aids, to_screen, in.overlays);
   collect_guide_overlays(aids.guides, to_screen, in.overlays);
+  if (auto shape = pending_shape_overlay(app)) {
+    in.overlays.pending_shape = ui::PendingShapeHandles{std::move(shape->control_points), shape->frame, shape->knob};
+  }
 
   // 13. The rest of the record.
   if (app.gpu) {

@@ -93,6 +93,15 @@ struct ColorizeStrokeOverlay {
   bool pending = false;                 // the hint being drawn now
 };
 
+// A shape drawn but not applied yet: its control handles, the frame around
+// it (top-left, top-right, bottom-right, bottom-left in the shape's own
+// frame) and the rotation knob beyond the frame's top edge.
+struct PendingShapeHandles {
+  std::vector<ScreenPoint> handles;
+  std::array<ScreenPoint, 4> frame{};
+  ScreenPoint knob{};
+};
+
 struct CanvasOverlayInputs {
   std::vector<RulerBadge> ruler_badges;
   RulerOverlay ruler;
@@ -102,6 +111,7 @@ struct CanvasOverlayInputs {
   std::size_t guide_count = 0;
   std::array<VanishingPointOverlay, 3> vanishing_points{};
   std::vector<ColorizeStrokeOverlay> colorize_strokes;
+  std::optional<PendingShapeHandles> pending_shape;
 };
 
 // ---- Readouts ----

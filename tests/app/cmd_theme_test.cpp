@@ -42,8 +42,41 @@ TEST(ThemeCommands, SymmetryModeIsStoredAsGiven) {
   CommandTestApp t;
   for (const std::int64_t mode : {4, 0, 2}) {
     execute_app_command(t.app, theme_cmd(451, mode));
-    EXPECT_EQ(t.app.pointer_tools.symmetry_mode, mode);
+    EXPECT_EQ(t.app.pointer_tools.symmetry.mode, mode);
   }
+}
+
+// The guide's other settings come through the rulers-and-guides family:
+// sectors clamped to 2..24 (fewer than 3 is 2), the kaleidoscope and the
+// guide itself switched, and Recenter putting the axis back at the canvas
+// centre as one ruler edit.
+TEST(SymmetryCommands, SectorsMirrorSwitchAndRecenter) {
+  CommandTestApp t;
+  SymmetryGuide& guide = t.app.pointer_tools.symmetry;
+  const std::pair<std::int64_t, std::uint32_t> sectors[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {24, 24}, {100, 24}};
+  for (const auto& [given, stored] : sectors) {
+    execute_app_command(t.app, theme_cmd(452, given));
+    EXPECT_EQ(guide.sectors, stored) << given;
+  }
+  execute_app_command(t.app, theme_cmd(453));
+  EXPECT_TRUE(guide.kaleidoscope);
+  execute_app_command(t.app, theme_cmd(453));
+  EXPECT_FALSE(guide.kaleidoscope) << "two clicks cancel out";
+  execute_app_command(t.app, theme_cmd(482));
+  EXPECT_FALSE(guide.enabled);
+  EXPECT_TRUE(t.app.frame.redraw_requested);
+  execute_app_command(t.app, theme_cmd(482));
+  EXPECT_TRUE(guide.enabled);
+
+  t.app.documents.canvas_width = 300;
+  t.app.documents.canvas_height = 101;
+  guide.centre = paint::Vec2{5, 6};
+  guide.axis_angle = 1.0f;
+  execute_app_command(t.app, theme_cmd(454));
+  ASSERT_TRUE(guide.centre);
+  EXPECT_EQ(*guide.centre, (paint::Vec2{150.0f, 50.5f}));
+  EXPECT_EQ(guide.axis_angle, 0.0f);
+  EXPECT_EQ(t.services->recorded_ruler_edits.size(), 1u) << "the recentring is one ruler edit";
 }
 
 TEST(PerspectiveCommands, ModeSwitchSelectsTheFirstPointItStillNeeds) {

@@ -1,9 +1,11 @@
 // Hold-to-shape through the tool press dispatcher and the brush tool over a
 // real brush worker and a manual clock (no sleeps), and the pending shape's
-// handles: grabbing, resizing, rotating, and the press that commits.
+// handles: grabbing, resizing, rotating, the press that commits, and the
+// frame, handles and knob drawn over the canvas each frame.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -11,9 +13,13 @@
 
 #include "app/app_state.h"
 #include "app/app_test_document.h"
+#include "app/canvas_overlays.h"
 #include "app/hold_to_shape.h"
 #include "app/pending_shape.h"
 #include "app/tool_press.h"
+#include "app/ui_pass_inputs.h"
+#include "ui/shell/overlay_paint.h"
+#include "ui/shell/overlay_recording.h"
 
 namespace tamsel::app {
 namespace {
@@ -270,6 +276,56 @@ TEST_F(PendingShapeHandlesTest, OverlayAndBrushRefresh) {
   pointer(PointerPhase::press, {150, 200});
   pointer(PointerPhase::move, {160, 250});
   EXPECT_EQ(std::get<paint::GeomPolygon>(shape()).vertices[2], (paint::Vec2{160, 250}));
+}
+
+// Each frame's UI pass draws the pending shape's frame, its handles and the
+// rotation knob where the canvas view puts them; without a shape nothing.
+TEST_F(PendingShapeHandlesTest, FrameHandlesAndKnobAreDrawnOverTheCanvas) {
+  app.canvas.canvas_view_rect = {30, 40, 800, 600};  // two window pixels per canvas pixel, offset
+  const auto painted = [this] {
+    const ui::UiPassInputs in = gather_ui_pass_inputs(app, {});
+    ui::shell::CanvasOverlayFrame frame;
+    frame.edit = canvas_edit_overlays(in.overlays);
+    ui::shell::RecordingOverlayShapes rec({{0, 0}, {1000, 1000}});
+    ui::shell::paint_canvas_editing(rec, frame, {{0, 0}, {1000, 1000}}, 1.0f, ui::default_theme_palette());
+    return rec;
+  };
+  EXPECT_TRUE(painted().shapes.empty()) << "no pending shape, nothing drawn";
+
+  place(paint::GeomRectangle{{100, 100}, {200, 160}});
+  const CanvasToScreen m{app.canvas.view, kHoldW, kHoldH, app.canvas.canvas_view_rect};
+  const auto screen = [&m](paint::Vec2 p) {
+    const ui::ScreenPoint s = m.map(p.x, p.y);
+    return ui::Pos2{s[0], s[1]};
+  };
+  const auto frame = pending_shape_frame(app);
+  const auto knob = pending_shape_rotation_handle(app);
+  ASSERT_TRUE(frame && knob);
+  EXPECT_NEAR(screen((*frame)[0]).x, 30 + 2 * 97, 1e-3) << "the frame padded by half the width, mapped";
+  const auto rec = painted();
+  const auto near = [](ui::Pos2 a, ui::Pos2 b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3f; };
+  const auto segments = rec.of_kind("segment");
+  for (int i = 0; i < 4; ++i) {
+    const ui::Pos2 a = screen((*frame)[i]), b = screen((*frame)[(i + 1) % 4]);
+    EXPECT_TRUE(std::any_of(segments.begin(), segments.end(),
+                            [&](const auto& s) { return near(s.points[0], a) && near(s.points[1], b); }))
+        << "frame edge " << i;
+  }
+  const ui::Pos2 knob_at{(*knob)[0], (*knob)[1]};
+  const auto circles = rec.of_kind("circle_filled");
+  const auto drawn_at = [&](ui::Pos2 p) {
+    return std::any_of(circles.begin(), circles.end(), [&](const auto& c) { return near(c.points[0], p); });
+  };
+  EXPECT_TRUE(drawn_at(knob_at)) << "the rotation knob";
+  EXPECT_TRUE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) { return near(s.points[1], knob_at); }))
+      << "the knob's link to the frame";
+  for (const paint::Vec2& h : paint::shape_control_points(shape())) {
+    EXPECT_TRUE(drawn_at(screen(h))) << "handle at " << h.x << ", " << h.y;
+  }
+  EXPECT_EQ(circles.size(), 1 + paint::shape_control_points(shape()).size());
+
+  cancel_pending_shape(app);
+  EXPECT_TRUE(painted().shapes.empty()) << "a cancelled shape leaves nothing on the canvas";
 }
 
 }  // namespace

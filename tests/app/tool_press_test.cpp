@@ -288,6 +288,57 @@ TEST_F(ToolPressTest, PerspectiveGuidesPullTheStrokeOntoOneLine) {
 }
 
 // Colours move to the front of the recent list; erasing adds none; 24 at most.
+// The symmetry a stroke starts with follows the guide: the canvas centre
+// until a centre is placed, Off while the guide is switched off; mirrored
+// tips flip except on a layer of vector strokes, unless the stroke goes to
+// that layer's enabled mask.
+TEST_F(ToolPressTest, StrokeSymmetryFollowsTheGuideAndTheLayer) {
+  document::Layer& layer = add_layer();
+  SymmetryGuide& guide = app.pointer_tools.symmetry;
+  paint::SymmetrySettings s = painting_symmetry(app);
+  EXPECT_EQ(s.mode, paint::SymmetryMode::off);
+  EXPECT_EQ(s.center_x, kW / 2.0f);
+  EXPECT_EQ(s.center_y, kH / 2.0f);
+  EXPECT_EQ(s.mirror_tips, 1);
+
+  guide.mode = 4;
+  guide.centre = paint::Vec2{40, 70};
+  guide.axis_angle = 0.5f;
+  guide.sectors = 9;
+  guide.kaleidoscope = true;
+  s = painting_symmetry(app);
+  EXPECT_EQ(s.mode, paint::SymmetryMode::radial);
+  EXPECT_EQ(s.center_x, 40.0f);
+  EXPECT_EQ(s.center_y, 70.0f);
+  EXPECT_EQ(s.axis_angle, 0.5f);
+  EXPECT_EQ(s.sectors, 9u);
+  EXPECT_EQ(s.kaleidoscope, 1);
+  guide.enabled = false;
+  EXPECT_EQ(painting_symmetry(app).mode, paint::SymmetryMode::off) << "a switched-off guide paints one copy";
+  guide.enabled = true;
+  guide.mode = 9;
+  EXPECT_EQ(painting_symmetry(app).mode, paint::SymmetryMode::off) << "an unknown mode paints one copy";
+
+  struct Case {
+    bool vector_strokes, mask_editing, has_mask, mask_enabled;
+    std::uint8_t mirror_tips;
+  };
+  const Case cases[] = {
+      {false, false, false, false, 1}, {false, true, true, false, 1}, {true, false, false, false, 0},
+      {true, false, true, true, 0},    {true, true, false, false, 0}, {true, true, true, false, 0},
+      {true, true, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.vector_strokes << c.mask_editing << c.has_mask << c.mask_enabled);
+    layer.vector_strokes.reset();
+    if (c.vector_strokes) layer.vector_strokes.emplace();
+    layer.mask.reset();
+    if (c.has_mask) layer.mask.emplace().enabled = c.mask_enabled;
+    app.tools.vector_mask.mask_editing = c.mask_editing;
+    EXPECT_EQ(painting_symmetry(app).mirror_tips, c.mirror_tips);
+  }
+}
+
 TEST_F(ToolPressTest, RecentColoursFollowTheStrokes) {
   add_layer();
   for (std::uint8_t i = 0; i < 26; ++i) {

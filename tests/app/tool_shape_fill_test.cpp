@@ -310,8 +310,8 @@ TEST_F(PaintToolsAppTest, QueuedFillsRunInClickOrderBeforeTheNextCommand) {
 TEST_F(PaintToolsAppTest, MirroredFillUndoesAsOneStepAndErasingClears) {
   const std::size_t layer = add_layer(barred_canvas());
   const auto before = layer_canvas(layer);
-  app->paint_stroke.symmetry.mode = paint::SymmetryMode::vertical;
-  app->paint_stroke.symmetry.center_x = 150.0f;
+  app->pointer_tools.symmetry.mode = 1;  // vertical
+  app->pointer_tools.symmetry.centre = paint::Vec2{150.0f, 0.0f};
   click_fill(20, 50);
   run_queued_fills(*app);
   ASSERT_EQ(app->documents.history.undo.size(), 1u) << "two seeds, one group";
@@ -322,7 +322,7 @@ TEST_F(PaintToolsAppTest, MirroredFillUndoesAsOneStepAndErasingClears) {
   EXPECT_EQ(layer_canvas(layer), before);
 
   // Erasing clears the region and leaves the recent colours alone.
-  app->paint_stroke.symmetry.mode = paint::SymmetryMode::off;
+  app->pointer_tools.symmetry.mode = 0;
   app->paint_stroke.brush_erase_mode = true;
   app->paint_stroke.recent_colors.clear();
   click_fill(102, 10);

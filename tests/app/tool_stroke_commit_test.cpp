@@ -4,7 +4,8 @@
 // samples directly; the commit writes them into a new layer above the Paper as
 // one history entry (the stroke composited over the blank layer), undo
 // restores the layer's bytes and redo brings the stroke back. An eraser
-// stroke removes its coverage from the layer. A pending shape commits what
+// stroke removes its coverage from the layer. Under a vertical symmetry guide
+// the stroke paints its mirror image as the engine does. A pending shape commits what
 // the brush engine paints along its outline, as one entry; cancelling it
 // leaves the layer as it was. A Clone stroke copies the layer at its offset
 // as one entry; Fill Selection fills the selected pixels only. The Smudge and
@@ -99,7 +100,8 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
   }
 
   // The same samples stamped by the brush engine directly, on this thread.
-  paint::StrokeEnd stamp_directly(const std::vector<platform::PenSample>& pen) {
+  paint::StrokeEnd stamp_directly(const std::vector<platform::PenSample>& pen,
+                                  const paint::SymmetrySettings& symmetry = {}) {
     auto [in_tx, in_rx] = make_channel<paint::BrushWorkerMessage>();
     auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
     for (const auto& p : pen) {
@@ -110,6 +112,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
         b.first = s;
         b.brush = std::make_unique<paint::BrushData>(app->brush.presets[0]);
         b.view_scale = 1.0f;
+        b.symmetry = symmetry;
         b.r = 200, b.g = 40, b.b = 90;
         in_tx.send(std::move(b));
       } else if (p.phase == PointerPhase::move) {
@@ -201,6 +204,53 @@ TEST_F(StrokeCommitAppTest, PenStrokeCommitsTheEngineTilesAsOneUndoableEntry) {
   EXPECT_EQ(layer_bytes(1), before) << "undo restores the layer";
   step(false);
   EXPECT_EQ(layer_bytes(1), after) << "redo brings the stroke back byte for byte";
+}
+
+// Under a vertical symmetry guide the brush tool's stroke carries the guide
+// to the worker: the tiles hold the drag and its mirror image across the
+// canvas centre, exactly as the engine stamps them with that symmetry, and
+// the commit writes them into the layer.
+TEST_F(StrokeCommitAppTest, StrokeUnderVerticalSymmetryPaintsTheMirroredDabs) {
+  app->pointer_tools.symmetry.mode = 1;  // vertical; the centre is the canvas centre until placed
+  std::vector<platform::PenSample> pen = pen_drag();
+  for (std::size_t i = 0; i < pen.size(); ++i) pen[i].x = 20 + 5.0 * double(i);  // the left half only
+  feed(pen);
+  paint::StrokeEnd end = take_stroke_end();
+  paint::SymmetrySettings vertical;
+  vertical.center_x = kStrokeW / 2.0f;
+  vertical.center_y = kStrokeH / 2.0f;
+  vertical.sectors = 6;
+  vertical.mode = paint::SymmetryMode::vertical;
+  vertical.mirror_tips = 1;
+  const paint::StrokeEnd direct = stamp_directly(pen, vertical);
+  ASSERT_TRUE(end.rect && direct.rect);
+  EXPECT_EQ(*end.rect, *direct.rect);
+  ASSERT_EQ(end.tiles.size(), 2u) << "the mirror image reaches the second tile";
+  ASSERT_EQ(direct.tiles.size(), 2u);
+  std::vector<std::vector<std::uint8_t>> stroke_tiles;
+  for (std::size_t i = 0; i < end.tiles.size(); ++i) {
+    stroke_tiles.push_back(document::unpack_tile_or_zero_fill(*end.tiles[i].packed));
+    EXPECT_EQ(stroke_tiles.back(), document::unpack_tile_or_zero_fill(*direct.tiles[i].packed)) << "tile " << i;
+  }
+  // The middle sample (70, y) and its mirror image (230, y) are painted;
+  // without the guide the same drag leaves the mirror image empty.
+  const std::size_t y = static_cast<std::size_t>(pen[10].y);
+  const auto alpha_at = [y](const std::vector<std::vector<std::uint8_t>>& tiles, std::size_t x) {
+    return tiles.at(x / 256)[((y % 256) * 256 + x % 256) * 4 + 3];
+  };
+  EXPECT_GT(alpha_at(stroke_tiles, 70), 0);
+  EXPECT_GT(alpha_at(stroke_tiles, 230), 0) << "the mirrored dab";
+  const paint::StrokeEnd plain = stamp_directly(pen);
+  ASSERT_EQ(plain.tiles.size(), 1u);
+  EXPECT_EQ(alpha_at({document::unpack_tile_or_zero_fill(*plain.tiles[0].packed)}, 230), 0);
+
+  const render::PendingStrokeCommit pending = *std::exchange(app->hub.live_stroke.pending_commit, std::nullopt);
+  commit_finished_stroke(*app, pending, std::move(end));
+  EXPECT_FALSE(app->notice);
+  const auto after = layer_bytes(1);
+  for (std::size_t t = 0; t < 2; ++t) {
+    EXPECT_LE(worst_byte_difference(after[t], stroke_over_blank(stroke_tiles[t], 0.8f)), 1) << "tile " << t;
+  }
 }
 
 // The Eraser removes its coverage from the layer: a full-pressure stroke over
