@@ -62,6 +62,7 @@ TEST(SymmetryCommands, SectorsMirrorSwitchAndRecenter) {
   EXPECT_TRUE(guide.kaleidoscope);
   execute_app_command(t.app, theme_cmd(453));
   EXPECT_FALSE(guide.kaleidoscope) << "two clicks cancel out";
+  t.app.frame.redraw_requested = false;
   execute_app_command(t.app, theme_cmd(482));
   EXPECT_FALSE(guide.enabled);
   EXPECT_TRUE(t.app.frame.redraw_requested);
