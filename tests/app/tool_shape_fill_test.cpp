@@ -134,12 +134,8 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
 
 // The stored texel of straight colour `rgba` composited over transparency.
 std::array<std::uint8_t, 4> texel_over_blank(const std::uint8_t* rgba) {
-  const float a = rgba[3] / 255.0f;
-  const render::Rgba src{render::srgb_byte_to_linear(rgba[0]) * a, render::srgb_byte_to_linear(rgba[1]) * a,
-                         render::srgb_byte_to_linear(rgba[2]) * a, a};
-  std::array<std::uint8_t, 4> out{};
-  render::encode_page_texel(render::compose_pixel({}, src, 1.0f, 1.0f, render::BlendMode::normal, 0, 0), out.data());
-  return out;
+  const std::uint8_t blank[4] = {};
+  return texel_over(blank, rgba);
 }
 
 // The worst byte difference between a layer and straight paint over transparency.
