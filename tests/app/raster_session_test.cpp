@@ -599,7 +599,9 @@ TEST_F(RasterSessionTest, EveryToolAndFilterLeavesItsReferencePixelsAndUndoesExa
     const DocumentBytes after = document_bytes();
     ASSERT_EQ(after.entries, before.entries + 1) << "one history entry";
     ASSERT_EQ(after.layers.size(), before.layers.size());
-    if (s.changes) ASSERT_NE(after.layers[kPainted], before.layers[kPainted]) << "the step changed nothing";
+    if (s.changes) {
+      ASSERT_NE(after.layers[kPainted], before.layers[kPainted]) << "the step changed nothing";
+    }
     EXPECT_EQ(after.layers[0], before.layers[0]) << "the Paper takes no paint";
     s.check(before.layers[kPainted], after.layers[kPainted]);
     ASSERT_FALSE(HasFatalFailure());
