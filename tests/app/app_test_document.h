@@ -55,6 +55,26 @@ inline void attach_test_gpu_canvas(AppState& app, gpu::Instance instance, gpu::A
   app.canvas.resources->canvas_mask_view = app.canvas.resources->canvas_mask.create_view();
 }
 
+// Both of the above: a document with a white Paper on the test's device,
+// the default brush selected.
+inline void open_test_gpu_document(AppState& app, gpu::Instance instance, gpu::Adapter adapter, gpu::Device device,
+                                   gpu::Queue queue, std::uint32_t width, std::uint32_t height) {
+  attach_test_gpu_canvas(app, instance, adapter, device, queue, width, height);
+  open_test_document(app, *app.canvas.tile_store.device, width, height, document::LinearRgba{1, 1, 1, 1});
+  app.brush.presets = {paint::default_brush()};
+}
+
+// Fill tool options under which a fill matches the active layer's pixels
+// exactly and paints plain edges.
+inline void use_exact_fill_options(AppState& app) {
+  settings::FillToolOptions& f = app.tools.fill;
+  f.sample_all_layers = false;
+  f.expand = 0;
+  f.close_gap = 0;
+  f.tolerance_percent = 0;
+  f.aa = 0;
+}
+
 // One undo (or redo) step of the open document's history.
 inline void step_test_history(AppState& app, bool undo) {
   document::AnimationTimeline timeline;

@@ -154,17 +154,10 @@ class RasterSessionTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kSessionW, kSessionH);
-    open_test_document(a, *a.canvas.tile_store.device, kSessionW, kSessionH, document::LinearRgba{1, 1, 1, 1});
+    open_test_gpu_document(a, instance_, adapter_, device_, queue_, kSessionW, kSessionH);
     document::Document& doc = *a.documents.document;
     doc.active_layer = document::insert_new_raster_layer(doc, kPainted);
-    a.brush.presets = {paint::default_brush()};
-    settings::FillToolOptions& f = a.tools.fill;
-    f.sample_all_layers = false;
-    f.expand = 0;
-    f.close_gap = 0;
-    f.tolerance_percent = 0;
-    f.aa = 0;
+    use_exact_fill_options(a);
   }
   void TearDown() override {
     app.reset();

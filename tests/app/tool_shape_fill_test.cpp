@@ -62,19 +62,11 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
   void make_app() {
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
-    open_test_document(a, *a.canvas.tile_store.device, kPaintW, kPaintH, document::LinearRgba{1, 1, 1, 1});
-    a.brush.presets = {paint::default_brush()};
+    open_test_gpu_document(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
     a.brush.presets[0].size = 4;
     a.brush.main_color = {200, 40, 90};
     a.shape_tool.services = shapes;
-    // Fills match the active layer exactly and paint plain edges.
-    settings::FillToolOptions& f = a.tools.fill;
-    f.sample_all_layers = false;
-    f.expand = 0;
-    f.close_gap = 0;
-    f.tolerance_percent = 0;
-    f.aa = 0;
+    use_exact_fill_options(a);
   }
   void TearDown() override {
     app.reset();

@@ -48,9 +48,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
-    open_test_document(a, *a.canvas.tile_store.device, kStrokeW, kStrokeH, document::LinearRgba{1, 1, 1, 1});
-    a.brush.presets = {paint::default_brush()};
+    open_test_gpu_document(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
     a.brush.presets[0].size = 18;
     a.brush.presets[0].opacity = 0.8f;
     a.brush.main_color = {200, 40, 90};
