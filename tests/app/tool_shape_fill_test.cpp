@@ -62,19 +62,11 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
   void make_app() {
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
-    open_test_document(a, *a.canvas.tile_store.device, kPaintW, kPaintH, document::LinearRgba{1, 1, 1, 1});
-    a.brush.presets = {paint::default_brush()};
+    open_test_gpu_document(a, instance_, adapter_, device_, queue_, kPaintW, kPaintH);
     a.brush.presets[0].size = 4;
     a.brush.main_color = {200, 40, 90};
     a.shape_tool.services = shapes;
-    // Fills match the active layer exactly and paint plain edges.
-    settings::FillToolOptions& f = a.tools.fill;
-    f.sample_all_layers = false;
-    f.expand = 0;
-    f.close_gap = 0;
-    f.tolerance_percent = 0;
-    f.aa = 0;
+    use_exact_fill_options(a);
   }
   void TearDown() override {
     app.reset();
@@ -134,12 +126,8 @@ class PaintToolsAppTest : public gpu::testing::GpuTest {
 
 // The stored texel of straight colour `rgba` composited over transparency.
 std::array<std::uint8_t, 4> texel_over_blank(const std::uint8_t* rgba) {
-  const float a = rgba[3] / 255.0f;
-  const render::Rgba src{render::srgb_byte_to_linear(rgba[0]) * a, render::srgb_byte_to_linear(rgba[1]) * a,
-                         render::srgb_byte_to_linear(rgba[2]) * a, a};
-  std::array<std::uint8_t, 4> out{};
-  render::encode_page_texel(render::compose_pixel({}, src, 1.0f, 1.0f, render::BlendMode::normal, 0, 0), out.data());
-  return out;
+  const std::uint8_t blank[4] = {};
+  return texel_over(blank, rgba);
 }
 
 // The worst byte difference between a layer and straight paint over transparency.

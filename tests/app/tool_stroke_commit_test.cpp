@@ -19,12 +19,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_pen_host.h"
 #include "app/app_state.h"
 #include "app/app_test_document.h"
 #include "app/hub_steps.h"
 #include "app/pending_shape.h"
-#include "app/program_services.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_blur.h"
 #include "app/tool_cpu_stroke.h"
@@ -37,7 +35,6 @@
 #include "paint/brush_worker.h"
 #include "paint/shape_geometry.h"
 #include "render/blend.h"
-#include "support/fake_pen_input.h"
 
 namespace tamsel::app {
 namespace {
@@ -52,9 +49,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     GpuTest::SetUp();
     app = std::make_unique<AppState>();
     AppState& a = *app;
-    attach_test_gpu_canvas(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
-    open_test_document(a, *a.canvas.tile_store.device, kStrokeW, kStrokeH, document::LinearRgba{1, 1, 1, 1});
-    a.brush.presets = {paint::default_brush()};
+    open_test_gpu_document(a, instance_, adapter_, device_, queue_, kStrokeW, kStrokeH);
     a.brush.presets[0].size = 18;
     a.brush.presets[0].opacity = 0.8f;
     a.brush.main_color = {200, 40, 90};
@@ -81,13 +76,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
     return out;
   }
 
-  void feed(const std::vector<platform::PenSample>& samples) {
-    testing::FakePenInputSource source;
-    for (const auto& s : samples) source.push(s);
-    ProgramServices services;
-    AppPenInputHost host(*app, services, [] {});
-    for (const auto& s : source.take_pen_samples()) handle_pointer_input(app->input.pen, host, s);
-  }
+  void feed(const std::vector<platform::PenSample>& samples) { feed_test_pen(*app, samples); }
 
   // The worker's replies until the stroke's end.
   paint::StrokeEnd take_stroke_end() {
@@ -102,32 +91,8 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
   // The same samples stamped by the brush engine directly, on this thread.
   paint::StrokeEnd stamp_directly(const std::vector<platform::PenSample>& pen,
                                   const paint::SymmetrySettings& symmetry = {}) {
-    auto [in_tx, in_rx] = make_channel<paint::BrushWorkerMessage>();
-    auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
-    for (const auto& p : pen) {
-      paint::StrokeSample s{p.tilt_x, p.tilt_y, p.time, float(p.x), float(p.y),
-                            apply_pen_pressure_curve(app->pen_pressure.curve, p.pressure)};
-      if (p.phase == PointerPhase::press) {
-        paint::BeginStroke b;
-        b.first = s;
-        b.brush = std::make_unique<paint::BrushData>(app->brush.presets[0]);
-        b.view_scale = 1.0f;
-        b.symmetry = symmetry;
-        b.r = 200, b.g = 40, b.b = 90;
-        in_tx.send(std::move(b));
-      } else if (p.phase == PointerPhase::move) {
-        in_tx.send(paint::SampleMsg{s});
-      } else {
-        in_tx.send(paint::EndStroke{s});
-      }
-    }
-    { auto drop = std::move(in_tx); }
-    paint::brush_worker_main(std::move(in_rx), std::move(out_tx), kStrokeW, kStrokeH, std::make_shared<std::atomic<bool>>(false));
-    for (;;) {
-      auto r = out_rx.try_recv();
-      if (!r.has_value()) return {};
-      if (auto* end = std::get_if<paint::StrokeEnd>(&*r.value)) return std::move(*end);
-    }
+    return stamp_on_test_worker(app->brush.presets[0], pen_stroke_samples(*app, pen), {200, 40, 90}, kStrokeW,
+                                kStrokeH, symmetry);
   }
 
   std::vector<std::vector<std::uint8_t>> layer_bytes(std::size_t layer) {
@@ -154,21 +119,12 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
 // The expected layer bytes: each stroke tile composited over transparency.
 std::vector<std::uint8_t> stroke_over_blank(const std::vector<std::uint8_t>& stroke, float opacity) {
   std::vector<std::uint8_t> out(stroke.size());
+  const std::uint8_t blank[4] = {};
   for (std::size_t i = 0; i + 3 < stroke.size(); i += 4) {
-    const float a = stroke[i + 3] / 255.0f;
-    const render::Rgba src{render::srgb_byte_to_linear(stroke[i]) * a, render::srgb_byte_to_linear(stroke[i + 1]) * a,
-                           render::srgb_byte_to_linear(stroke[i + 2]) * a, a};
-    const auto px = std::uint32_t(i / 4);
-    render::encode_page_texel(render::compose_pixel({}, src, 1.0f, opacity, render::BlendMode::normal, px % 256, px / 256),
-                              &out[i]);
+    const auto texel = texel_over(blank, &stroke[i], opacity);
+    std::copy(texel.begin(), texel.end(), &out[i]);
   }
   return out;
-}
-
-int worst_byte_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  int worst = a.size() == b.size() ? 0 : 256;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
 }
 
 TEST_F(StrokeCommitAppTest, PenStrokeCommitsTheEngineTilesAsOneUndoableEntry) {
@@ -279,27 +235,6 @@ TEST_F(StrokeCommitAppTest, EraserStrokeRemovesPixels) {
   EXPECT_EQ(layer_bytes(1), layer_bytes(0));
 }
 
-// The brush engine stamping the samples on its worker loop, on this thread.
-paint::StrokeEnd stamp_samples_on_worker(const paint::BrushData& brush, const std::vector<paint::StrokeSample>& samples,
-                                         paint::MainColor color) {
-  auto [in_tx, in_rx] = make_channel<paint::BrushWorkerMessage>();
-  auto [out_tx, out_rx] = make_channel<paint::BrushWorkerOutput>();
-  paint::BeginStroke b;
-  b.first = samples.front();
-  b.brush = std::make_unique<paint::BrushData>(brush);
-  b.r = color.r, b.g = color.g, b.b = color.b;
-  in_tx.send(std::move(b));
-  for (std::size_t i = 1; i + 1 < samples.size(); ++i) in_tx.send(paint::SampleMsg{samples[i]});
-  in_tx.send(paint::EndStroke{samples.back()});
-  { auto drop = std::move(in_tx); }
-  paint::brush_worker_main(std::move(in_rx), std::move(out_tx), kStrokeW, kStrokeH, nullptr);
-  for (;;) {
-    auto r = out_rx.try_recv();
-    if (!r.has_value()) return {};
-    if (auto* end = std::get_if<paint::StrokeEnd>(&*r.value)) return std::move(*end);
-  }
-}
-
 TEST_F(StrokeCommitAppTest, PendingShapeCommitsTheEngineStrokeOfItsOutline) {
   AppState& a = *app;
   document::Document& doc = *a.documents.document;
@@ -323,8 +258,8 @@ TEST_F(StrokeCommitAppTest, PendingShapeCommitsTheEngineStrokeOfItsOutline) {
     ASSERT_EQ(a.documents.history.undo.size(), 1u) << "one history entry";
     const auto painted = layer_bytes(1);
     const paint::StrokeEnd direct =
-        stamp_samples_on_worker(pending_shape_brush(a, 9), paint::shape_stroke_samples(paint::shape_outline_points(shape)),
-                                a.brush.main_color);
+        stamp_on_test_worker(pending_shape_brush(a, 9), paint::shape_stroke_samples(paint::shape_outline_points(shape)),
+                             a.brush.main_color, kStrokeW, kStrokeH);
     ASSERT_EQ(direct.tiles.size(), 2u);
     for (const paint::PackedStrokeTile& t : direct.tiles) {
       EXPECT_LE(worst_byte_difference(painted[t.column], stroke_over_blank(document::unpack_tile_or_zero_fill(*t.packed), 0.8f)),
