@@ -21,9 +21,10 @@
 //   mixed or all Normal. The first frame of the stroke, which composes the
 //   layers below the active one (and, where they all draw with Normal, those
 //   above it) and keeps them, runs before timing: the timed frames are the
-//   stroke's later ones. Its time against the 16.7 ms of a 60 Hz frame
-//   is the figure that counts; the full-render rows beside it show what it
-//   saves.
+//   stroke's later ones, which with all layers Normal draw each tile
+//   straight into the canvas from its kept composites. Its time against the
+//   16.7 ms of a 60 Hz frame is the figure that counts; the full-render rows
+//   beside it show what it saves.
 // - BM_MemcpyComposedBytes: memcpy of as many bytes as the flatten composes.
 //
 // Rates are bytes of non-empty layer tiles composed per second of wall clock

@@ -120,11 +120,12 @@ const BindCacheEntry* BindCache::find_key(const TileDrawKey& key) const {
 
 const BindCacheEntry* BindCache::find(const TileDrawKey& key, const gpu::TextureView& backdrop,
                                       const gpu::TextureView& source, const gpu::TextureView& clip,
-                                      const gpu::TextureView& mask, const gpu::Buffer& uniform) const {
+                                      const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                                      const gpu::TextureView& top) const {
   const BindCacheEntry* entry = find_key(key);
   if (entry == nullptr) return nullptr;
   if (!same_view(entry->backdrop, backdrop) || !same_view(entry->source, source) || !same_view(entry->clip, clip) ||
-      !same_view(entry->mask, mask)) {
+      !same_view(entry->mask, mask) || !same_view(entry->top, top)) {
     return nullptr;
   }
   if (!(entry->uniform == uniform) && !(entry->uniform.is_valid() && uniform.is_valid() &&
@@ -158,17 +159,21 @@ DestinationPair create_tile_target_pair(gpu::Device& device, std::uint32_t side)
 
 namespace {
 
+// With `canvas_layout` (and `stroke`), the group of a draw straight into the
+// canvas: the stroke entries and `top` at 9.
 const BindCacheEntry& cached_tile_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
                                         const gpu::Sampler& sampler, BindCache& cache, const TileDrawKey& key,
                                         const gpu::TextureView& backdrop, const gpu::TextureView& source,
                                         const gpu::TextureView& clip, const gpu::TextureView& mask,
-                                        const gpu::Buffer& uniform, const StrokeComposeExtension* stroke) {
-  const BindCacheEntry* entry = cache.find(key, backdrop, source, clip, mask, uniform);
+                                        const gpu::Buffer& uniform, const StrokeComposeExtension* stroke,
+                                        const gpu::BindGroupLayout* canvas_layout = nullptr,
+                                        const gpu::TextureView& top = {}) {
+  const BindCacheEntry* entry = cache.find(key, backdrop, source, clip, mask, uniform, top);
   if (entry == nullptr) {
     gpu::BindGroupDescriptor d;
-    d.label = stroke ? "layer tile with stroke" : "layer tile";
-    d.layout = stroke ? stroke->stroke_compose_layout : layout;
-    d.entries.resize(stroke ? 9 : 6);
+    d.label = canvas_layout != nullptr ? "layer tile onto canvas" : stroke ? "layer tile with stroke" : "layer tile";
+    d.layout = canvas_layout != nullptr ? *canvas_layout : stroke ? stroke->stroke_compose_layout : layout;
+    d.entries.resize(canvas_layout != nullptr ? 10 : stroke ? 9 : 6);
     for (std::uint32_t i = 0; i < d.entries.size(); ++i) d.entries[i].binding = i;
     d.entries[0].texture_view = backdrop;
     d.entries[1].texture_view = source;
@@ -180,7 +185,8 @@ const BindCacheEntry& cached_tile_group(gpu::Device& device, const gpu::BindGrou
       d.entries[3].size = 256;  // one tile's slot, placed by the dynamic offset
       for (std::size_t i = 0; i < 3; ++i) d.entries[6 + i].texture_view = stroke->stroke_views[i];
     }
-    cache.insert({key, source, clip, mask, uniform, backdrop, device.create_bind_group(d)});
+    if (canvas_layout != nullptr) d.entries[9].texture_view = top;
+    cache.insert({key, source, clip, mask, uniform, backdrop, device.create_bind_group(d), top});
     cache.count_created();
     entry = cache.find_key(key);
     if (entry == nullptr) panic("a bind cache entry is inserted on every miss");
@@ -245,6 +251,27 @@ std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Dev
   pass->draw(3, 1);
   if (own) own->end();
   return new_slot;
+}
+
+void draw_stroke_tile_onto_canvas(ComposePasses& passes, gpu::Device& device, const gpu::RenderPipeline& pipeline,
+                                  const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler, BindCache& cache,
+                                  const TileDrawKey& key, const CanvasTileDraw& onto, const gpu::TextureView& source,
+                                  const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                  const TileDrawImmediates& immediates, const StrokeComposeExtension& stroke,
+                                  std::uint32_t uniform_slot) {
+  const gpu::TextureView& top = onto.top.is_valid() ? onto.top : clip;
+  const BindCacheEntry& entry = cached_tile_group(device, layout, sampler, cache, key, onto.below, source, clip, mask,
+                                                  stroke.tile_uniform_buffer, &stroke, &layout, top);
+  gpu::RenderPassEncoder& pass = passes.pass_into(onto.canvas, "layer tiles onto canvas");
+  pass.set_pipeline(pipeline);
+  const std::array<std::uint32_t, 1> offset{(uniform_slot % 64) * 256};
+  pass.set_bind_group(0, entry.group, offset);
+  constexpr float kSide = 256.0f;
+  pass.set_viewport(static_cast<float>(immediates.canvas_origin[0]), static_cast<float>(immediates.canvas_origin[1]),
+                    kSide, kSide, 0.0f, 1.0f);
+  pass.set_scissor_rect(onto.scissor.x, onto.scissor.y, onto.scissor.width, onto.scissor.height);
+  pass.set_immediates(0, bytes_of(immediates));
+  pass.draw(3, 1);
 }
 
 gpu::RenderPassEncoder& ComposePasses::pass_into(const gpu::TextureView& target, const char* label) {

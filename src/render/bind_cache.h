@@ -88,14 +88,17 @@ struct BindCacheEntry {
   gpu::Buffer uniform;
   gpu::TextureView backdrop;
   gpu::BindGroup group;
+  // The kept top composite of a draw straight into the canvas (binding 9);
+  // invalid for every other draw.
+  gpu::TextureView top;
 };
 
 class BindCache {
  public:
   // The entry of `key` when it was built for exactly these resources.
   const BindCacheEntry* find(const TileDrawKey& key, const gpu::TextureView& backdrop, const gpu::TextureView& source,
-                             const gpu::TextureView& clip, const gpu::TextureView& mask,
-                             const gpu::Buffer& uniform) const;
+                             const gpu::TextureView& clip, const gpu::TextureView& mask, const gpu::Buffer& uniform,
+                             const gpu::TextureView& top = {}) const;
   const BindCacheEntry* find_key(const TileDrawKey& key) const;
   // Inserts or replaces the entry of its key.
   void insert(BindCacheEntry entry);
@@ -265,5 +268,33 @@ std::uint32_t draw_layer_tile_with_stroke(gpu::CommandEncoder& encoder, gpu::Dev
                                           const TileDrawImmediates& immediates, const StrokeComposeExtension* stroke,
                                           std::uint32_t uniform_slot, ComposePasses* passes = nullptr,
                                           ComposeRegion region = {0, 0});
+
+// A dirty tile drawn straight into the canvas texture: the active layer's
+// stroke-form draw laid over `below` (the kept composite of the layers
+// below it, 256 x 256) with `top` (the kept composite of the top of the
+// stack; invalid: none) laid over that, written into `canvas` at the tile's
+// place within `scissor` (canvas pixels), the way the placement writes a
+// finished tile.
+struct CanvasTileDraw {
+  gpu::TextureView below;
+  gpu::TextureView top;
+  gpu::TextureView canvas;
+  PixelRect scissor;
+};
+
+// The stroke form's draw of a dirty tile straight into the canvas (see
+// CanvasTileDraw) with `pipeline` on `layout` (the stroke layout's nine
+// entries, `onto.below` as the backdrop, and the top at 9, the default
+// `clip` view standing in when there is none). The key and the identity
+// check are draw_layer_tile_with_stroke's with the top added; the draw joins
+// the open pass into the canvas. The immediates' origins are the tile's own
+// and their canvas origin its corner on the canvas, which the viewport
+// covers.
+void draw_stroke_tile_onto_canvas(ComposePasses& passes, gpu::Device& device, const gpu::RenderPipeline& pipeline,
+                                  const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler, BindCache& cache,
+                                  const TileDrawKey& key, const CanvasTileDraw& onto, const gpu::TextureView& source,
+                                  const gpu::TextureView& clip, const gpu::TextureView& mask,
+                                  const TileDrawImmediates& immediates, const StrokeComposeExtension& stroke,
+                                  std::uint32_t uniform_slot);
 
 }  // namespace tamsel::render

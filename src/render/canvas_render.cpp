@@ -443,7 +443,7 @@ LayerStackDrawContext CanvasRenderer::batch_context(const CanvasRenderInputs& in
 Result<std::vector<std::uint32_t>> CanvasRenderer::compose_top_part(
     const LayerStackDrawContext& context, gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache,
     BindCache& scratch_cache, std::span<const std::uint64_t> tiles,
-    std::span<const document::CompositeOrderEntry> order, std::size_t top) {
+    std::span<const document::CompositeOrderEntry> order, std::size_t top, std::span<const std::uint8_t> skip) {
   gpu::Device device = context.device;
   if (!targets_->batch_top.texture[0].is_valid()) targets_->batch_top = create_tile_target_pair(device, kBatchTargetSide);
   const DestinationPair& targets = targets_->batch_top;
@@ -454,6 +454,11 @@ Result<std::vector<std::uint32_t>> CanvasRenderer::compose_top_part(
   std::vector<std::uint8_t> kept(tiles.size(), 0);
   bool anew = false;
   for (std::size_t k = 0; k < tiles.size(); ++k) {
+    // A skipped tile is neither composed nor laid out here.
+    if (skip[k] != 0) {
+      kept[k] = 1;
+      continue;
+    }
     found[k] = top_.find(tiles[k]);
     kept[k] = found[k] != nullptr ? 1 : 0;
     anew = anew || found[k] == nullptr;
@@ -480,6 +485,34 @@ Result<std::vector<std::uint32_t>> CanvasRenderer::compose_top_part(
   return slots;
 }
 
+std::vector<std::optional<CanvasTileDraw>> CanvasRenderer::tiles_onto_canvas(
+    const LayerStackDrawContext& context, std::span<const std::uint64_t> tiles,
+    std::span<const document::CompositeOrderEntry> order, std::size_t active_position, std::size_t top_start) {
+  std::vector<std::optional<CanvasTileDraw>> onto(tiles.size());
+  // The active layer's entry must be all that lies between the kept parts,
+  // drawn in the stroke form (which draws even where the layer has no tile).
+  const DirtyLayerSources* dirty = context.dirty;
+  if (dirty == nullptr || dirty->stroke == nullptr || dirty->session_flag || active_position + 1 != top_start ||
+      active_position >= order.size() || order[active_position].kind != document::CompositeKind::layer) {
+    return onto;
+  }
+  const std::size_t layer = order[active_position].layer_index;
+  if (layer != context.active_layer || layer >= context.document->layers.size() ||
+      !context.document->layers[layer].visible || context.document->layers[layer].adjustment) {
+    return onto;
+  }
+  const bool with_top = top_start < order.size();
+  if (!compose_variants_.canvas_pipeline(dirty->stroke->form, -1, 0, with_top).is_valid()) return onto;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    if (!below_.holds(tiles[k]) || (with_top && !top_.holds(tiles[k]))) continue;
+    // Taken now, so the composites this batch stores cannot replace them.
+    CanvasTileDraw& draw = onto[k].emplace();
+    draw.below = *below_.find_view(tiles[k]);
+    if (with_top) draw.top = *top_.find_view(tiles[k]);
+  }
+  return onto;
+}
+
 Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                          gpu::CommandEncoder& encoder, ComposePasses& passes, BindCache& layer_cache, BindCache& scratch_cache,
                                          std::span<const std::uint64_t> tiles,
@@ -488,7 +521,6 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
                                          const std::optional<paint::DirtyRect>& damage) {
   if (tiles.size() > kMaxTilesPerSubmission) panic("a batch of tiles exceeds the batch targets");
   const std::optional<std::size_t> resume = kept_parts.resume;
-  passes.clear(context.tile_targets->view[0], clear);
   std::vector<LayerStackDrawState> states = batch_draw_states(passes, tiles.size());
   const gpu::Extent3d whole{kRenderTile, kRenderTile, 1};
   // Tiles with a kept composite of the entries below `resume` start from it
@@ -497,9 +529,25 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
   // The entries from `top_start` on are laid over the rest as one composite.
   const std::size_t top_start =
       resume && kept_parts.top ? std::min(std::max(*kept_parts.top, first_shared + 1), order.size()) : order.size();
-  std::vector<std::uint8_t> kept(tiles.size(), 0);
+  // Tiles whose kept composites hold everything but the active layer are
+  // drawn straight into the canvas from them (below); the rest go through
+  // the batch targets.
+  std::vector<std::optional<CanvasTileDraw>> onto_draws(tiles.size());
+  if (resume) onto_draws = tiles_onto_canvas(context, tiles, order, first_shared, top_start);
+  std::vector<std::uint8_t> onto(tiles.size(), 0);
+  for (std::size_t k = 0; k < tiles.size(); ++k) onto[k] = onto_draws[k] ? 1 : 0;
+  const bool through_targets = std::find(onto.begin(), onto.end(), std::uint8_t{0}) != onto.end();
+  // Only a tile composed from the first entry starts from the clear colour;
+  // a kept composite is copied over the whole of its tile's region.
+  bool from_start = false;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    from_start = from_start || (onto[k] == 0 && !(resume && below_.holds(tiles[k])));
+  }
+  if (from_start) passes.clear(context.tile_targets->view[0], clear);
+  std::vector<std::uint8_t> kept = onto;
   if (resume) {
     for (std::size_t k = 0; k < tiles.size(); ++k) {
+      if (onto[k] != 0) continue;
       const gpu::Texture* composite = below_.find(tiles[k]);
       if (composite == nullptr) continue;
       passes.encoder().copy_texture_to_texture({*composite, 0, {}},
@@ -536,25 +584,46 @@ Status CanvasRenderer::render_tile_batch(const CanvasRenderInputs& inputs, const
   // folder and clip targets, which hold nothing the walk below still reads
   // (the active layer sets its own clip base).
   std::vector<std::uint32_t> top_slots;
-  if (top_start < order.size()) {
+  if (top_start < order.size() && through_targets) {
     Result<std::vector<std::uint32_t>> composed =
-        compose_top_part(context, encoder, passes, layer_cache, scratch_cache, tiles, order, top_start);
+        compose_top_part(context, encoder, passes, layer_cache, scratch_cache, tiles, order, top_start, onto);
     if (!composed.ok()) return composed.error();
     top_slots = std::move(*composed);
   }
   if (resume) limit_to_damage();
-  const std::vector<std::uint8_t> none(tiles.size(), 0);
   Status above = walk_batch_entries(context, encoder, layer_cache, scratch_cache, tiles, order, first_shared,
-                                    top_start, none, states);
+                                    top_start, onto, states);
   if (!above.ok()) return above;
   if (!top_slots.empty()) {
-    for (const std::size_t k : batch_walk_step(states, none)) {
+    for (const std::size_t k : batch_walk_step(states, onto)) {
       draw_top_composite_tile(context, encoder, layer_cache, tiles[k], targets_->batch_top, top_slots[k], states[k]);
     }
   }
   for (std::size_t k = 0; k < tiles.size(); ++k) {
+    if (onto[k] != 0) continue;
     place_rendered_tile(passes, *inputs.resources, targets_->batch_placement_groups[states[k].current_slot[0]],
                         states[k].region, tiles[k], context.tiles_per_row, inputs.width, inputs.height, limits[k]);
+  }
+  // One draw per tile drawn straight into the canvas: the active layer over
+  // its kept composites, within the damage as the placement would be.
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    if (!onto_draws[k]) continue;
+    const TileGridCell cell = render_tile_grid_cell(tiles[k], context.tiles_per_row, kRenderTile, kRenderTile);
+    const auto x = static_cast<std::uint32_t>(cell.x);
+    const auto y = static_cast<std::uint32_t>(cell.y);
+    const PixelRect within = limits[k].value_or(PixelRect{0, 0, std::min(kRenderTile, inputs.width - x),
+                                                          std::min(kRenderTile, inputs.height - y)});
+    CanvasTileDraw& draw = *onto_draws[k];
+    draw.canvas = inputs.resources->canvas_level_views[0];
+    draw.scissor = {x + within.x, y + within.y, within.width, within.height};
+    LayerStackDrawState state;
+    state.passes = &passes;
+    state.uniform_slot = states[k].uniform_slot;
+    state.onto_canvas = &draw;
+    Status drawn = draw_layer_stack_tiles(context, encoder, layer_cache, scratch_cache, tiles[k],
+                                          order.subspan(first_shared, 1), state);
+    if (!drawn.ok()) return drawn;
+    ++tiles_drawn_onto_canvas_;
   }
   passes.end();
   return {};

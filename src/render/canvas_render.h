@@ -157,6 +157,9 @@ class CanvasRenderer {
   const KeptCompositeCache& below_composites() const { return below_; }
   const KeptCompositeCache& top_composites() const { return top_; }
   const DestinationPair& tile_targets() const { return targets_->tile; }
+  // Dirty tiles drawn straight into the canvas from their kept composites
+  // since construction, for diagnostics and tests.
+  std::uint64_t tiles_drawn_onto_canvas() const { return tiles_drawn_onto_canvas_; }
 
  private:
   struct Targets {
@@ -211,12 +214,26 @@ class CanvasRenderer {
   // Composes the top of the stack (`order` from `top`) of `tiles` apart, in
   // the top targets at each tile's region, from kept composites or anew
   // (keeping those); answers each tile's target.
+  // Tiles in `skip` are left out (their slots answer 0).
   Result<std::vector<std::uint32_t>> compose_top_part(const LayerStackDrawContext& context,
                                                       gpu::CommandEncoder& encoder, ComposePasses& passes,
                                                       BindCache& layer_cache, BindCache& scratch_cache,
                                                       std::span<const std::uint64_t> tiles,
                                                       std::span<const document::CompositeOrderEntry> order,
-                                                      std::size_t top);
+                                                      std::size_t top, std::span<const std::uint8_t> skip);
+  // Which of `tiles` a dirty render draws straight into the canvas
+  // texture: while the live stroke is drawn over the active layer, whose
+  // entry (at `active_position`) is all that lies between the kept parts
+  // (the top part starting at `top_start`, or the end of `order`), every
+  // tile that has its kept composites. The stroke's draw of the active
+  // layer is then laid over the kept composite below and under the kept top
+  // in one draw into the canvas, in place of copying both into the batch
+  // targets, composing there and placing the result.
+  // Answers their kept composites' views (the canvas and scissor unset).
+  std::vector<std::optional<CanvasTileDraw>> tiles_onto_canvas(const LayerStackDrawContext& context,
+                                                               std::span<const std::uint64_t> tiles,
+                                                               std::span<const document::CompositeOrderEntry> order,
+                                                               std::size_t active_position, std::size_t top_start);
   // The shared targets of a batch, with folder pairs as deep as `order` nests.
   LayerStackDrawContext batch_context(const CanvasRenderInputs& inputs, const LayerStackDrawContext& context,
                                       std::span<const document::CompositeOrderEntry> order);
@@ -235,6 +252,7 @@ class CanvasRenderer {
   gpu::Buffer tile_uniform_buffer_;
   KeptCompositeCache below_{"below composite"};
   KeptCompositeCache top_{"top composite"};
+  std::uint64_t tiles_drawn_onto_canvas_ = 0;
 };
 
 }  // namespace tamsel::render

@@ -7,10 +7,16 @@
 // Forms are built on first use and kept; anything outside the known modes
 // and flags gets the generic pipeline, which reads both per draw.
 //
+// The stroke form also comes as a draw straight into the canvas texture
+// (compose_stroke_canvas.frag), over a layout of its own: the stroke
+// layout's nine entries and, at 9, the kept composite of the top of the
+// stack.
+//
 // UI thread.
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "gpu/device.h"
 #include "render/bind_cache.h"
@@ -30,13 +36,26 @@ class ComposeVariants {
   const gpu::RenderPipeline& pipeline(const StrokeForm* stroke, std::int32_t mode, std::uint32_t flags,
                                       const gpu::RenderPipeline& generic);
 
+  // The pipeline of a stroke draw straight into the canvas texture for the
+  // draw's form, with or without a kept top composite laid over; the
+  // generic canvas pipeline (mode and flags read per draw) when the form
+  // cannot be fixed or its pipeline could not be built. Invalid when neither
+  // could be built.
+  const gpu::RenderPipeline& canvas_pipeline(const StrokeForm& stroke, std::int32_t mode, std::uint32_t flags,
+                                             bool kept_top);
+  const gpu::BindGroupLayout& canvas_layout() const { return canvas_layout_; }
+
   std::size_t size() const { return pipelines_.size(); }
 
  private:
+  // The pipeline under `key`, built from these on first use.
+  const gpu::RenderPipeline& built(std::uint64_t key, std::size_t form, std::vector<gpu::PipelineConstant> constants);
+
   gpu::Device device_;
-  gpu::PipelineLayout layouts_[2];
+  gpu::BindGroupLayout canvas_layout_;
+  gpu::PipelineLayout layouts_[3];
   gpu::ShaderModule vertex_;
-  gpu::ShaderModule fragments_[2];
+  gpu::ShaderModule fragments_[3];
   std::unordered_map<std::uint64_t, gpu::RenderPipeline> pipelines_;
 };
 

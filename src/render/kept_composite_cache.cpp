@@ -124,14 +124,28 @@ void KeptCompositeCache::use_key(const KeptCompositeKey& key) {
   key_ = key;
 }
 
-const gpu::Texture* KeptCompositeCache::find(std::uint64_t tile) {
+KeptCompositeCache::Entry* KeptCompositeCache::lookup(std::uint64_t tile) {
   for (Entry& e : entries_) {
     if (e.tile != tile) continue;
     e.used = ++clock_;
     ++reused_;
-    return &e.texture;
+    return &e;
   }
   return nullptr;
+}
+
+const gpu::Texture* KeptCompositeCache::find(std::uint64_t tile) {
+  Entry* e = lookup(tile);
+  return e != nullptr ? &e->kept.texture : nullptr;
+}
+
+const gpu::TextureView* KeptCompositeCache::find_view(std::uint64_t tile) {
+  Entry* e = lookup(tile);
+  return e != nullptr ? &e->kept.view : nullptr;
+}
+
+bool KeptCompositeCache::holds(std::uint64_t tile) const {
+  return std::any_of(entries_.begin(), entries_.end(), [tile](const Entry& e) { return e.tile == tile; });
 }
 
 const gpu::Texture& KeptCompositeCache::store(gpu::Device& device, std::uint64_t tile) {
@@ -142,34 +156,37 @@ const gpu::Texture& KeptCompositeCache::store(gpu::Device& device, std::uint64_t
                                          [](const Entry& a, const Entry& b) { return a.used < b.used; });
     oldest->tile = tile;
     oldest->used = ++clock_;
-    return oldest->texture;
+    return oldest->kept.texture;
   }
-  gpu::Texture texture;
+  Kept kept;
   if (!spare_.empty()) {
-    texture = std::move(spare_.back());
+    kept = std::move(spare_.back());
     spare_.pop_back();
   } else {
-    texture = device.create_texture({label_,
-                                     {256, 256, 1},
-                                     1,
-                                     gpu::TextureDimension::d2,
-                                     gpu::TextureFormat::rgba16_float,
-                                     gpu::TextureUsage::copy_src | gpu::TextureUsage::copy_dst,
-                                     {}});
+    // Sampled too: a dirty tile may be drawn straight from its kept composites.
+    kept.texture = device.create_texture({label_,
+                                          {256, 256, 1},
+                                          1,
+                                          gpu::TextureDimension::d2,
+                                          gpu::TextureFormat::rgba16_float,
+                                          gpu::TextureUsage::copy_src | gpu::TextureUsage::copy_dst |
+                                              gpu::TextureUsage::texture_binding,
+                                          {}});
+    kept.view = kept.texture.create_view();
   }
-  entries_.push_back({tile, std::move(texture), ++clock_});
-  return entries_.back().texture;
+  entries_.push_back({tile, std::move(kept), ++clock_});
+  return entries_.back().kept.texture;
 }
 
 void KeptCompositeCache::drop(std::uint64_t tile) {
   const auto it = std::find_if(entries_.begin(), entries_.end(), [tile](const Entry& e) { return e.tile == tile; });
   if (it == entries_.end()) return;
-  spare_.push_back(std::move(it->texture));
+  spare_.push_back(std::move(it->kept));
   entries_.erase(it);
 }
 
 void KeptCompositeCache::clear() {
-  for (Entry& e : entries_) spare_.push_back(std::move(e.texture));
+  for (Entry& e : entries_) spare_.push_back(std::move(e.kept));
   entries_.clear();
   key_.reset();
 }

@@ -78,6 +78,10 @@ class KeptCompositeCache {
   void use_key(const KeptCompositeKey& key);
   // The kept composite of `tile`, or null.
   const gpu::Texture* find(std::uint64_t tile);
+  // The same through a view for sampling it (counted as find counts).
+  const gpu::TextureView* find_view(std::uint64_t tile);
+  // Whether a composite of `tile` is kept (neither counted nor marked used).
+  bool holds(std::uint64_t tile) const;
   // The texture to keep `tile`'s composite in (replacing the least recently
   // used one when the cache is full); the caller records the copy into it.
   const gpu::Texture& store(gpu::Device& device, std::uint64_t tile);
@@ -90,15 +94,21 @@ class KeptCompositeCache {
   std::uint64_t stored() const { return stored_; }
 
  private:
+  struct Kept {
+    gpu::Texture texture;
+    gpu::TextureView view;
+  };
   struct Entry {
     std::uint64_t tile = 0;
-    gpu::Texture texture;
+    Kept kept;
     std::uint64_t used = 0;
   };
+  Entry* lookup(std::uint64_t tile);
+
   const char* label_;
   std::optional<KeptCompositeKey> key_;
   std::vector<Entry> entries_;
-  std::vector<gpu::Texture> spare_;  // textures of dropped entries, reused before new ones are made
+  std::vector<Kept> spare_;  // textures of dropped entries, reused before new ones are made
   std::uint64_t clock_ = 0;
   std::uint64_t reused_ = 0;
   std::uint64_t stored_ = 0;

@@ -255,6 +255,19 @@ Status draw_layer_entry(const LayerStackDrawContext& context, gpu::CommandEncode
       dirty != nullptr ? static_cast<std::uint8_t>(TileDrawKind::layer_in_folder)
       : transformed    ? stack_depth_kind(d, TileDrawKind::transformed_root, TileDrawKind::transformed_in_folder)
                        : stack_depth_kind(d, TileDrawKind::layer_root, TileDrawKind::layer_in_folder);
+  if (state.onto_canvas != nullptr) {
+    if (!stroke_form || state.passes == nullptr || context.compose_variants == nullptr) {
+      panic("layer stack walk: a tile drawn onto the canvas holds the live stroke's draw alone");
+    }
+    const gpu::RenderPipeline& pipeline = context.compose_variants->canvas_pipeline(
+        dirty->stroke->form, imm.mode, imm.flags, state.onto_canvas->top.is_valid());
+    draw_stroke_tile_onto_canvas(*state.passes, context.device, pipeline, context.compose_variants->canvas_layout(),
+                                 context.sampler, cache,
+                                 {index, tile, static_cast<std::uint8_t>(TileDrawKind::onto_canvas), 0},
+                                 *state.onto_canvas, source_view, clip->view, mask.view, imm, *dirty->stroke,
+                                 state.uniform_slot);
+    return {};
+  }
   std::optional<StrokeComposeExtension> stroke;
   if (stroke_form) {
     stroke = *dirty->stroke;

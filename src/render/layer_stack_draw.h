@@ -53,6 +53,7 @@ enum class TileDrawKind : std::uint8_t {
   clip_base_layer = 11,
   clip_base_folder = 12,
   top_composite = 13,
+  onto_canvas = 14,
 };
 
 // The pixels a clipped layer is limited to, per depth.
@@ -158,6 +159,10 @@ struct LayerStackDrawState {
   // next), as a folder's start clears its whole target pair.
   ComposePasses* passes = nullptr;
   ComposeRegion region{0, 0};
+  // Set for a dirty tile drawn straight into the canvas texture (with
+  // `passes`): the active layer's stroke-form draw then goes there, and the
+  // walk must hold that draw alone.
+  const CanvasTileDraw* onto_canvas = nullptr;
 };
 
 // The pair that holds the composite of `depth` (0: the tile targets).

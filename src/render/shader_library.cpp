@@ -99,6 +99,9 @@ const std::uint32_t kTileCommitMaskWriteFrag[] = {
 const std::uint32_t kComposeAdjustmentFrag[] = {
 #include "shaders/compose_adjustment.frag.spv.inc"
 };
+const std::uint32_t kComposeStrokeCanvasFrag[] = {
+#include "shaders/compose_stroke_canvas.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -137,6 +140,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"tile_commit_write.frag", kTileCommitWriteFrag},
     {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
     {"compose_adjustment.frag", kComposeAdjustmentFrag},
+    {"compose_stroke_canvas.frag", kComposeStrokeCanvasFrag},
 }};
 
 }  // namespace

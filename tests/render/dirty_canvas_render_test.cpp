@@ -639,5 +639,69 @@ TEST_F(DirtyCanvasRenderTest, StrokeFramesOverTheKeptTopEqualAFreshFrame) {
   EXPECT_EQ(from_kept, fresh_renderer_frame(live_stroke_inputs(3), tiles));
 }
 
+// A stroke frame whose tiles have their kept composites draws each tile
+// straight into the canvas; over a table of active layers and strokes it
+// equals, byte for byte, the frame a renderer that keeps nothing draws
+// through its tile targets. Where a layer other than the active one lies
+// between the kept parts, the frame goes through the targets.
+TEST_F(DirtyCanvasRenderTest, AFrameDrawnStraightIntoTheCanvasEqualsOneThroughTheTargets) {
+  using document::BlendMode;
+  struct Case {
+    const char* name;
+    std::function<void()> shape;
+    std::function<void(DirtyRenderInputs&)> stroke;
+    bool onto_canvas = true;
+  };
+  const auto none = [](DirtyRenderInputs&) {};
+  const std::vector<Case> cases = {
+      {"Normal under a kept top", [] {}, none},
+      {"Multiply at 70% with a Multiply stroke",
+       [&] {
+         doc_.layers[2].blend_mode = BlendMode::multiply;
+         doc_.layers[2].opacity = 0.7f;
+       },
+       [](DirtyRenderInputs& d) { d.active.stroke_blend_mode = 3; }},
+      {"Dissolve at half opacity",
+       [&] {
+         doc_.layers[2].blend_mode = BlendMode::dissolve;
+         doc_.layers[2].opacity = 0.5f;
+       },
+       none},
+      {"Lock Transparency, erasing",
+       [&] { doc_.layers[2].alpha_locked = true; },
+       [](DirtyRenderInputs& d) { d.active.erasing = true; }},
+      {"damage bounds across both tiles", [] {},
+       [](DirtyRenderInputs& d) { d.damage = paint::DirtyRect{100, 50, 290, 150}; }},
+      {"into the layer's mask",
+       [&] {
+         doc_.layers[2].mask =
+             document::LayerMask{document::TileSlots{tiles_->solid_color_tile({0.3, 0.3, 0.3, 1.0}), nullptr}, true};
+         into_mask_ = true;
+       },
+       none},
+      {"the active layer on top (no top part)", [&] { doc_.active_layer = 5; }, none},
+      {"a Screen layer between the kept parts", [&] { doc_.layers[3].blend_mode = BlendMode::screen; }, none, false},
+  };
+  const std::vector<std::uint64_t> tiles{0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_top_stack();
+    into_mask_ = false;
+    c.shape();
+    renderer_.emplace();
+    state_ = {};
+    ASSERT_TRUE(full_render().ok());
+    DirtyRenderInputs frame = live_stroke_inputs(0);
+    c.stroke(frame);
+    // The first frame keeps the composites the later ones start from.
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), frame, state_, levels_, tiles).ok());
+    EXPECT_EQ(renderer_->tiles_drawn_onto_canvas(), 0u);
+    ASSERT_TRUE(renderer_->render_canvas_dirty_tiles(dirty_inputs(), frame, state_, levels_, tiles).ok());
+    EXPECT_EQ(renderer_->tiles_drawn_onto_canvas(), c.onto_canvas ? tiles.size() : 0u);
+    const auto onto = dirty_canvas_bytes();
+    EXPECT_EQ(onto, fresh_renderer_frame(frame, tiles));
+  }
+}
+
 }  // namespace
 }  // namespace tamsel::render
