@@ -1,11 +1,14 @@
 // The home screen's recent works: the rebuilt list and its 2-second limit,
 // forgetting an entry with its thumbnail, the thumbnail loader's size limit,
-// its clean-up of unnamed files and its refusal of unsafe names, showing the
-// home screen, and a thumbnail captured from a document on lavapipe.
+// its clean-up of unnamed files and its refusal of unsafe names and special
+// files, showing the home screen, and a thumbnail captured from a document on
+// lavapipe.
 
 #include "app/home_recent_work.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -255,6 +258,31 @@ TEST_F(HomeRecentTest, ShowingTheHomeScreenStopsPlaybackAndLoadsTheThumbnails) {
   EXPECT_TRUE(app_.shell.home_visible);
   finish_loader();
   EXPECT_EQ(uploads_.size(), 1u);
+}
+
+// The loader's reader: a PNG decodes to straight RGBA8, other bytes fail with
+// the reader's text, and a FIFO is refused at once instead of blocking.
+TEST(HomeThumbnailReader, PngDecodesOtherBytesAndSpecialFilesFail) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("image_import_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<std::uint8_t> rgba = {10, 20, 30, 40, 50, 60, 70, 80};
+  Result<format::Bytes> png = format::encode_rgba_png(rgba, 2, 1);
+  ASSERT_TRUE(png.ok());
+  std::ofstream(dir / "a.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  std::ofstream(dir / "b.png") << "not a picture";
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+
+  const Result<RgbaImage> a = load_image_file_for_import(dir / "a.png");
+  ASSERT_TRUE(a.ok()) << a.error().message;
+  EXPECT_EQ(*a, (RgbaImage{rgba, 2, 1}));
+  for (const char* name : {"b.png", "fifo.png", "missing.png"}) {
+    const Result<RgbaImage> r = load_image_file_for_import(dir / name);
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_TRUE(r.error().message.starts_with("cannot read this image: ")) << r.error().message;
+  }
+  fs::remove_all(dir);
 }
 
 class HomeCaptureTest : public gpu::testing::GpuTest {
