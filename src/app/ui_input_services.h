@@ -37,7 +37,9 @@ struct UiInputServices {
   // File operations: names of the background work still running (document
   // save, recovery save, timelapse, animation, vector or Book export, in that
   // order); a running Book export; opening a native document as the live tab
-  // (quietly while `HomeBackfillState::quiet_open` is set); closing the live tab.
+  // (quietly while `HomeBackfillState::quiet_open` is set; a successful open
+  // records the home thumbnail with `capture_home_thumbnail`); closing the
+  // live tab.
   std::function<std::vector<std::string>(const AppState&)> describe_pending_work;
   std::function<bool(const AppState&)> book_export_running;
   std::function<void(AppState&, const std::filesystem::path&)> open_native_document;
