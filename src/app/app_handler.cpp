@@ -214,7 +214,7 @@ void AppHandler::apply_start_choice() {
   const settings::Settings& s = state_->settings.settings;
   if (s.show_home_on_startup.value_or(true)) {
     state_->shell.home_visible = true;
-    services_->refresh_recent_entries(*state_);
+    services_->load_home_screen(*state_);
     redraw_main();
     return;
   }

@@ -14,6 +14,7 @@
 #include "app/cmd_undo.h"
 #include "app/command_executor.h"
 #include "app/gui_pass.h"
+#include "app/home_recent_work.h"
 #include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "app/recovery_restore.h"
@@ -34,7 +35,6 @@ constexpr CodeOperation kFileHandOvers[] = {
     {5, CommandOperation::import_animation},
     {6, CommandOperation::import_image_sequence_folder},
     {9, CommandOperation::open_native_document},
-    {12, CommandOperation::forget_recent_file},
     {52, CommandOperation::export_png_command},
     {53, CommandOperation::export_jpeg_command},
     {54, CommandOperation::export_pdf_command},
@@ -185,25 +185,24 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
       remove_pending_recovery_files(app);
       app.recovery.offer_pending = false;
       dialogs.recovery_prompt.reset();
-      if (s.show_home_on_startup.value_or(true) && !app.documents.document_open) app.shell.home_visible = true;
+      if (s.show_home_on_startup.value_or(true) && !app.documents.document_open) open_home_screen(app);
       file_cmd_redraw(app);
       return true;
     case 10: {
-      const auto paths = s.recent_files;
+      // The recent documents go with their thumbnails; the Books stay.
       s.recent_files.clear();
-      for (const auto& path : paths) {
-        file_cmd_hand_over(app, CommandOperation::forget_recent_file, commands::AppCommand{12, path});
+      std::vector<std::filesystem::path> documents;
+      for (const settings::HomeRecentEntry& e : s.home_recent) {
+        if (e.kind == settings::RecentKind::document) documents.push_back(e.path);
       }
-      app.home.rows.clear();
-      app.home.rows_built = false;
+      for (const auto& path : documents) forget_recent_file(app, path);
       save_settings_now(app);
       file_cmd_redraw(app);
       return true;
     }
-    case 11:
-      // The home screen hides only over an open document.
-      app.shell.home_visible = !app.shell.home_visible || !app.documents.document_open;
-      file_cmd_redraw(app);
+    case 11: toggle_home_screen(app); return true;
+    case 12:
+      if (const auto path = payload_path(command)) forget_recent_file(app, *path);
       return true;
     case 13:
       s.home_intro_dismissed = true;

@@ -3,9 +3,8 @@
 #include "app/app_state.h"
 #include "app/fill_queue.h"
 #include "app/filter_session.h"
+#include "app/image_import.h"
 #include "platform/show_in_folder.h"
-
-#include <png.h>
 
 namespace tamsel::app {
 
@@ -20,7 +19,6 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::restore_recovery_entry: return "restore_recovery_entry";
     case CommandOperation::remove_pending_recovery_files: return "remove_pending_recovery_files";
     case CommandOperation::open_native_document: return "open_native_document";
-    case CommandOperation::forget_recent_file: return "forget_recent_file";
     case CommandOperation::save_document_command: return "save_document_command";
     case CommandOperation::save_document_as_command: return "save_document_as_command";
     case CommandOperation::export_png_command: return "export_png_command";
@@ -183,30 +181,7 @@ void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 
 Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
-  // Pictures beyond this many pixels are refused before any is decoded.
-  constexpr std::uint64_t kMaxImportPixels = 1ull << 28;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return make_error(ErrorCode::unsupported, "cannot read this image: " + message);
-  }
-  if (static_cast<std::uint64_t>(image.width) * image.height > kMaxImportPixels) {
-    png_image_free(&image);
-    return make_error(ErrorCode::limit, "the image is too large");
-  }
-  image.format = PNG_FORMAT_RGBA;
-  RgbaImage out;
-  out.width = image.width;
-  out.height = image.height;
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return make_error(ErrorCode::parse, "cannot read this image: " + message);
-  }
-  return out;
+  return load_image_file_for_import(path);
 }
 
 Result<std::optional<std::vector<std::filesystem::path>>> CommandServices::show_open_file_dialog(

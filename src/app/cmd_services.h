@@ -39,7 +39,6 @@ enum class CommandOperation : std::uint16_t {
   restore_recovery_entry,
   remove_pending_recovery_files,
   open_native_document,
-  forget_recent_file,
   save_document_command,
   save_document_as_command,
   export_png_command,

@@ -279,6 +279,9 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   app.services.backend = backend;
   app.services.drain_brush_replies = drain_brush_replies_step;
   app.services.refresh_layer_thumbnails = refresh_layer_thumbnails_step;
+  app.services.ui_inputs.load_home_thumbnail_texture = [](AppState& a, const HomeThumbnailMessage& message) {
+    if (a.gui) ui::load_home_thumbnail_message(a.thumbnails, a.gui->context().textures(), message);
+  };
   app.update = make_update_handle(main_redraw_target_);
   app.services.save_settings_or_notify = [](AppState& a) {
     if (Status saved = save_app_settings(a); !saved.ok() && a.settings.settings.recovery) {

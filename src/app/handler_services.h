@@ -99,8 +99,9 @@ class HandlerServices {
   virtual PreferenceOwners& preference_owners();
   virtual bool scan_autosave_folder(AppState&) { return false; }
   virtual void start_update_check(AppState&) {}
-  // The home screen's recent entries when it is shown at start.
-  virtual void refresh_recent_entries(AppState&) {}
+  // The home screen shown at start: its recent entries rebuilt and their
+  // thumbnails loaded.
+  virtual void load_home_screen(AppState&) {}
 };
 
 }  // namespace tamsel::app

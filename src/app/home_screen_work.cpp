@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/home_recent_work.h"
 #include "ui/shell/home_view.h"
 
 namespace tamsel::app {
@@ -109,12 +110,7 @@ ui::HomeInputs gather_home_inputs(AppState& app) {
   ui::HomeInputs in;
   const settings::Settings& s = app.settings.settings;
   if (app.shell.home_visible) {
-    if (app.services.ui_inputs.refresh_recent_entries) {
-      app.services.ui_inputs.refresh_recent_entries(app);
-    } else {
-      app.home.rows = s.home_recent;
-      app.home.rows_built = true;
-    }
+    refresh_recent_entries(app, false);
     in.rows = app.home.rows;
     in.rows_built = app.home.rows_built;
   }

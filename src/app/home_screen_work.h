@@ -1,6 +1,6 @@
 #pragma once
 // The home screen's share of each frame: recent Books as display names, the
-// thumbnails a loader thread decoded, thumbnails made by quietly opening one
+// thumbnails a loader thread decoded (uploaded as textures), thumbnails made by quietly opening one
 // recent document at a time while the user idles on the home screen, the
 // home rows, and the message about a crash in the previous run once the home
 // screen is left.
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -37,12 +38,23 @@ struct HomeBackfillState {
   bool quiet_open = false;  // the open in progress shows no notice and changes no workspace
 };
 
+// A recent entry as the home screen lists it.
+using RecentEntryView = ui::HomeRecentView;
+
 struct HomeScreenWork {
+  // The last thumbnail loader started. It comes before its channel so that,
+  // when the state goes, the channel closes first and the loader stops early
+  // before it is joined.
+  std::jthread loader;
   std::optional<Receiver<HomeThumbnailMessage>> thumbnails;  // while a loader runs
   HomeBackfillState backfill;
-  // The recent entries as the home screen lists them.
-  std::vector<settings::HomeRecentEntry> rows;
+  // The recent entries as the home screen lists them, and when they were
+  // last rebuilt (`refresh_recent_entries`).
+  std::vector<RecentEntryView> rows;
   bool rows_built = false;
+  std::optional<Instant> rows_refreshed;
+  // The thumbnail folder; none: the settings folder's "thumbs" (tests give their own).
+  std::optional<std::filesystem::path> thumbs_folder;
 };
 
 // The file name without its last extension ("Issue 3.final" for
@@ -59,7 +71,7 @@ bool home_backfill_allowed(const AppState& app);
 void backfill_home_thumbnail(AppState& app);
 void drain_home_thumbnail_channel(AppState& app);
 void show_crash_report_notice(AppState& app);
-// While the home screen shows: refreshes its rows and gives a copy; else empty.
+// While the home screen shows: refreshes its rows (unforced) and gives a copy; else empty.
 ui::HomeInputs gather_home_inputs(AppState& app);
 
 }  // namespace tamsel::app

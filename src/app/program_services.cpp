@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/autosave.h"
 #include "app/gui_pass.h"
+#include "app/home_recent_work.h"
 #include "app/keys_shortcuts.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
@@ -48,6 +49,11 @@ void ProgramServices::start_update_check(AppState& app) {
   // A build without update configuration contacts nothing (the check ends Idle).
   app::start_update_check(app.update, false, app.settings.settings.update_skip_version,
                           default_update_services(settings::settings_folder()));
+}
+
+void ProgramServices::load_home_screen(AppState& app) {
+  refresh_recent_entries(app, true);
+  load_home_thumbnails(app);
 }
 
 bool ProgramServices::match_key_binding(AppState& app, std::uint32_t chord) {

@@ -1,10 +1,11 @@
 #pragma once
 // The event handler's services as the program provides them today: the GUI
 // toolkit's window input, the autosave folder (its scan at start-up, and the
-// rule that keeps its files from being opened as documents) and the
-// automatic update check, key presses matched against the key bindings, the
-// canvas tools through the tool press dispatcher, the canvas view's zoom
-// about a point and the quit's final settings write. The rest of the quit and
+// rule that keeps its files from being opened as documents), the automatic
+// update check, the home screen's recent works and thumbnails at start, key
+// presses matched against the key bindings, the canvas tools through the tool
+// press dispatcher, the canvas view's zoom about a point and the quit's final
+// settings write. The rest of the quit and
 // the open flows keep the handler's defaults until their subsystems land.
 //
 // UI thread only.
@@ -31,6 +32,7 @@ class ProgramServices : public HandlerServices {
   bool is_inside_autosave_dir(const std::filesystem::path& path) const override;
   bool scan_autosave_folder(AppState& app) override;
   void start_update_check(AppState& app) override;
+  void load_home_screen(AppState& app) override;
   void dispatch_tool_press(AppState& app, bool pen, const platform::CanvasPointerSample& sample) override;
   void request_stroke_finish(AppState& app) override;
   // The wheel, the zoom drag and the touch pinch: the canvas point under

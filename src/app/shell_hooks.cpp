@@ -13,7 +13,6 @@
 #include "app/gui_pass.h"
 #include "commands/tool_names.h"
 #include "i18n/language.h"
-#include "settings/recent_lists.h"
 #include "ui/shell/dock_area.h"
 #include "ui/shell/dock_drag.h"
 #include "ui/shell/home_page.h"
@@ -41,11 +40,6 @@ struct ShellHookState {
 CanvasToScreen hooks_canvas_to_screen(const ui::UiPassInputs& in) {
   return CanvasToScreen{in.canvas.view, std::max<std::uint32_t>(in.canvas.canvas_width, 1),
                         std::max<std::uint32_t>(in.canvas.canvas_height, 1), in.canvas.viewport};
-}
-
-bool hooks_file_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
 }
 
 void hooks_menu_titles(ui::Ui& ui, ui::shell::RootFrameContext&) {
@@ -185,8 +179,7 @@ void hooks_home_screen(ui::Ui& ui, ui::shell::RootFrameContext& frame, bool esca
   ui::ShellState* shell = in.shell;
   if (!shell) return;
   static const ui::ThumbnailMap kNoThumbnails;
-  const ui::HomeScreenView view =
-      ui::home_screen_view_from(in.home, shell->home_visible, settings::unix_seconds_now(), hooks_file_exists);
+  const ui::HomeScreenView view = ui::home_screen_view_from(in.home, shell->home_visible);
   ui::HomePageContext page{view,
                            frame.theme,
                            in.home_thumbnails ? *in.home_thumbnails : kNoThumbnails,

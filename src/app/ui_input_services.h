@@ -37,19 +37,19 @@ struct UiInputServices {
   // File operations: names of the background work still running (document
   // save, recovery save, timelapse, animation, vector or Book export, in that
   // order); a running Book export; opening a native document as the live tab
-  // (quietly while `HomeBackfillState::quiet_open` is set); closing the live tab.
+  // (quietly while `HomeBackfillState::quiet_open` is set; a successful open
+  // records the home thumbnail with `capture_home_thumbnail`); closing the
+  // live tab.
   std::function<std::vector<std::string>(const AppState&)> describe_pending_work;
   std::function<bool(const AppState&)> book_export_running;
   std::function<void(AppState&, const std::filesystem::path&)> open_native_document;
   std::function<void(AppState&)> close_live_document_tab;
 
-  // Autosave: the error of the last crash-recovery backup, while backups fail;
-  // the home rows refreshed into `HomeScreenWork::rows` (it limits its own
-  // work; without it the rows copy the settings' recent entries).
+  // Autosave: the error of the last crash-recovery backup, while backups fail.
   std::function<std::optional<std::string>(const AppState&)> crash_recovery_error;
-  std::function<void(AppState&)> refresh_recent_entries;
 
-  // Shell UI: uploads a home thumbnail as a texture named "home_thumb" under its key.
+  // Shell UI: uploads a home thumbnail as a texture named "home_thumb" under
+  // its path hash in `AppState::thumbnails`, replacing an older one.
   std::function<void(AppState&, const HomeThumbnailMessage&)> load_home_thumbnail_texture;
 
   // Canvas tools and their sessions.

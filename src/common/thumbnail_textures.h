@@ -22,9 +22,10 @@ struct RgbaImage {
   friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
 };
 
-// A recent work's thumbnail, decoded off the UI thread for the home screen.
+// A recent work's thumbnail for the home screen, decoded off the UI thread or
+// rendered from the open document.
 struct HomeThumbnailMessage {
-  std::string key;  // the recent entry it belongs to
+  std::uint64_t path_hash = 0;  // the key of the recent entry it belongs to (a hash of its path)
   RgbaImage image;
 };
 

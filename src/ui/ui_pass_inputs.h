@@ -161,8 +161,22 @@ struct Readouts {
 
 // ---- Home screen ----
 
+// One recent work as the home screen shows it, built from its settings entry
+// when the recent list is refreshed.
+struct HomeRecentView {
+  std::filesystem::path path;
+  std::string name;
+  std::string time_text;             // how long ago it was opened; empty when never recorded
+  std::optional<std::string> thumb;  // its thumbnail's file name in the thumbnail folder, as stored
+  std::optional<std::string> mode;   // "illustration", "vector" or "animation" when recorded
+  std::uint64_t thumbnail_key = 0;   // its key in the home thumbnails and of its widget ids
+  bool is_book = false;
+  bool missing = false;  // the file's metadata could not be read when the list was built
+  friend bool operator==(const HomeRecentView&, const HomeRecentView&) = default;
+};
+
 struct HomeInputs {
-  std::vector<settings::HomeRecentEntry> rows;  // empty unless the home screen is shown
+  std::vector<HomeRecentView> rows;  // empty unless the home screen is shown
   bool rows_built = false;
   bool document_or_book_open = false;
   bool show_home_on_startup = true;  // absent in the settings counts as on

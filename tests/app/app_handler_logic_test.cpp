@@ -80,7 +80,7 @@ class RecordingServices final : public HandlerServices {
   void run_open_request(AppState&, const OpenRequest& r) override {
     opened.insert(opened.end(), r.paths.begin(), r.paths.end());
   }
-  void refresh_recent_entries(AppState&) override { ++recent_refreshes; }
+  void load_home_screen(AppState&) override { ++recent_refreshes; }
 
   GuiEventResponse gui_window_event(AppState&, const WindowEvent&) override { return {gui_consumes, false}; }
   bool match_key_binding(AppState&, std::uint32_t chord) override {

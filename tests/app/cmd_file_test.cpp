@@ -153,12 +153,26 @@ TEST(FileCommands, FileFlowsAreHandedOverAndSaveNeedsADocument) {
     EXPECT_EQ(t.services->performed[0], op) << code;
   }
 
-  // Clearing the recent documents forgets each of them.
+  // Clearing the recent documents forgets each home entry of a document; Books stay.
   t.services->performed.clear();
-  t.app.settings.settings.recent_files = {"/tmp/a.tamsel", "/tmp/b.tamsel"};
+  settings::Settings& s = t.app.settings.settings;
+  s.recent_files = {"/tmp/a.tamsel", "/tmp/b.tamsel"};
+  s.recent_books = {"/tmp/c.tamselbook"};
+  const auto entry = [](const char* path, settings::RecentKind kind) {
+    settings::HomeRecentEntry e;
+    e.path = path;
+    e.kind = kind;
+    return e;
+  };
+  s.home_recent = {entry("/tmp/a.tamsel", settings::RecentKind::document),
+                   entry("/tmp/c.tamselbook", settings::RecentKind::book),
+                   entry("/tmp/d.tamsel", settings::RecentKind::document)};
   execute_app_command(t.app, {10, commands::NoPayload{}});
-  EXPECT_TRUE(t.app.settings.settings.recent_files.empty());
-  EXPECT_EQ(t.services->performed.size(), 2u);
+  EXPECT_TRUE(s.recent_files.empty());
+  EXPECT_EQ(s.recent_books.size(), 1u);
+  ASSERT_EQ(s.home_recent.size(), 1u);
+  EXPECT_EQ(s.home_recent[0].path, "/tmp/c.tamselbook");
+  EXPECT_TRUE(t.services->performed.empty()) << "nothing is handed over";
 
   execute_app_command(t.app, {15, commands::OutputTarget{"/tmp/out.png", 0}});
   execute_app_command(t.app, {14, std::filesystem::path("/tmp/x y.tamsel")});

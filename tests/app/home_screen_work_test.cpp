@@ -141,16 +141,16 @@ TEST(HomeScreenWork, ThumbnailsAreDrainedUntilTheLoaderEnds) {
   AppState app;
   auto [tx, rx] = make_channel<HomeThumbnailMessage>();
   app.home.thumbnails.emplace(std::move(rx));
-  std::vector<std::string> loaded;
+  std::vector<std::uint64_t> loaded;
   app.services.ui_inputs.load_home_thumbnail_texture = [&](AppState&, const HomeThumbnailMessage& m) {
-    loaded.push_back(m.key);
+    loaded.push_back(m.path_hash);
   };
-  tx.send({"a", {}});
-  tx.send({"b", {}});
+  tx.send({1, {}});
+  tx.send({2, {}});
   drain_home_thumbnail_channel(app);
-  EXPECT_EQ(loaded, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(loaded, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_TRUE(app.home.thumbnails) << "the loader still runs";
-  tx.send({"c", {}});
+  tx.send({3, {}});
   { auto gone = std::move(tx); }
   drain_home_thumbnail_channel(app);
   EXPECT_EQ(loaded.size(), 3u);

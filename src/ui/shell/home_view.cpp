@@ -30,12 +30,26 @@ std::uint64_t home_thumbnail_key(const std::filesystem::path& path) {
 }
 
 std::string home_time_text(std::uint64_t last_opened, std::uint64_t now) {
-  if (last_opened == 0 || last_opened > now) return {};
-  const std::uint64_t seconds = now - last_opened;
-  if (seconds < 60) return "Just now";
-  if (seconds < 3600) return std::to_string(seconds / 60) + " min ago";
-  if (seconds < 86400) return std::to_string(seconds / 3600) + " h ago";
-  return std::to_string(seconds / 86400) + " d ago";
+  if (last_opened == 0) return {};
+  const std::uint64_t age = now > last_opened ? now - last_opened : 0;
+  struct Step {
+    std::uint64_t below;
+    std::uint64_t unit;  // 0: a fixed text
+    const char* text;
+  };
+  static constexpr Step kSteps[] = {
+      {120, 0, "Just now"},
+      {3'600, 60, " min ago"},
+      {86'400, 3'600, " h ago"},
+      {172'800, 0, "Yesterday"},
+      {604'800, 86'400, " d ago"},
+      {2'592'000, 604'800, " w ago"},
+      {31'536'000, 2'592'000, " mo ago"},
+  };
+  for (const Step& step : kSteps) {
+    if (age < step.below) return step.unit == 0 ? std::string(step.text) : std::to_string(age / step.unit) + step.text;
+  }
+  return std::to_string(age / 31'536'000) + " y ago";
 }
 
 HomeRecentView home_recent_view_of(const settings::HomeRecentEntry& entry, std::uint64_t now, bool missing) {
@@ -43,6 +57,7 @@ HomeRecentView home_recent_view_of(const settings::HomeRecentEntry& entry, std::
   v.path = entry.path;
   v.name = home_display_name(entry.path);
   v.time_text = home_time_text(entry.last_opened, now);
+  v.thumb = entry.thumb;
   v.mode = entry.mode;
   v.thumbnail_key = home_thumbnail_key(entry.path);
   v.is_book = entry.kind == settings::RecentKind::book;
@@ -50,16 +65,10 @@ HomeRecentView home_recent_view_of(const settings::HomeRecentEntry& entry, std::
   return v;
 }
 
-HomeScreenView home_screen_view_from(const HomeInputs& in, bool visible, std::uint64_t now,
-                                     const std::function<bool(const std::filesystem::path&)>& exists) {
+HomeScreenView home_screen_view_from(const HomeInputs& in, bool visible) {
   HomeScreenView v;
   v.visible = visible;
-  if (visible) {
-    v.recent_works.reserve(in.rows.size());
-    for (const settings::HomeRecentEntry& e : in.rows) {
-      v.recent_works.push_back(home_recent_view_of(e, now, exists && !exists(e.path)));
-    }
-  }
+  if (visible) v.recent_works = in.rows;
   v.last_canvas = in.last_canvas;
   v.document_open = in.document_or_book_open;
   v.show_on_startup = in.show_home_on_startup;

@@ -1,15 +1,15 @@
 #pragma once
 // What the home screen shows in a frame: its recent works as shown
-// (`HomeRecentView`) and its per-frame inputs (`HomeScreenView`), built from
-// the frame's home inputs; the New Document dialog request the page writes;
-// and the codes of the commands the page queues.
+// (`HomeRecentView`, built when the recent list is refreshed) and its
+// per-frame inputs (`HomeScreenView`), built from the frame's home inputs;
+// the New Document dialog request the page writes; and the codes of the
+// commands the page queues.
 //
 // Thread use: UI thread only.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,18 +30,6 @@ inline constexpr std::uint16_t kCodeShowInFileManager = 14;
 inline constexpr std::uint16_t kCodeSetShowHomeOnStartup = 16;
 inline constexpr std::uint16_t kCodeNewBookDialog = 21;
 inline constexpr std::uint16_t kCodeOpenBookProject = 24;
-
-// One recent work as the home screen shows it.
-struct HomeRecentView {
-  std::filesystem::path path;
-  std::string name;
-  std::string time_text;            // how long ago it was opened; empty when unknown
-  std::optional<std::string> mode;  // "illustration", "vector" or "animation" when recorded
-  std::uint64_t thumbnail_key = 0;  // its key in the home thumbnails and of its widget ids
-  bool is_book = false;
-  bool missing = false;  // the file was not found when the list was built
-  friend bool operator==(const HomeRecentView&, const HomeRecentView&) = default;
-};
 
 struct HomeScreenView {
   std::vector<HomeRecentView> recent_works;  // most recent first; only while visible
@@ -77,15 +65,19 @@ std::string home_display_name(const std::filesystem::path& path);
 // The key of a work's thumbnail and widget ids: a 64-bit FNV-1a hash of its path.
 std::uint64_t home_thumbnail_key(const std::filesystem::path& path);
 
-// "Just now" under a minute, then minutes, hours and days ("3 d ago"); empty
-// when no time was recorded (0) or the time lies ahead.
+// How long ago a work was opened, from seconds since 1970: empty when never
+// recorded (0); else, with the age clamped at 0 (a clock before 1970 counts
+// as 0), "Just now" under 2 minutes, then whole minutes ("59 min ago"),
+// hours, "Yesterday" from 24 to 48 hours, days, weeks ("1 w ago"), 30-day
+// months ("1 mo ago") and 365-day years ("1 y ago").
 std::string home_time_text(std::uint64_t last_opened, std::uint64_t now);
 
+// The view of a settings entry; `now` is seconds since 1970, `missing` whether
+// the file's metadata could not be read.
 HomeRecentView home_recent_view_of(const settings::HomeRecentEntry& entry, std::uint64_t now, bool missing);
 
-// The view of a frame's home inputs; `exists` says whether a work's file is there.
-HomeScreenView home_screen_view_from(const HomeInputs& inputs, bool visible, std::uint64_t now,
-                                     const std::function<bool(const std::filesystem::path&)>& exists);
+// The view of a frame's home inputs: the refreshed recent works only while visible.
+HomeScreenView home_screen_view_from(const HomeInputs& inputs, bool visible);
 
 // The glyph (a code point of the icon font, as UTF-8) and label of a work's kind.
 struct HomeWorkKind {

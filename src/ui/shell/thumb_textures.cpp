@@ -4,8 +4,6 @@
 #include <limits>
 #include <unordered_set>
 
-#include "ui/shell/home_view.h"
-
 namespace tamsel::ui {
 
 namespace {
@@ -91,8 +89,7 @@ void load_home_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& s
 
 void load_home_thumbnail_message(ThumbnailTextureStores& stores, TextureStore& store,
                                  const HomeThumbnailMessage& message) {
-  load_home_thumbnail_texture(stores, store, home_thumbnail_key(std::filesystem::path(message.key)),
-                              message.image.pixels, message.image.width, message.image.height);
+  load_home_thumbnail_texture(stores, store, message.path_hash, message.image.pixels, message.image.width, message.image.height);
 }
 
 void load_brush_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& store,

@@ -74,8 +74,7 @@ void load_book_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& s
 void load_home_thumbnail_texture(ThumbnailTextureStores& stores, TextureStore& store, std::uint64_t key,
                                  std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
 
-// A thumbnail the home screen's loader decoded: its key is the recent work's
-// path, stored under that work's `home_thumbnail_key`.
+// A home thumbnail, stored under its path hash (the work's `home_thumbnail_key`).
 void load_home_thumbnail_message(ThumbnailTextureStores& stores, TextureStore& store,
                                  const HomeThumbnailMessage& message);
 

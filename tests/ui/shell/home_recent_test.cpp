@@ -140,22 +140,24 @@ TEST(RecentWorks, ThumbnailsFitCentredInsideTheirWell) {
 
 TEST(RecentWorksView, EntriesBecomeViewsAndSurviveASettingsRoundTrip) {
   settings::Settings s;
-  s.home_recent = {{"/art/Sketch.v2.tamsel", settings::RecentKind::document, 1000, std::nullopt, "vector", 10, 20},
+  s.home_recent = {{"/art/Sketch.v2.tamsel", settings::RecentKind::document, 1000, "0123456789abcdef.png", "vector", 10,
+                    20},
                    {"/art/Comic.tamselbook", settings::RecentKind::book, 0, std::nullopt, std::nullopt, 0, 0}};
   const Result<std::string> text = settings::encode_settings(s);
   ASSERT_TRUE(text.ok());
   const Result<settings::Settings> read = settings::read_settings_text(*text);
   ASSERT_TRUE(read.ok());
 
+  const std::uint64_t now = 1000 + 3 * 86400 + 5;
   HomeInputs in;
-  in.rows = read->home_recent;
+  in.rows = {home_recent_view_of(read->home_recent[0], now, false), home_recent_view_of(read->home_recent[1], now, true)};
   in.last_canvas = settings::LastCanvas{800, 600, 96.0f};
-  const HomeScreenView v = home_screen_view_from(in, true, 1000 + 3 * 86400 + 5,
-                                                 [](const std::filesystem::path& p) { return p.extension() == ".tamsel"; });
+  const HomeScreenView v = home_screen_view_from(in, true);
   ASSERT_EQ(v.recent_works.size(), 2u);
   EXPECT_EQ(v.recent_works[0].name, "Sketch.v2");
   EXPECT_EQ(v.recent_works[0].time_text, "3 d ago");
   EXPECT_EQ(v.recent_works[0].mode, "vector");
+  EXPECT_EQ(v.recent_works[0].thumb, "0123456789abcdef.png");
   EXPECT_FALSE(v.recent_works[0].missing);
   EXPECT_EQ(v.recent_works[1].name, "Comic");
   EXPECT_TRUE(v.recent_works[1].is_book);
@@ -163,18 +165,37 @@ TEST(RecentWorksView, EntriesBecomeViewsAndSurviveASettingsRoundTrip) {
   EXPECT_EQ(v.recent_works[1].time_text, "");  // no time recorded
   EXPECT_NE(v.recent_works[0].thumbnail_key, v.recent_works[1].thumbnail_key);
   EXPECT_EQ(v.last_canvas, in.last_canvas);
-  // While the home screen is hidden no list is built.
-  EXPECT_TRUE(home_screen_view_from(in, false, 0, nullptr).recent_works.empty());
+  // While the home screen is hidden no list is shown.
+  EXPECT_TRUE(home_screen_view_from(in, false).recent_works.empty());
 }
 
-TEST(RecentWorksView, TimeTextsAndNames) {
-  EXPECT_EQ(home_time_text(100, 130), "Just now");
-  EXPECT_EQ(home_time_text(100, 100 + 5 * 60), "5 min ago");
-  EXPECT_EQ(home_time_text(100, 100 + 7200), "2 h ago");
-  EXPECT_EQ(home_time_text(200, 100), "");  // a time ahead of the clock
-  EXPECT_EQ(home_display_name(".hidden"), ".hidden");
-  EXPECT_EQ(home_display_name("/x/.."), "..");
-  EXPECT_EQ(home_display_name(std::string("/x/bad\xff.tamsel")), "bad\uFFFD");
+// Each boundary of the age table, from both sides where the text changes.
+TEST(RecentWorksView, TimeTexts) {
+  const std::uint64_t opened = 1'000'000'000;
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "Just now"},          {119, "Just now"},         {120, "2 min ago"},        {3'599, "59 min ago"},
+      {3'600, "1 h ago"},       {86'399, "23 h ago"},      {86'400, "Yesterday"},     {172'799, "Yesterday"},
+      {172'800, "2 d ago"},     {604'799, "6 d ago"},      {604'800, "1 w ago"},      {2'591'999, "4 w ago"},
+      {2'592'000, "1 mo ago"},  {31'535'999, "12 mo ago"}, {31'536'000, "1 y ago"},   {100'000'000, "3 y ago"},
+  };
+  for (const auto& [age, text] : cases) EXPECT_EQ(home_time_text(opened, opened + age), text) << age;
+  EXPECT_EQ(home_time_text(0, opened), "") << "never recorded";
+  EXPECT_EQ(home_time_text(opened + 500, opened), "Just now") << "a time ahead of the clock counts as age 0";
+  EXPECT_EQ(home_time_text(opened, 0), "Just now") << "a clock before 1970 reads as 0";
+}
+
+TEST(RecentWorksView, DisplayNamesDropOnlyTheLastExtension) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/art/cat.tamsel", "cat"},   {"/x/archive.tar.gz", "archive.tar"}, {".hidden", ".hidden"},
+      {"/x/..", ".."},              {"/x/bad\xff.tamsel", "bad\uFFFD"}, {"/art/", "/art/"},
+      {"/art/Cat.tamsel", "Cat"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(home_display_name(path), name) << path;
+  EXPECT_NE(home_thumbnail_key("/art/cat.tamsel"), home_thumbnail_key("/art/Cat.tamsel"))
+      << "the key follows the exact path text";
+  // FNV-1a 64 of the path's bytes: the empty text is the offset basis, "a" a known value.
+  EXPECT_EQ(home_thumbnail_key(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(home_thumbnail_key("a"), 0xaf63dc4c8601ec8cull);
 }
 
 }  // namespace

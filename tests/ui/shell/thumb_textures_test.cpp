@@ -107,7 +107,8 @@ TEST(ThumbnailTextures, MalformedImagesNeverReachTheStore) {
   load_home_thumbnail_texture(stores, store, 2, {}, 0, 5);
   EXPECT_FALSE(stores.home_thumbnails.contains(2));
   // A decoded home thumbnail lands under its work's key.
-  load_home_thumbnail_message(stores, store, HomeThumbnailMessage{"/art/a.tamsel", RgbaImage{px, 2, 2}});
+  load_home_thumbnail_message(stores, store,
+                              HomeThumbnailMessage{home_thumbnail_key("/art/a.tamsel"), RgbaImage{px, 2, 2}});
   ASSERT_TRUE(stores.home_thumbnails.contains(home_thumbnail_key("/art/a.tamsel")));
   EXPECT_EQ(stores.home_thumbnails.at(home_thumbnail_key("/art/a.tamsel")).name(), "home_thumb");
   stores.home_thumbnails.clear();
