@@ -4,6 +4,7 @@
 #include "app/autosave.h"
 #include "app/gui_pass.h"
 #include "app/keys_shortcuts.h"
+#include "app/recovery_restore.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
 #include "app/stroke_lifecycle.h"
@@ -30,6 +31,7 @@ bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) 
 
 bool ProgramServices::scan_autosave_folder(AppState& app) {
   app::scan_autosave_folder(app.recovery);
+  offer_recovered_work(app);
   return !app.recovery.candidates.empty();
 }
 
