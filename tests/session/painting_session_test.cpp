@@ -37,24 +37,12 @@ int painting_session_marks(const Screenshot& shot, int x0, int x1, int y0, int y
 }
 
 void painting_session_keep(const Screenshot& shot, const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "tamsel_painting_session";
-  fs::create_directories(dir);
-  std::ofstream out(dir / name, std::ios::binary);
-  out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
-  std::cout << "[ screenshot ] " << (dir / name).string() << "\n";
+  tamsel::testing::keep_screenshot(shot, "tamsel_painting_session", name);
 }
 
 // The canvas region of a screenshot: the rows around the drag, across the paper.
 std::vector<std::uint8_t> painting_session_band(const Screenshot& shot, int x0, int x1, int y0, int y1) {
-  std::vector<std::uint8_t> out;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const auto p = shot.at(x, y);
-      out.insert(out.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
-    }
-  }
-  return out;
+  return tamsel::testing::screenshot_band(shot, x0, x1, y0, y1);
 }
 
 TEST(PaintingSession, MouseDragPaintsAStrokeThatUndoAndRedoTakeAwayAndBringBack) {
