@@ -68,14 +68,7 @@ TEST(PaintingSession, MouseDragPaintsAStrokeThatUndoAndRedoTakeAwayAndBringBack)
   const int y = g->y + g->height / 2;
   ASSERT_GT(width, 200) << "the paper shows on the middle row";
   ASSERT_EQ(painting_session_marks(before, x0, x1, y - 12, y + 12), 0) << "the paper is blank before";
-  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y)});
-  std::this_thread::sleep_for(200ms);
-  s.xdotool({"mousedown", "1"});
-  for (int i = 1; i <= 12; ++i) {
-    s.xdotool({"mousemove", std::to_string(x0 + (x1 - x0) * i / 12), std::to_string(y)});
-    std::this_thread::sleep_for(40ms);
-  }
-  s.xdotool({"mouseup", "1"});
+  tamsel::testing::drag_along_row(s, x0, x1, y);
 
   // The stroke covers the middle of the path; a band well above it stays paper.
   const int m0 = x0 + (x1 - x0) / 4, m1 = x1 - (x1 - x0) / 4;

@@ -109,14 +109,7 @@ TEST(RecoverySession, AKilledRunsSnapshotIsOfferedAtTheNextStartAndRestoresTheCa
   const int width = paper.second - paper.first;
   const int x0 = paper.first + width / 4, x1 = paper.first + width * 3 / 4;
   const int y = g->y + g->height / 2;
-  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y)});
-  std::this_thread::sleep_for(200ms);
-  s.xdotool({"mousedown", "1"});
-  for (int i = 1; i <= 12; ++i) {
-    s.xdotool({"mousemove", std::to_string(x0 + (x1 - x0) * i / 12), std::to_string(y)});
-    std::this_thread::sleep_for(40ms);
-  }
-  s.xdotool({"mouseup", "1"});
+  tamsel::testing::drag_along_row(s, x0, x1, y);
   const int b0 = paper.first + 4, b1 = paper.second - 4, r0 = y - 40, r1 = y + 40;
   const auto blank = recovery_session_band(canvas, b0, b1, r0, r1);
   const auto stroked = s.screenshot_until(

@@ -128,6 +128,19 @@ inline std::optional<Screenshot> click_first_preset(ScriptedSession& s, const Wi
       300s);
 }
 
+// The rest of the way once `out.home` shows the home screen (or nothing):
+// the first preset clicked and the canvas taken; without a New Canvas button
+// on it, neither screen.
+inline FirstCanvasScreens first_preset_from_home(ScriptedSession& s, const WindowGeometry& g, FirstCanvasScreens out) {
+  const auto button = out.home ? find_new_canvas_button(*out.home, g) : std::nullopt;
+  if (!button) {
+    out.home.reset();
+    return out;
+  }
+  out.canvas = click_first_preset(s, g, *button);
+  return out;
+}
+
 // From a start without the pen-input notice (the settings say it was seen)
 // to a canvas: the home screen once its New Canvas button shows, then the
 // screen once the first preset's paper shows.
@@ -136,13 +149,7 @@ inline FirstCanvasScreens open_first_preset_without_notice(ScriptedSession& s, c
   FirstCanvasScreens out;
   out.home = s.screenshot_until([&](const Screenshot& shot) { return find_new_canvas_button(shot, g).has_value(); },
                                 300s);
-  const auto button = out.home ? find_new_canvas_button(*out.home, g) : std::nullopt;
-  if (!button) {
-    out.home.reset();
-    return out;
-  }
-  out.canvas = click_first_preset(s, g, *button);
-  return out;
+  return first_preset_from_home(s, g, std::move(out));
 }
 
 // From a first start to a canvas: the home screen once its New Canvas button
@@ -161,13 +168,21 @@ inline FirstCanvasScreens open_first_preset_canvas(ScriptedSession& s, const Win
     out.home = s.screenshot_until(
         [&](const Screenshot& shot) { return find_new_canvas_button(shot, g).has_value(); }, 20s);
   }
-  const auto button = out.home ? find_new_canvas_button(*out.home, g) : std::nullopt;
-  if (!button) {
-    out.home.reset();
-    return out;
+  return first_preset_from_home(s, g, std::move(out));
+}
+
+// A mouse drag with the left button along row `y` from `x0` to `x1`, in
+// twelve steps.
+inline void drag_along_row(ScriptedSession& s, int x0, int x1, int y) {
+  using namespace std::chrono_literals;
+  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y)});
+  std::this_thread::sleep_for(200ms);
+  s.xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 12; ++i) {
+    s.xdotool({"mousemove", std::to_string(x0 + (x1 - x0) * i / 12), std::to_string(y)});
+    std::this_thread::sleep_for(40ms);
   }
-  out.canvas = click_first_preset(s, g, *button);
-  return out;
+  s.xdotool({"mouseup", "1"});
 }
 
 // The RGB bytes of the rectangle [x0, x1) x [y0, y1) of a screenshot, row by row.
