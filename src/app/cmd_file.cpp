@@ -150,15 +150,12 @@ void file_cmd_set_flag(AppState& app, bool& field, const commands::AppCommand& c
   }
 }
 
-// The offered entry whose file the payload names (with its source from the
-// start-up scan); the restore itself checks the name.
-void file_cmd_restore_recovery_entry(AppState& app, const commands::AppCommand& command) {
-  const auto path = payload_path(command);
-  if (!path) return;
-  std::vector<RecoveryRestoreEntry> entries = recovery_entries_from_candidates(app);
-  std::erase_if(entries, [&](const RecoveryRestoreEntry& e) { return e.path != *path; });
-  if (entries.empty()) entries.push_back({*path, 0, std::nullopt});
-  (void)restore_recovered_work(app, entries);
+// The offered backups the user chose to restore; the restore itself opens
+// only files named as the recovery code names them, in the autosave folder.
+void file_cmd_restore_recovered_work(AppState& app, const commands::AppCommand& command) {
+  const auto* offer = std::get_if<std::vector<commands::RecoveryOfferEntry>>(&command.payload);
+  if (!offer) return;
+  (void)restore_recovered_work(app, recovery_entries_from_offer(*offer));
   app.shell.dialogs.recovery_prompt.reset();
   file_cmd_redraw(app);
 }
@@ -180,7 +177,7 @@ bool run_file_command(AppState& app, const commands::AppCommand& command) {
   if (hand_over_by_table(kFileHandOvers, app, command)) return true;
   switch (command.code) {
     case 0: file_cmd_create_document(app, command); return true;
-    case 7: file_cmd_restore_recovery_entry(app, command); return true;
+    case 7: file_cmd_restore_recovered_work(app, command); return true;
     case 8:
       remove_pending_recovery_files(app);
       app.recovery.offer_pending = false;

@@ -5,6 +5,7 @@
 #include "app/gui_pass.h"
 #include "app/home_recent_work.h"
 #include "app/keys_shortcuts.h"
+#include "app/recovery_restore.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
 #include "app/stroke_lifecycle.h"
@@ -31,6 +32,7 @@ bool ProgramServices::is_inside_autosave_dir(const std::filesystem::path& path) 
 
 bool ProgramServices::scan_autosave_folder(AppState& app) {
   app::scan_autosave_folder(app.recovery);
+  offer_recovered_work(app);
   return !app.recovery.candidates.empty();
 }
 

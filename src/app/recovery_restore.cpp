@@ -103,10 +103,18 @@ bool restore_recovered_document(AppState& app, const RecoveryRestoreEntry& entry
 
 }  // namespace
 
-std::vector<RecoveryRestoreEntry> recovery_entries_from_candidates(const AppState& app) {
+void offer_recovered_work(AppState& app) {
+  if (app.recovery.candidates.empty()) return;
+  std::vector<commands::RecoveryOfferEntry> offer;
+  for (const RecoveryCandidate& c : app.recovery.candidates) offer.push_back({c.file, c.source_document});
+  app.shell.dialogs.recovery_prompt = std::move(offer);
+}
+
+std::vector<RecoveryRestoreEntry> recovery_entries_from_offer(std::span<const commands::RecoveryOfferEntry> offer) {
   std::vector<RecoveryRestoreEntry> out;
-  for (const RecoveryCandidate& c : app.recovery.candidates) {
-    out.push_back({c.file, names_book_copy(c.file) ? kBookEntryMark : kDocumentEntryMark, c.source_document});
+  for (const commands::RecoveryOfferEntry& e : offer) {
+    out.push_back({e.backup_path, names_book_copy(e.backup_path) ? kBookEntryMark : kDocumentEntryMark,
+                   e.document_path});
   }
   return out;
 }

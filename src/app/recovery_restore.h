@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "commands/app_command.h"
+
 namespace tamsel::app {
 
 struct AppState;
@@ -38,7 +40,12 @@ struct KeptRecoveryEntry {
 // recovery offer and saves the settings. Answers the entries kept on disk.
 std::vector<KeptRecoveryEntry> restore_recovered_work(AppState& app, std::span<const RecoveryRestoreEntry> entries);
 
-// The entries of the start-up scan's candidates, in their order.
-std::vector<RecoveryRestoreEntry> recovery_entries_from_candidates(const AppState& app);
+// The start-up offer: one entry per candidate of the scan (the backup and the
+// document it belongs to), shown until the user restores or discards them.
+// Without candidates nothing is offered.
+void offer_recovered_work(AppState& app);
+
+// The entries of an offer the user chose to restore, in its order.
+std::vector<RecoveryRestoreEntry> recovery_entries_from_offer(std::span<const commands::RecoveryOfferEntry> offer);
 
 }  // namespace tamsel::app

@@ -226,10 +226,19 @@ struct PressureSamplesPayload {
   friend bool operator==(const PressureSamplesPayload&, const PressureSamplesPayload&) = default;
 };
 
+// 7: one backup of the start-up recovery offer: the backup file (a Book's
+// ends in ".tamselbook") and the file of the document it belongs to (absent
+// for a document that was never saved).
+struct RecoveryOfferEntry {
+  std::filesystem::path backup_path;
+  std::optional<std::filesystem::path> document_path;
+  friend bool operator==(const RecoveryOfferEntry&, const RecoveryOfferEntry&) = default;
+};
+
 // No payload, a flag, a whole number, a text (a language tag, a version...), a file
 // path (opening, forgetting or showing a file), a canvas point, a colour, a real number (a size, a
 // scale, an opacity), a target with its value, a record of the kinds above,
-// several numbers, a gradient (420, 422) or a shortcut action (643).
+// several numbers, a gradient (420, 422), a shortcut action (643) or the offered backups (7).
 using CommandPayload =
     std::variant<NoPayload, bool, std::int64_t, std::optional<std::string>, ShapeSizeValues, PendingBookAction,
                  SaveBookAsChoice, ModeSwitchChoice, OutputTarget, NameChange, ProofSetupValues, FilterDialogValues,
@@ -237,7 +246,7 @@ using CommandPayload =
                  CanvasPointPayload, ColorPayload, double, TargetPayload, ValuesPayload,
                  settings::ToolGradient, ShortcutAction, PaletteRename, SwatchPayload, BrushDynamicsPayload,
                  TipAnglePayload, ColorJitterPayload, FlagPairPayload, ColorMixingPayload, PressureSamplesPayload,
-                 CustomThemePayload>;
+                 CustomThemePayload, std::vector<RecoveryOfferEntry>>;
 
 struct AppCommand {
   std::uint16_t code = 0;

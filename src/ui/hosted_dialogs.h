@@ -79,12 +79,6 @@ struct PageRemovalPrompt {
   std::string page_name;
 };
 
-struct RecoveryEntry {
-  std::string name;
-  std::string path;
-  std::string saved_at;
-};
-
 struct WelcomeBackPrompt {
   std::string path;  // the stored path, as the file system gave it
   std::uint8_t kind = 0;
@@ -197,7 +191,9 @@ struct HostedDialogs {
   std::optional<MessageDialog> message_dialog;
   std::uint8_t discard_timelapse_prompt = 2;  // 0 or 1: which wording; 2: closed
   std::optional<PageRemovalPrompt> page_removal_prompt;
-  std::optional<std::vector<RecoveryEntry>> recovery_prompt;
+  // The start-up recovery offer: one entry per backup left by a run that did
+  // not close cleanly.
+  std::optional<std::vector<commands::RecoveryOfferEntry>> recovery_prompt;
   std::optional<WelcomeBackPrompt> welcome_back_prompt;
   bool timelapse_record_prompt_open = false;
 

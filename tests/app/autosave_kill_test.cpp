@@ -162,10 +162,14 @@ TEST(AutosaveKill, TheNextStartOffersAndRestoresTheLastCompleteSnapshot) {
     ASSERT_FALSE(app.recovery.scan_failed);
     if (!c.restored) {
       EXPECT_TRUE(app.recovery.candidates.empty()) << "a torn snapshot is never offered";
+      offer_recovered_work(app);
+      EXPECT_FALSE(app.shell.dialogs.recovery_prompt);
     } else {
       ASSERT_EQ(app.recovery.candidates.size(), 1u);
       EXPECT_TRUE(app.recovery.offer_pending);
-      const auto entries = recovery_entries_from_candidates(app);
+      offer_recovered_work(app);
+      ASSERT_TRUE(app.shell.dialogs.recovery_prompt);
+      const auto entries = recovery_entries_from_offer(*app.shell.dialogs.recovery_prompt);
       EXPECT_TRUE(restore_recovered_work(app, entries).empty());
       ASSERT_TRUE(app.documents.document);
       // Killed right after snapshot n, the child may have finished the next

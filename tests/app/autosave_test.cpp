@@ -15,6 +15,7 @@
 #include "app/command_executor.h"
 #include "app/process_values.h"
 #include "app/recovery_restore.h"
+#include "app/recovery_scan.h"
 #include "document/format/native_reader_model.h"
 #include "document/recovery_files.h"
 #include "support/temp_dir.h"
@@ -99,7 +100,8 @@ TEST_F(Autosave, OnlyARecoveryOfferOnScreenHoldsSnapshotsBack) {
   edit(1);
   clock_.advance(seconds(130));
   app_.recovery.offer_pending = true;
-  app_.shell.dialogs.recovery_prompt.emplace(std::vector<ui::RecoveryEntry>{{"cat", "/x/tab0-1-2-3.kelvarin", ""}});
+  app_.shell.dialogs.recovery_prompt.emplace(
+      std::vector<commands::RecoveryOfferEntry>{{"/x/tab0-1-2-3.kelvarin", std::nullopt}});
   autosave_tick(app_);
   EXPECT_FALSE(app_.autosave.worker->running());
   EXPECT_EQ(next_autosave_wakeup(app_), std::nullopt);
@@ -251,6 +253,42 @@ TEST_F(RecoveryRestore, ARestoredDocumentIsUnsavedNamedAfterItsSourceAndMovedUnd
   std::getline(meta, named);
   EXPECT_EQ(named, "/art/cat.tamsel");
   EXPECT_EQ(app_.recovery.file_paths.size(), 2u) << "offered files not kept are deleted later";
+}
+
+TEST_F(RecoveryRestore, TheScanOffersEachCompleteBackupAndRestoreTakesTheOfferedList) {
+  const fs::path unnamed = left_behind(3, "tab2-77-abc-0.kelvarin");
+  const fs::path named = left_behind(4, "tab1-77-abc-0.kelvarin");
+  std::ofstream(folder_ / "tab1-77-abc-0.meta") << "/art/cat.tamsel";
+  // What a writer killed mid-snapshot leaves: a torn staging file and an
+  // empty reserved snapshot.
+  const fs::path torn = folder_ / ".tamsel-tmp-00112233445566778899aabbccddeeff";
+  const std::uintmax_t half = fs::file_size(named) / 2;
+  fs::copy_file(named, torn);
+  fs::resize_file(torn, half);
+  const fs::path reserved = folder_ / "tab3-77-abc-0.kelvarin";
+  std::ofstream{reserved};
+
+  HeldLockFiles claimed;
+  scan_recovery_folder({folder_, session_id(), &claimed}, app_.recovery);
+  offer_recovered_work(app_);
+  ASSERT_TRUE(app_.shell.dialogs.recovery_prompt);
+  const std::vector<commands::RecoveryOfferEntry> offer = *app_.shell.dialogs.recovery_prompt;
+  const std::vector<commands::RecoveryOfferEntry> want = {{named, fs::path("/art/cat.tamsel")},
+                                                          {unnamed, std::nullopt}};
+  EXPECT_EQ(offer, want) << "one entry per complete backup, with the document it belongs to";
+  EXPECT_FALSE(fs::exists(torn));
+  EXPECT_FALSE(fs::exists(reserved));
+
+  // Restore takes the whole list: the open document holds one recovered
+  // document, so the second backup stays on disk for a later start.
+  ASSERT_TRUE(execute_app_command(app_, {7, offer}));
+  EXPECT_FALSE(app_.shell.dialogs.recovery_prompt);
+  EXPECT_FALSE(app_.recovery.offer_pending);
+  EXPECT_EQ(testing::autosave_layer_pixels(*app_.documents.document), expected_);
+  EXPECT_EQ(app_.documents.file_path, fs::path("/art/cat.tamsel"));
+  EXPECT_FALSE(fs::exists(named));
+  EXPECT_TRUE(fs::exists(unnamed));
+  EXPECT_EQ(app_.recovery.file_paths, std::vector<fs::path>{named}) << "the kept backup is not deleted later";
 }
 
 TEST_F(RecoveryRestore, AnOpenSourceDocumentMakesTheRecoveredOneUnnamed) {

@@ -48,22 +48,9 @@ TEST(KeysSession, ToolKeysChangeTheChosenTool) {
   ASSERT_TRUE(window) << "no window named Tamsel: " << s.end_report();
   const auto g = s.geometry(*window);
   ASSERT_TRUE(g);
-  const auto home = s.screenshot_until(
-      [&](const Screenshot& shot) { return tamsel::testing::find_new_canvas_button(shot, *g).has_value(); }, 300s);
-  ASSERT_TRUE(home) << "the home screen never showed its New Canvas button: " << s.end_report();
-  const auto button = *tamsel::testing::find_new_canvas_button(*home, *g);
-
-  // The first preset row lies under the button.
-  s.xdotool({"mousemove", std::to_string((button[0] + button[2]) / 2), std::to_string(button[3] + 25)});
-  std::this_thread::sleep_for(300ms);
-  s.xdotool({"click", "1"});
-  const auto canvas = s.screenshot_until(
-      [&](const Screenshot& shot) {
-        const auto run = tamsel::testing::shell_session_paper_run(shot, *g);
-        return run.second - run.first > 200;
-      },
-      300s);
-  ASSERT_TRUE(canvas) << "the canvas never showed: " << s.end_report();
+  const auto opened = tamsel::testing::open_first_preset_without_notice(s, *g);
+  ASSERT_TRUE(opened.home) << "the home screen never showed its New Canvas button: " << s.end_report();
+  ASSERT_TRUE(opened.canvas) << "the canvas never showed: " << s.end_report();
   const WindowGeometry frame = *g;
 
   // B chooses the Brush (as at start), E the Eraser: the strip shows another tool chosen.

@@ -37,24 +37,12 @@ int painting_session_marks(const Screenshot& shot, int x0, int x1, int y0, int y
 }
 
 void painting_session_keep(const Screenshot& shot, const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "tamsel_painting_session";
-  fs::create_directories(dir);
-  std::ofstream out(dir / name, std::ios::binary);
-  out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
-  std::cout << "[ screenshot ] " << (dir / name).string() << "\n";
+  tamsel::testing::keep_screenshot(shot, "tamsel_painting_session", name);
 }
 
 // The canvas region of a screenshot: the rows around the drag, across the paper.
 std::vector<std::uint8_t> painting_session_band(const Screenshot& shot, int x0, int x1, int y0, int y1) {
-  std::vector<std::uint8_t> out;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const auto p = shot.at(x, y);
-      out.insert(out.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
-    }
-  }
-  return out;
+  return tamsel::testing::screenshot_band(shot, x0, x1, y0, y1);
 }
 
 TEST(PaintingSession, MouseDragPaintsAStrokeThatUndoAndRedoTakeAwayAndBringBack) {
@@ -80,14 +68,7 @@ TEST(PaintingSession, MouseDragPaintsAStrokeThatUndoAndRedoTakeAwayAndBringBack)
   const int y = g->y + g->height / 2;
   ASSERT_GT(width, 200) << "the paper shows on the middle row";
   ASSERT_EQ(painting_session_marks(before, x0, x1, y - 12, y + 12), 0) << "the paper is blank before";
-  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y)});
-  std::this_thread::sleep_for(200ms);
-  s.xdotool({"mousedown", "1"});
-  for (int i = 1; i <= 12; ++i) {
-    s.xdotool({"mousemove", std::to_string(x0 + (x1 - x0) * i / 12), std::to_string(y)});
-    std::this_thread::sleep_for(40ms);
-  }
-  s.xdotool({"mouseup", "1"});
+  tamsel::testing::drag_along_row(s, x0, x1, y);
 
   // The stroke covers the middle of the path; a band well above it stays paper.
   const int m0 = x0 + (x1 - x0) / 4, m1 = x1 - (x1 - x0) / 4;

@@ -2,8 +2,9 @@
 // Scripted sessions of the real program: a private Xvfb display, a fresh
 // HOME with its own XDG folders, the program started there, driven with
 // xdotool and close requests, watched through screenshots (ImageMagick's
-// `import`), process CPU time and the files it leaves; everything is torn
-// down afterwards (no process or folder is left behind).
+// `import`), process CPU time and the files it leaves; a killed program can
+// be started again in the same HOME. Everything is torn down afterwards (no
+// process or folder is left behind).
 //
 //   ScriptedSessionOptions options;
 //   options.executable = TAMSEL_EXE;
@@ -208,6 +209,20 @@ class ScriptedSession {
   // Asks the program to end, as the system does at log-out.
   void terminate() {
     if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
+  // Ends the program at once, as a crash or a power cut would: nothing of it
+  // runs any more (wait for it with wait_exit).
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+
+  // Starts the program again, on the same display with the same HOME and
+  // options, once the last run has ended; false while it still runs.
+  bool start_again() {
+    if (running()) return false;
+    start_retries_ = 0;
+    return start_program(options_);
   }
 
   // The program's user and system CPU time so far, in seconds.

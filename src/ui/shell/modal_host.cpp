@@ -541,9 +541,12 @@ void HostPass::recovery() {
     d_.recovery_prompt.reset();
     return;
   }
-  DialogBodyIo b = io(HostedDialog::recovery);
-  modal(b);  // neither the backdrop nor Escape closes it: the backups are not given up by accident
-  if (b.close) d_.recovery_prompt.reset();
+  int answered = 0;
+  // Neither the backdrop nor Escape closes it: the user must choose, so the
+  // backups are not given up by accident.
+  (void)modal_with(HostedDialog::recovery,
+                   [&](Ui& ui) { answered = show_recover_work_prompt(ui, *d_.recovery_prompt, commands_); });
+  if (answered == 1) d_.recovery_prompt.reset();
 }
 
 void HostPass::welcome_back() {

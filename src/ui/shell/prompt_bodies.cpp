@@ -296,6 +296,51 @@ Decision show_mode_switch_body(Ui& ui, std::uint8_t target_mode, std::string_vie
   return prompt_answer(choice, commands, {kCodeNewDocumentForMode, payload}, {kCodeSwitchDocumentMode, payload});
 }
 
+// ---- Start-up recovery offer.
+
+int show_recover_work_prompt(Ui& ui, const std::vector<commands::RecoveryOfferEntry>& offer, CommandList& commands) {
+  const bool several = offer.size() != 1;
+  prompt_min_width(ui, 340.0f);
+  ui.heading("Recover unsaved work?");
+  ui.add_space(8.0f);
+  const std::string text =
+      several ? prompt_fill("Tamsel didn't close cleanly last time, but automatic backups of your {} open projects "
+                            "were saved.",
+                            {std::to_string(offer.size())})
+              : std::string("Tamsel didn't close cleanly last time, but an automatic backup of your work was saved.");
+  ui.label(RichText(text).wrapped());
+  ui.add_space(6.0f);
+  const FontId semibold{ui.style().font(TextStyle::body).size, FontFamily::named("semibold")};
+  for (std::size_t i = 0; i < offer.size(); ++i) {
+    const commands::RecoveryOfferEntry& entry = offer[i];
+    const bool book = entry.backup_path.extension() == ".tamselbook";
+    ui.push_id(static_cast<std::uint64_t>(i), [&](Ui& block) {
+      if (!entry.document_path) {
+        block.label(RichText(book ? "An unsaved Book" : "An unsaved document").with_font(semibold));
+        return;
+      }
+      const std::string name = path_display_name(entry.document_path->native());
+      block.label(RichText(book ? "Book: " + name : name).with_font(semibold));
+      const std::string whole_path = valid_utf8_text(entry.document_path->native());
+      block.label(RichText(whole_path).weak_text().wrapped());
+    });
+  }
+  ui.add_space(10.0f);
+  ui.label(RichText("Choose Restore or Discard to continue.").weak_text());
+  ui.add_space(4.0f);
+  DialogButtons buttons;
+  buttons.primary_label = several ? "Restore All" : "Restore";
+  buttons.extra_labels = {several ? "Discard Backups" : "Discard Backup"};
+  const DialogButtonChoice choice = show_dialog_buttons(ui, buttons);
+  switch (choice.kind) {
+    case DialogButtonChoice::Kind::primary: commands.push_back({kCodeRestoreRecoveredWork, offer}); return 1;
+    case DialogButtonChoice::Kind::extra: commands.push_back({kCodeDiscardRecoveredWork, {}}); return 1;
+    case DialogButtonChoice::Kind::cancel:
+    case DialogButtonChoice::Kind::nothing: break;
+  }
+  return 0;
+}
+
 // ---- Export notice.
 
 void show_export_complete_body(Ui& ui, const ExportCompleteNotice& notice, CommandList& commands, bool& close) {

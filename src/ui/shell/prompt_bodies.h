@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the shell's own prompts: the Replace and export-changes
 // prompts before an export, the shape size prompt, the close-document,
-// unsaved-Book and workspace-mode prompts, and the "Export complete" notice.
+// unsaved-Book and workspace-mode prompts, the start-up offer of recovered
+// work, and the "Export complete" notice.
 // Each draws inside the frame its host gives it, queues its buttons'
 // commands on the frame's command list and reports its answer.
 //
@@ -21,6 +22,8 @@ namespace tamsel::ui::shell {
 using CommandList = std::vector<commands::AppCommand>;
 
 // Command codes the prompts queue.
+inline constexpr std::uint16_t kCodeRestoreRecoveredWork = 7;
+inline constexpr std::uint16_t kCodeDiscardRecoveredWork = 8;
 inline constexpr std::uint16_t kCodeShowExportOutput = 15;
 inline constexpr std::uint16_t kCodeSaveBookAndGoOn = 28;
 inline constexpr std::uint16_t kCodeDiscardBookAndGoOn = 29;
@@ -71,6 +74,12 @@ Decision show_unsaved_book_body(Ui& ui, std::string_view heading, const BookProm
 std::string_view mode_label_key(std::uint8_t target_mode);
 Decision show_mode_switch_body(Ui& ui, std::uint8_t target_mode, std::string_view label, std::string_view name,
                                bool& skip_prompt, CommandList& commands);
+
+// ---- The start-up offer of the backups a run that did not close cleanly
+// left. Restore queues 7 with a copy of the whole list, Discard queues 8;
+// there is no way out without one of them. Returns 1 when a button was used,
+// else 0.
+int show_recover_work_prompt(Ui& ui, const std::vector<commands::RecoveryOfferEntry>& offer, CommandList& commands);
 
 // ---- The "Export complete" notice; sets `close` when the user chose.
 void show_export_complete_body(Ui& ui, const ExportCompleteNotice& notice, CommandList& commands, bool& close);

@@ -353,7 +353,7 @@ TEST_F(ModalHostTest, PenHintGoesBeforeAboutWhichGoesBeforeUpdates) {
   shell_.show_pen_input_notice = true;
   d_.about_open = true;
   d_.updates_open = true;
-  d_.recovery_prompt = std::vector<RecoveryEntry>{{"a", "/a", "now"}};
+  d_.recovery_prompt = std::vector<commands::RecoveryOfferEntry>{{"/c/tab0-1-a-0.kelvarin", std::nullopt}};
   settle();
   EXPECT_TRUE(drawn(HostedDialog::pen_input_hint));
   EXPECT_FALSE(drawn(HostedDialog::about));
@@ -364,16 +364,48 @@ TEST_F(ModalHostTest, PenHintGoesBeforeAboutWhichGoesBeforeUpdates) {
   EXPECT_EQ(take_codes(), std::vector<std::uint16_t>{kCodePenHintSeen});
 }
 
-TEST_F(ModalHostTest, RecoveryPromptClosesOnlyThroughItsBody) {
-  d_.recovery_prompt = std::vector<RecoveryEntry>{{"Untitled", "/autosave/1", "today"}};
+TEST_F(ModalHostTest, RecoveryOfferListsItsBackupsAndClosesOnlyThroughItsButtons) {
+  using Entry = commands::RecoveryOfferEntry;
+  const auto label = [&](std::string_view text) { return drive_->log().find_by_label("label", text) != nullptr; };
+  const std::vector<Entry> one = {{"/c/autosave/tab0-1-a-0.kelvarin", std::filesystem::path("/art/cat.tamsel")}};
+  d_.recovery_prompt = one;
   settle();
+  EXPECT_TRUE(label("Recover unsaved work?"));
+  EXPECT_TRUE(label("Tamsel didn't close cleanly last time, but an automatic backup of your work was saved."));
+  EXPECT_TRUE(label("cat.tamsel"));
+  EXPECT_TRUE(label("/art/cat.tamsel"));
+  EXPECT_TRUE(label("Choose Restore or Discard to continue."));
+  EXPECT_TRUE(button("Discard Backup"));
+  EXPECT_FALSE(button("Cancel"));
+  // Neither Escape nor a click on the backdrop gives the backups up.
   drive_->press_key(Key::escape);
   click_outside();
   EXPECT_TRUE(d_.recovery_prompt);
-  ASSERT_TRUE(click_button("Close"));
+  EXPECT_TRUE(commands_.empty());
+  ASSERT_TRUE(click_button("Restore"));
+  ASSERT_EQ(commands_.size(), 1u);
+  EXPECT_EQ(commands_[0], (AppCommand{kCodeRestoreRecoveredWork, one}));
+  EXPECT_FALSE(d_.recovery_prompt);
+  commands_.clear();
+
+  const std::vector<Entry> three = {
+      {"/c/autosave/tab0-1-a-0.kelvarin", std::nullopt},
+      {"/c/autosave/book-1-a-0.tamselbook", std::filesystem::path("/comics/Moon.tamselbook")},
+      {"/c/autosave/book-2-b-0.tamselbook", std::nullopt}};
+  d_.recovery_prompt = three;
+  settle();
+  EXPECT_TRUE(label("Tamsel didn't close cleanly last time, but automatic backups of your 3 open projects were saved."));
+  EXPECT_TRUE(label("An unsaved document"));
+  EXPECT_TRUE(label("Book: Moon.tamselbook"));
+  EXPECT_TRUE(label("/comics/Moon.tamselbook"));
+  EXPECT_TRUE(label("An unsaved Book"));
+  EXPECT_FALSE(button("Restore"));
+  EXPECT_TRUE(button("Restore All"));
+  ASSERT_TRUE(click_button("Discard Backups"));
+  EXPECT_EQ(take_codes(), std::vector<std::uint16_t>{kCodeDiscardRecoveredWork});
   EXPECT_FALSE(d_.recovery_prompt);
 
-  d_.recovery_prompt = std::vector<RecoveryEntry>{};  // nothing to offer: dropped unseen
+  d_.recovery_prompt = std::vector<Entry>{};  // nothing to offer: dropped unseen
   drive_->step();
   EXPECT_FALSE(d_.recovery_prompt);
   EXPECT_FALSE(drawn(HostedDialog::recovery));
