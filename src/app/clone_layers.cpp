@@ -13,6 +13,7 @@
 #include "document/layer_structure.h"
 #include "document/tile_grid.h"
 #include "render/canvas_invalidation.h"
+#include "render/colorize_dependents.h"
 #include "render/document_lookups.h"
 #include "render/gpu_tile_device.h"
 
@@ -221,6 +222,70 @@ void set_clone_offset(AppState& app, std::uint64_t packed) {
   doc.revision += 1;
   queue_clone_refresh(app, layer.id, document::CloneDirtyTiles::all());
   mark_clone_layer_changed(app, layer.id);
+}
+
+void repair_clone_and_colorize_links(AppState& app, std::size_t index) {
+  if (!clone_document_open(app)) return;
+  document::Document& doc = *app.documents.document;
+  // The same bounds `remove_layer_at` keeps: nothing is unlinked for a removal that cannot happen.
+  if (index >= doc.layers.size() || doc.layers.size() <= 1) return;
+  const std::uint64_t source_id = doc.layers[index].id;
+  const std::string source_name = doc.layers[index].name;
+  document::EditHistory& history = app.documents.history;
+
+  const std::vector<std::uint64_t> clones = render::clone_layers_of_source(doc.layers, source_id);
+  for (const std::uint64_t id : clones) {
+    document::Layer* clone = clone_layer_by_id(app, id);
+    document::record_clone_link_change(history, id, clone->clone_link);
+    clone->clone_link.reset();
+    app.clone_layers.pending.erase(id);
+  }
+  if (!clones.empty()) {
+    doc.revision += 1;
+    set_notice(app, clones.size() == 1 ? std::string("1 clone link broken")
+                                       : std::to_string(clones.size()) + " clone links broken",
+               "'" + source_name +
+                   "' left the stack, so its clone layers keep the pixels they showed as ordinary raster layers. "
+                   "Undo restores the layer and the links.");
+  }
+
+  const std::vector<std::uint64_t> colorized = render::colorize_layers_referencing(doc.layers, source_id);
+  for (const std::uint64_t id : colorized) {
+    document::Layer* layer = clone_layer_by_id(app, id);
+    document::push_history_entry(history,
+                                 document::HistoryEntry(document::entry::ColorizeHints{id, std::move(layer->colorize)}));
+    layer->colorize.reset();
+  }
+  if (!colorized.empty()) {
+    doc.revision += 1;
+    for (const std::uint64_t id : colorized) app.colorize.pending.erase(id);
+    set_notice(app, colorized.size() == 1 ? std::string("1 color layer unlinked")
+                                          : std::to_string(colorized.size()) + " color layers unlinked",
+               "'" + source_name +
+                   "' left the stack, so the Colorize layers over it keep the colors they showed as ordinary raster "
+                   "layers. Undo restores the layer and the hints.");
+  }
+
+  // A ruler of the layer's own comes back with it on undo.
+  CommandServices& services = command_services(app);
+  std::optional<document::RulerParts> rulers = services.snapshot_ruler_state(app);
+  const bool own_ruler =
+      rulers && std::any_of(rulers->guides.begin(), rulers->guides.end(),
+                            [&](const document::LayerRulerRecord& r) { return r.layer_id == source_id; });
+  std::optional<document::Layer> removed = document::remove_layer_at(doc, index);
+  if (!removed) return;
+  if (own_ruler) {
+    document::begin_history_group(history);
+    document::push_history_entry(history, document::HistoryEntry(document::entry::RulerState{std::move(*rulers)}));
+  }
+  document::push_history_entry(history,
+                               document::HistoryEntry(document::entry::LayerRemoved{std::move(*removed), index}));
+  if (own_ruler) document::end_history_group(history);
+  services.forget_layer_ruler(app, source_id);
+  render::invalidate_canvas_after_edit(app.canvas.invalidation);
+  app.canvas.render_needed = true;
+  app.documents.modified = true;
+  app.frame.redraw_requested = true;
 }
 
 void clone_edit_refusal_message(AppState& app, std::string_view operation) {

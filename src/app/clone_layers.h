@@ -12,6 +12,7 @@
 //
 // Threads: UI thread only; the copies are submitted to the device queue.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +43,14 @@ void break_clone_link(AppState& app, std::uint64_t layer_id);
 // the high 32 bits, each clamped to -16384..16384); a run of changes of one
 // clone is one undo step.
 void set_clone_offset(AppState& app, std::uint64_t packed);
+
+// Removes the layer at `index` with undo, first ending what depends on it:
+// its clones keep the pixels they show as ordinary raster layers, and the
+// Colorize layers over it lose their settings and keep the colours they show.
+// The callers (layer deletion and merging) open the history group around it,
+// so the removal and the unlinking are one undo step. Nothing happens for an
+// index past the stack or the last remaining layer.
+void repair_clone_and_colorize_links(AppState& app, std::size_t index);
 
 // The canvas notice refusing `operation` (a display name such as "Fill
 // Selection") on the active clone layer, naming its source.

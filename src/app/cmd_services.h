@@ -275,6 +275,9 @@ class CommandServices {
   // ruler-edit entry that undo restores
   virtual std::optional<document::RulerParts> snapshot_ruler_state(AppState&) { return std::nullopt; }
   virtual void record_ruler_edit_history(AppState&, document::RulerParts /*before*/) {}
+  // A removed layer's ruler leaves the per-layer ruler map (the active ruler
+  // is cleared when it was that layer's).
+  virtual void forget_layer_ruler(AppState&, std::uint64_t /*layer_id*/) {}
 
   // ---- timelapse recording
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }

@@ -18,6 +18,7 @@
 #include "document/format/model_decoder.h"
 #include "document/format/model_encoder.h"
 #include "document/format/record_codec.h"
+#include "document/edit_history.h"
 #include "document/history_recorders.h"
 #include "document/tile_grid.h"
 #include "gpu/gpu_test_support.h"
@@ -245,6 +246,74 @@ TEST_F(CloneLayerAppTest, OffsetIsClampedAndSameOffsetRecordsNothing) {
   app->shell.workspace_mode = ui::WorkspaceMode::animation;
   queue_refresh_of_all_clones(*app);
   EXPECT_TRUE(app->clone_layers.pending.empty());
+}
+
+// Removing a source inside the caller's group: both clones and the Colorize
+// layer over it let go, and one undo brings all of it back.
+TEST_F(CloneLayerAppTest, RemovingASourceUnlinksItsDependentsInOneUndoStep) {
+  add_clone_layer(*app);
+  doc().active_layer = 1;
+  add_clone_layer(*app);
+  const std::uint64_t sky_id = doc().layers[1].id;
+  document::insert_new_raster_layer(doc(), 4);
+  document::Layer& colour = doc().layers[4];
+  colour.colorize = std::make_unique<document::ColorizeSettings>();
+  colour.colorize->source_layer_id = sky_id;
+  colour.colorize->hints.emplace_back();
+  const std::uint64_t colour_id = colour.id, clone_a = doc().layers[2].id, clone_b = doc().layers[3].id;
+  const document::ColorizeSettings settings = *colour.colorize;
+  app->colorize.pending.insert(colour_id);
+  queue_clone_refresh(*app, clone_a, document::CloneDirtyTiles::all());
+  const CloneLayerBytes shown = bytes_of(2);
+  const std::size_t entries = app->documents.history.undo.size();
+
+  document::begin_history_group(app->documents.history);
+  repair_clone_and_colorize_links(*app, 1);
+  document::end_history_group(app->documents.history);
+
+  ASSERT_EQ(doc().layers.size(), 4u);
+  EXPECT_FALSE(document::find_layer(doc(), sky_id));
+  for (const std::uint64_t id : {clone_a, clone_b}) EXPECT_FALSE(document::find_layer(doc(), id)->clone_link);
+  EXPECT_EQ(bytes_of(1), shown) << "a clone keeps the pixels it showed";
+  EXPECT_FALSE(document::find_layer(doc(), colour_id)->colorize);
+  EXPECT_TRUE(app->clone_layers.pending.empty());
+  EXPECT_TRUE(app->colorize.pending.empty());
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->title, "1 color layer unlinked") << "the Colorize notice replaces the clone notice";
+  EXPECT_EQ(app->notice->body,
+            "'Sky' left the stack, so the Colorize layers over it keep the colors they showed as ordinary raster "
+            "layers. Undo restores the layer and the hints.");
+  EXPECT_EQ(app->documents.history.undo.size(), entries + 1);
+
+  undo_last_edit(*app);
+  ASSERT_EQ(doc().layers.size(), 5u);
+  EXPECT_EQ(doc().layers[1].id, sky_id);
+  for (const std::uint64_t id : {clone_a, clone_b}) {
+    EXPECT_EQ(document::find_layer(doc(), id)->clone_link, (document::CloneSource{sky_id, 0, 0}));
+  }
+  ASSERT_TRUE(document::find_layer(doc(), colour_id)->colorize);
+  EXPECT_EQ(*document::find_layer(doc(), colour_id)->colorize, settings);
+}
+
+TEST_F(CloneLayerAppTest, RemovingASourceNamesHowManyClonesLetGo) {
+  add_clone_layer(*app);
+  const std::uint64_t clone = doc().layers[2].id;
+  repair_clone_and_colorize_links(*app, 1);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->title, "1 clone link broken");
+  EXPECT_EQ(app->notice->body,
+            "'Sky' left the stack, so its clone layers keep the pixels they showed as ordinary raster layers. Undo "
+            "restores the layer and the links.");
+  EXPECT_FALSE(document::find_layer(doc(), clone)->clone_link);
+
+  // Two clones give the plural title.
+  make_app();
+  add_clone_layer(*app);
+  doc().active_layer = 1;
+  add_clone_layer(*app);
+  repair_clone_and_colorize_links(*app, 1);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->title, "2 clone links broken");
 }
 
 // Must show: the link stored with the document comes back and the clone follows its source again.
