@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "gpu_test_support.h"
@@ -81,14 +82,19 @@ TEST_F(GpuTest, ThreadsShareTheDeviceAndQueue) {
         CommandEncoder encoder = device_.create_command_encoder();
         encoder.copy_buffer_to_buffer(source, 0, readback, 0, 1024);
         queue_.submit({encoder.finish()});
-        // The callback may run on another thread's poll: it owns its flag.
+        // The callback may run on another thread's poll: it owns its flag. That
+        // thread may have taken the finished work and not yet called back, so
+        // this thread's own polls return at once meanwhile: bound the wait by
+        // time, not by a count of polls.
         auto done = std::make_shared<std::atomic<bool>>(false);
         readback.map_async(MapMode::read, 0, 1024, [done](MapStatus s) { *done = s == MapStatus::success; });
-        for (int tries = 0; !done->load(); ++tries) {
-          if (!device_.poll(PollType::wait, kTestPollTimeout).ok() || tries > 100) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done->load()) {
+          if (!device_.poll(PollType::wait, kTestPollTimeout).ok() || std::chrono::steady_clock::now() > deadline) {
             ++mismatches[t];
             return;
           }
+          std::this_thread::yield();
         }
         const auto got = readback.get_mapped_range(0, 1024);
         if (!std::equal(got.begin(), got.end(), data.begin(), data.end())) ++mismatches[t];
