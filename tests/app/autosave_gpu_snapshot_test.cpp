@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <thread>
@@ -43,6 +44,7 @@ class AutosaveGpuSnapshot : public gpu::testing::GpuTest {
     app->brush.main_color = {30, 120, 210};
     app->clock = &clock;
     app->autosave.folder = dir.path() / "autosave";
+    std::filesystem::create_directories(*app->autosave.folder);  // the session lock makes it once per process
     app->autosave.interval = std::chrono::seconds(120);
   }
   void TearDown() override {
