@@ -3,9 +3,10 @@
 // guards' states and redirections owned elsewhere (the Book, selection
 // gestures, rulers, the fill queue, timelapse recording) and the operations a
 // command hands its work to (layer structure, file flows, selection
-// channels...). Each default does nothing and `perform` answers false, so a
-// command whose operation has no owner yet is consumed quietly; the owning
-// area overrides what it builds and installs its object in
+// channels...). Each default does nothing, so a command whose operation has
+// no owner yet is consumed quietly; `perform` finds the owning area's body
+// through operation_handlers.h and answers false when none owns it. Tests
+// override what they watch and install their object in
 // `AppState::command_services`.
 //
 // UI thread only.
@@ -283,7 +284,7 @@ class CommandServices {
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }
 
   // ---- the operations commands hand over; false when none carries it out yet
-  virtual bool perform(CommandOperation, AppState&, const commands::AppCommand&) { return false; }
+  virtual bool perform(CommandOperation op, AppState& app, const commands::AppCommand& command);
 };
 
 // The installed services, or the do-nothing defaults.

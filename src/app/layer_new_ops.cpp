@@ -1,0 +1,7 @@
+#include "app/operation_handlers.h"
+
+namespace tamsel::app {
+
+std::span<const OperationHandler> layer_creation_operations() { return {}; }
+
+}  // namespace tamsel::app
