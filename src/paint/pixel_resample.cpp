@@ -54,7 +54,8 @@ void resample_box_pixel(const std::uint8_t* src, std::uint64_t sw, std::uint64_t
   const std::uint64_t n = (bx.end - bx.first) * (by.end - by.first);
   if (n == 0) return;
   if (kind != ResampleKind::AlphaWeighted) {
-    for (std::uint64_t c = 0; c < bpp; ++c) out[c] = static_cast<std::uint8_t>(sum[c] / n);
+    // Rounded, halves up: a truncated mean would darken every channel a little each time.
+    for (std::uint64_t c = 0; c < bpp; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
     return;
   }
   const std::uint64_t alpha_sum = sum[3];

@@ -33,7 +33,8 @@ TEST(PixelResample, BoxesEndRoundedDownOrUpByForm) {
   // 4 x 4 to 2 x 2: disjoint 2 x 2 blocks.
   Bytes mask(16);
   for (std::size_t i = 0; i < 16; ++i) mask[i] = static_cast<std::uint8_t>((i % 4 < 2 ? 0 : 100) + (i / 8) * 40 + i % 2);
-  EXPECT_EQ(resample_mask(mask, 4, 4, 2, 2), (Bytes{0, 100, 40, 140}));
+  // Each block averages x.5, rounded up.
+  EXPECT_EQ(resample_mask(mask, 4, 4, 2, 2), (Bytes{1, 101, 41, 141}));
 }
 
 TEST(PixelResample, AlphaWeightedAverageIgnoresTransparentColour) {
