@@ -24,6 +24,10 @@
 #include "document/layer_payloads.h"
 #include "platform/file_dialog.h"
 
+namespace tamsel::paint {
+struct CanvasTransform;
+}
+
 namespace tamsel::app {
 
 struct AppState;
@@ -279,6 +283,14 @@ class CommandServices {
   // A removed layer's ruler leaves the per-layer ruler map (the active ruler
   // is cleared when it was that layer's).
   virtual void forget_layer_ruler(AppState&, std::uint64_t /*layer_id*/) {}
+
+  // ---- a canvas resize: rulers, guides and perspective points follow the
+  // transform (old canvas points to new ones); a canvas undo or redo step
+  // puts back the ruler state taken with `snapshot_ruler_state`; fill layers
+  // are drawn again at the new size (false when that failed).
+  virtual void transform_ruler_geometry(AppState&, const paint::CanvasTransform&) {}
+  virtual void restore_ruler_state(AppState&, document::RulerParts) {}
+  virtual bool rerender_fill_layers(AppState&) { return true; }
 
   // ---- timelapse recording
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }

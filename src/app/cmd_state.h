@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/crop_tool.h"
 #include "commands/app_command.h"
 
 namespace tamsel::app {
@@ -83,6 +84,8 @@ struct CanvasToolOptions {
 
 struct CommandState {
   NewDocumentDialogState new_document_dialog;
+  // The Crop tool's rectangle and drag.
+  CropState crop;
   // The paper colour of the last created document (none: transparent).
   std::optional<std::array<std::uint8_t, 3>> new_document_paper;
   std::uint8_t last_export_format = 0;

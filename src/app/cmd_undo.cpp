@@ -1,6 +1,7 @@
 #include "app/cmd_undo.h"
 
 #include "app/app_state.h"
+#include "app/canvas_resize.h"
 #include "app/clone_layers.h"
 #include "app/cmd_services.h"
 #include "app/layer_effects_session.h"
@@ -22,9 +23,19 @@ void undo_apply_outcome(AppState& app, const document::StepOutcome& outcome) {
   document::DocumentSet& docs = app.documents;
   if (outcome.view) {
     // A step that changed the canvas size or resolution brings its view with it.
+    const bool resized = outcome.view->width != docs.canvas_width || outcome.view->height != docs.canvas_height;
+    if (resized) {
+      rebuild_canvas_resources(app, {outcome.view->width, outcome.view->height, outcome.view->dpi});
+      docs.selection = {};
+    }
     docs.canvas_width = outcome.view->width;
     docs.canvas_height = outcome.view->height;
     docs.canvas_dpi = outcome.view->dpi;
+    if (const auto extras = decode_canvas_step_extras(outcome.view->view.extra)) {
+      // A canvas step: its panels, artboards and rulers come back with it.
+      docs.panels = outcome.view->view.panels;
+      restore_canvas_step_extras(app, *extras);
+    }
     render::invalidate_canvas_after_edit(app.canvas.invalidation);
     app.canvas.render_needed = true;
   } else if (!outcome.vector_regions.empty()) {
@@ -69,6 +80,8 @@ void undo_or_redo(AppState& app, bool redo) {
   document::ViewContext view;
   if (doc.active_layer < doc.layers.size()) view.active_layer_id = doc.layers[doc.active_layer].id;
   view.panels = docs.panels;
+  if (stack.back().kind() == document::HistoryKind::CanvasSnapshot)
+    view.extra = encode_canvas_step_extras(current_canvas_step_extras(app));
   document::StepServices step_services{docs.timeline, docs.selection, docs.panels, *app.canvas.tile_store.device,
                                        document::CanvasRecord{docs.canvas_width, docs.canvas_height, docs.canvas_dpi},
                                        nullptr};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/canvas_resize.h"
 #include "app/cmd_families.h"
 #include "app/cmd_routes.h"
 #include "app/cmd_services.h"
@@ -116,6 +117,13 @@ Status install_new_document(AppState& app, document::TileDevice& tiles, std::uin
 
 Status install_document(AppState& app, document::Document doc, document::EditHistory history, std::uint32_t width,
                         std::uint32_t height, float dpi) {
+  // New, opened and recovered documents alike: nothing is replaced for a
+  // canvas outside what every part of the program can hold.
+  if (!canvas_sides_allowed(width, height)) {
+    return make_error(ErrorCode::limit, "Each side of the canvas must be between 1 and 16384 pixels; " +
+                                            std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                                            " is outside that range.");
+  }
   auto worker = paint::spawn_brush_worker(width, height);
   if (!worker.ok()) return worker.error();
 

@@ -287,6 +287,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
   if (tool == kToolBlur) return blur_tool_event(app, tool, s);
   if (tool == kToolCloneTool || tool == kToolHeal) return clone_tool_event(app, s);
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
+  if (tool == kToolCrop) return crop_tool_press(app, static_cast<int>(s.phase), s.x, s.y);
   if (tool == commands::kToolColorize) return colorize_tool_event(app, static_cast<int>(s.phase), s.x, s.y);
   services.tool_event(app, tool, s);
 }
