@@ -120,6 +120,25 @@ TriangleTaps triangle_taps(std::uint32_t src, std::uint32_t dst) {
   return t;
 }
 
+// The part of each 256 x 256 tile of a w x h canvas that lies inside it, in
+// slot order, each handed to `pack` for the slot's packed tile (or none).
+struct PlaneTileArea {
+  std::uint64_t x = 0, y = 0, width = 0, height = 0;
+};
+template <class Pack>
+std::vector<std::optional<document::PackedTile>> pack_canvas_tiles(std::uint32_t w, std::uint32_t h, Pack&& pack) {
+  constexpr std::uint64_t side = document::kTileSide;
+  const std::uint64_t tx = (std::uint64_t(w) + side - 1) / side, ty = (std::uint64_t(h) + side - 1) / side;
+  std::vector<std::optional<document::PackedTile>> out(tx * ty);
+  for (std::uint64_t row = 0; row < ty; ++row)
+    for (std::uint64_t col = 0; col < tx; ++col) {
+      const PlaneTileArea a{col * side, row * side, std::min<std::uint64_t>(side, w - col * side),
+                            std::min<std::uint64_t>(side, h - row * side)};
+      out[row * tx + col] = pack(a);
+    }
+  return out;
+}
+
 }  // namespace
 
 bool has_non_unit_scale(const CanvasTransform& t) { return std::abs(t.scale_x) != 1.0f || std::abs(t.scale_y) != 1.0f; }
@@ -232,63 +251,43 @@ std::vector<std::uint8_t> transform_byte_plane(std::span<const std::uint8_t> src
 std::vector<std::optional<document::PackedTile>> pack_rgba_into_tiles(std::span<const std::uint8_t> rgba,
                                                                       std::uint32_t w, std::uint32_t h) {
   require_plane(rgba, w, h, 4);
-  constexpr std::uint64_t side = document::kTileSide;
-  const std::uint64_t tx = (std::uint64_t(w) + side - 1) / side, ty = (std::uint64_t(h) + side - 1) / side;
-  std::vector<std::optional<document::PackedTile>> out(tx * ty);
   std::vector<std::uint8_t> tile(document::kTileBytes);
-  for (std::uint64_t row = 0; row < ty; ++row) {
-    for (std::uint64_t col = 0; col < tx; ++col) {
-      const std::uint64_t x0 = col * side, y0 = row * side;
-      const std::uint64_t cw = std::min<std::uint64_t>(side, w - x0), ch = std::min<std::uint64_t>(side, h - y0);
-      bool any = false;
-      for (std::uint64_t y = 0; y < ch && !any; ++y) {
-        const std::uint8_t* p = rgba.data() + ((y0 + y) * w + x0) * 4;
-        for (std::uint64_t x = 0; x < cw; ++x)
-          if (p[x * 4 + 3] != 0) {
-            any = true;
-            break;
-          }
-      }
-      if (!any) continue;
-      std::fill(tile.begin(), tile.end(), std::uint8_t(0));
-      for (std::uint64_t y = 0; y < ch; ++y)
-        std::memcpy(tile.data() + y * side * 4, rgba.data() + ((y0 + y) * w + x0) * 4, cw * 4);
-      out[row * tx + col] = document::pack_tile_rle(tile);
+  return pack_canvas_tiles(w, h, [&](const PlaneTileArea& a) -> std::optional<document::PackedTile> {
+    bool any = false;
+    for (std::uint64_t y = 0; y < a.height && !any; ++y) {
+      const std::uint8_t* p = rgba.data() + ((a.y + y) * w + a.x) * 4;
+      for (std::uint64_t x = 0; x < a.width && !any; ++x) any = p[x * 4 + 3] != 0;
     }
-  }
-  return out;
+    if (!any) return std::nullopt;
+    std::fill(tile.begin(), tile.end(), std::uint8_t(0));
+    for (std::uint64_t y = 0; y < a.height; ++y)
+      std::memcpy(tile.data() + y * document::kTileSide * 4, rgba.data() + ((a.y + y) * w + a.x) * 4, a.width * 4);
+    return document::pack_tile_rle(tile);
+  });
 }
 
 std::vector<std::optional<document::PackedTile>> pack_mask_plane_into_tiles(std::span<const std::uint8_t> plane,
                                                                             std::uint32_t w, std::uint32_t h) {
   require_plane(plane, w, h, 1);
-  constexpr std::uint64_t side = document::kTileSide;
-  const std::uint64_t tx = (std::uint64_t(w) + side - 1) / side, ty = (std::uint64_t(h) + side - 1) / side;
-  std::vector<std::optional<document::PackedTile>> out(tx * ty);
   std::vector<std::uint8_t> tile(document::kTileBytes);
-  for (std::uint64_t row = 0; row < ty; ++row) {
-    for (std::uint64_t col = 0; col < tx; ++col) {
-      const std::uint64_t x0 = col * side, y0 = row * side;
-      const std::uint64_t cw = std::min<std::uint64_t>(side, w - x0), ch = std::min<std::uint64_t>(side, h - y0);
-      bool all_white = true;
-      for (std::uint64_t y = 0; y < ch && all_white; ++y) {
-        const std::uint8_t* p = plane.data() + (y0 + y) * w + x0;
-        all_white = std::all_of(p, p + cw, [](std::uint8_t v) { return v == 255; });
-      }
-      if (all_white) continue;
-      std::fill(tile.begin(), tile.end(), std::uint8_t(255));
-      for (std::uint64_t y = 0; y < ch; ++y) {
-        const std::uint8_t* p = plane.data() + (y0 + y) * w + x0;
-        std::uint8_t* o = tile.data() + y * side * 4;
-        for (std::uint64_t x = 0; x < cw; ++x) {
-          o[x * 4] = o[x * 4 + 1] = o[x * 4 + 2] = p[x];
-          o[x * 4 + 3] = 255;
-        }
-      }
-      out[row * tx + col] = document::pack_tile_rle(tile);
+  return pack_canvas_tiles(w, h, [&](const PlaneTileArea& a) -> std::optional<document::PackedTile> {
+    bool all_white = true;
+    for (std::uint64_t y = 0; y < a.height && all_white; ++y) {
+      const std::uint8_t* p = plane.data() + (a.y + y) * w + a.x;
+      all_white = std::all_of(p, p + a.width, [](std::uint8_t v) { return v == 255; });
     }
-  }
-  return out;
+    if (all_white) return std::nullopt;
+    std::fill(tile.begin(), tile.end(), std::uint8_t(255));
+    for (std::uint64_t y = 0; y < a.height; ++y) {
+      const std::uint8_t* p = plane.data() + (a.y + y) * w + a.x;
+      std::uint8_t* o = tile.data() + y * document::kTileSide * 4;
+      for (std::uint64_t x = 0; x < a.width; ++x) {
+        o[x * 4] = o[x * 4 + 1] = o[x * 4 + 2] = p[x];
+        o[x * 4 + 3] = 255;
+      }
+    }
+    return document::pack_tile_rle(tile);
+  });
 }
 
 RgbaPlane fit_image_within_2048(RgbaPlane image) {
