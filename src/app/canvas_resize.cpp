@@ -20,6 +20,7 @@
 #include "app/view_canvas.h"
 #include "common/saturating_cast.h"
 #include "document/colorize_hints.h"
+#include "document/geometry_ops.h"
 #include "document/history_recorders.h"
 #include "document/layer_effects.h"
 #include "document/layer_structure.h"
@@ -183,6 +184,50 @@ void transform_clone_offset(document::CloneSource& link, const CanvasTransform& 
   link.dy = component(v[1]);
 }
 
+// The transform as an affine: x' = a x + c y + e, y' = b x + d y + f.
+document::Affine2D transform_as_affine(const CanvasTransform& t) {
+  if (!t.swap_axes) return {t.scale_x, 0, 0, t.scale_y, t.offset_x, t.offset_y};
+  return {0, t.scale_y, t.scale_x, 0, t.offset_x, t.offset_y};
+}
+
+// A copy of the tree with the transform applied after every node's own.
+document::VectorNodeRef transformed_node(const document::VectorNodeRef& node, const document::Affine2D& m) {
+  auto copy = std::make_shared<document::VectorNode>(*node);
+  document::append_affine_to_node_transform(*copy, m);
+  for (auto& child : copy->children)
+    if (child) child = transformed_node(child, m);
+  return copy;
+}
+
+document::VectorStrokeRef transformed_stroke(const document::VectorStroke& stroke, const CanvasTransform& t) {
+  auto copy = std::make_shared<document::VectorStroke>(stroke);
+  const auto map = [&t](float x, float y) {
+    const auto p = paint::transform_point(t, x, y);
+    return std::array<float, 2>{narrow_to_float(p[0]), narrow_to_float(p[1])};
+  };
+  for (document::StrokePoint& p : copy->points) {
+    const auto q = map(p.x, p.y);
+    p.x = q[0], p.y = q[1];
+  }
+  const auto a = map(stroke.bounds[0], stroke.bounds[1]), b = map(stroke.bounds[2], stroke.bounds[3]);
+  copy->bounds = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
+  return copy;
+}
+
+// Vector objects, brush strokes and the text size follow the canvas.
+void transform_vector_fields(document::Layer& layer, const CanvasTransform& t) {
+  if (layer.vector_content) {
+    const document::Affine2D m = transform_as_affine(t);
+    for (auto& root : layer.vector_content->roots)
+      if (root) root = transformed_node(root, m);
+  }
+  if (layer.vector_strokes)
+    for (auto& stroke : layer.vector_strokes->strokes)
+      if (stroke) stroke = transformed_stroke(*stroke, t);
+  const float m = paint::transform_area_scale(t);
+  if (layer.text && std::abs(m - 1.0f) > 1.1920929e-7f) layer.text->size *= m;
+}
+
 // A mask plane from the old canvas to the new one, packed; none when the read fails.
 std::optional<ResizedMaskJob> resize_mask_slots(render::TileReader& reader, const document::TileSlots& slots,
                                                 bool enabled, render::CanvasSize old_size,
@@ -316,6 +361,7 @@ void resize_canvas(AppState& app, const CanvasResizeRequest& r, const CanvasTran
     if (job.layer.clone_link) transform_clone_offset(*job.layer.clone_link, t);
     if (job.layer.effects) transform_effects(*job.layer.effects, t);
     if (job.layer.colorize) transform_colorize(*job.layer.colorize, t, r);
+    transform_vector_fields(job.layer, t);
     auto rgba = render::read_layer_rgba(reader, doc.layers, old_size, i);
     if (!rgba.ok()) return;
     const auto moved = resized_layer_pixels(std::move(rgba).value(), old_size, r, t, i == 0);

@@ -335,6 +335,32 @@ TEST_F(CanvasResizeTest, CanvasSizeAnchorsAndCommandsRoute) {
   EXPECT_EQ(app->documents.canvas_width, 160u);
 }
 
+TEST_F(CanvasResizeTest, VectorObjectsAndStrokesFollowTheCanvas) {
+  auto child = std::make_shared<document::VectorNode>();
+  child->id = 2;
+  child->transform = document::Affine2D{};
+  auto root = std::make_shared<document::VectorNode>();
+  root->id = 1;
+  root->transform = document::Affine2D{1, 0, 0, 1, 10, 4};
+  root->children = {child};
+  doc().layers[1].vector_content = document::VectorContent{{root}, 0, false};
+  auto stroke = std::make_shared<document::VectorStroke>();
+  stroke->points = {{10, 4, 1, 0}, {50, 30, 1, 0}};
+  stroke->bounds = {10, 4, 50, 30};
+  doc().layers[1].vector_strokes = document::VectorStrokes{{stroke}, {}};
+  rotate_flip_canvas_command(*app, 0);  // (x, y) -> (40 - y, x)
+  const auto& content = *doc().layers[1].vector_content;
+  EXPECT_EQ(*content.roots[0]->transform, (document::Affine2D{0, 1, -1, 0, 36, 10}));
+  EXPECT_EQ(*content.roots[0]->children[0]->transform, (document::Affine2D{0, 1, -1, 0, 40, 0}));
+  const auto& moved = *doc().layers[1].vector_strokes->strokes[0];
+  EXPECT_EQ(moved.points[0].x, 36.0f);
+  EXPECT_EQ(moved.points[0].y, 10.0f);
+  EXPECT_EQ(moved.bounds, (std::array<float, 4>{10, 10, 36, 50}));
+  undo();
+  EXPECT_EQ(doc().layers[1].vector_content->roots[0], root) << "the old tree comes back untouched";
+  EXPECT_EQ(stroke->points[0].x, 10.0f);
+}
+
 // ---- the crop
 
 TEST_F(CanvasResizeTest, CropSidesAreEvenAndBounded) {
