@@ -296,11 +296,15 @@ bool canvas_sides_allowed(std::uint32_t width, std::uint32_t height) {
   return width >= 1 && height >= 1 && width <= kMaxCanvasSide && height <= kMaxCanvasSide;
 }
 
+Error canvas_sides_error(std::uint32_t width, std::uint32_t height) {
+  return make_error(ErrorCode::limit, "Each side of the canvas must be between 1 and 16384 pixels; " +
+                                          std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                                          " is outside that range.");
+}
+
 bool refuse_canvas_sides(AppState& app, std::uint32_t width, std::uint32_t height) {
   if (canvas_sides_allowed(width, height)) return false;
-  set_notice(app, "Canvas size not supported",
-             "Each side of the canvas must be between 1 and 16384 pixels; " + std::to_string(width) + " \u00d7 " +
-                 std::to_string(height) + " is outside that range.");
+  set_notice(app, "Canvas size not supported", canvas_sides_error(width, height).message);
   return true;
 }
 

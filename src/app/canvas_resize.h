@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "document/layer_payloads.h"
 #include "paint/plane_transforms.h"
 
@@ -33,7 +34,9 @@ struct CanvasResizeRequest {
 // The sides every canvas keeps to: the graphics devices' usual largest image.
 inline constexpr std::uint32_t kMaxCanvasSide = 16384;
 bool canvas_sides_allowed(std::uint32_t width, std::uint32_t height);
-// Sets the refusal notice and answers true when a side lies outside 1..16384.
+// The refusal of a canvas with a side outside 1..16384, as an error and as a
+// notice (true when refused).
+Error canvas_sides_error(std::uint32_t width, std::uint32_t height);
 bool refuse_canvas_sides(AppState& app, std::uint32_t width, std::uint32_t height);
 
 // The bytes held while every layer is rebuilt at once are capped at 4 GiB.

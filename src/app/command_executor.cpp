@@ -110,6 +110,7 @@ Status start_new_document(AppState& app, std::uint32_t width, std::uint32_t heig
 
 Status install_new_document(AppState& app, document::TileDevice& tiles, std::uint32_t width, std::uint32_t height,
                             std::optional<document::LinearRgba> paper, float dpi) {
+  if (!canvas_sides_allowed(width, height)) return canvas_sides_error(width, height);
   auto doc = document::create_document_with_paper(tiles, width, height, paper);
   if (!doc.ok()) return doc.error();
   return install_document(app, std::move(doc).value(), {}, width, height, dpi);
@@ -119,11 +120,7 @@ Status install_document(AppState& app, document::Document doc, document::EditHis
                         std::uint32_t height, float dpi) {
   // New, opened and recovered documents alike: nothing is replaced for a
   // canvas outside what every part of the program can hold.
-  if (!canvas_sides_allowed(width, height)) {
-    return make_error(ErrorCode::limit, "Each side of the canvas must be between 1 and 16384 pixels; " +
-                                            std::to_string(width) + " \u00d7 " + std::to_string(height) +
-                                            " is outside that range.");
-  }
+  if (!canvas_sides_allowed(width, height)) return canvas_sides_error(width, height);
   auto worker = paint::spawn_brush_worker(width, height);
   if (!worker.ok()) return worker.error();
 
