@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/command_executor.h"
 #include "ruler_test_document.h"
 
 namespace tamsel::app {
@@ -232,6 +233,18 @@ TEST_F(RulerCommandTest, ChoosingARulerToolSetsTheKindAndPlacesARuler) {
   EXPECT_EQ(undo_depth(), 1u);
   ASSERT_TRUE(step(true));
   EXPECT_EQ(app.rulers.loaded.kind, rulers::kRulerRadial);
+}
+
+TEST_F(RulerCommandTest, ANewDocumentStartsWithoutTheOldAids) {
+  place_ruler(1, 1, 2, 3, 4);
+  app.rulers.layer_rulers[layer_id(2)] = {{5, 5, 6, 6}, 2, true, true, false};
+  app.rulers.guides = {Guide{3, 1, 1}};
+  ASSERT_TRUE(install_new_document(app, tiles, 100, 100, std::nullopt, 96.0f).ok());
+  sync_ruler_to_active_layer(app);
+  EXPECT_FALSE(app.rulers.loaded.present);
+  EXPECT_TRUE(app.rulers.layer_rulers.empty());
+  EXPECT_TRUE(app.rulers.guides.empty());
+  app.brush.worker.shut_down();
 }
 
 TEST_F(RulerCommandTest, RulersOfRemovedLayersArePruned) {
