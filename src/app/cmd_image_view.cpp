@@ -209,7 +209,10 @@ bool run_canvas_view_command(AppState& app, const commands::AppCommand& command)
       if (const auto zoom = view_cmd_zoom_for_pixel_scale(app, 1.0)) view_cmd_zoom_to_relative(app, *zoom);
       return true;
     case 462:
-      if (const auto v = payload_real(command)) view_cmd_zoom_to_relative(app, *v);
+      // A scale of screen pixels per canvas pixel, within the zoom limits.
+      if (const auto v = payload_real(command)) {
+        if (const auto zoom = view_cmd_zoom_for_pixel_scale(app, *v)) view_cmd_zoom_to_relative(app, *zoom);
+      }
       return true;
     case 463:
       // The scroll bars centre the view on a canvas point; other callers move it by an offset.
