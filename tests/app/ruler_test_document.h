@@ -13,7 +13,7 @@
 #include "app/cmd_families.h"
 #include "app/ruler_state.h"
 #include "document/undo_steps.h"
-#include "render/canvas_invalidation.h"
+#include "app_test_document.h"
 
 namespace tamsel::app {
 
@@ -28,14 +28,7 @@ class RulerTestDocument : public ::testing::Test {
     app.pointer_tools.vanishing_points = {};
     app.pointer_tools.vanishing_point_count = 0;
     app.documents.history = document::EditHistory{};
-    auto doc = document::create_document_with_paper(tiles, kWidth, kHeight, document::LinearRgba{1, 1, 1, 1});
-    ASSERT_TRUE(doc.ok());
-    app.documents.document.emplace(std::move(doc).value());
-    app.documents.document_open = true;
-    app.documents.canvas_width = kWidth;
-    app.documents.canvas_height = kHeight;
-    app.canvas.canvas_view_rect = {0, 0, float(kWidth), float(kHeight)};
-    render::reset_canvas_invalidation(app.canvas.invalidation, kWidth, kHeight);
+    install_bare_test_document(app, tiles, kWidth, kHeight);
     document::Document& d = *app.documents.document;
     document::insert_new_raster_layer(d, d.layers.size());
     document::insert_new_raster_layer(d, d.layers.size());
