@@ -10,6 +10,7 @@
 #include "app/dropped_files.h"
 #include "app/app_pen_host.h"
 #include "app/frame.h"
+#include "app/interface_scale.h"
 #include "app/keys_shortcuts.h"
 #include "app/memory_release.h"
 #include "app/new_events_timers.h"
@@ -651,6 +652,7 @@ void AppHandler::redraw_requested(platform::LoopControl& loop) {
     schedule_repaint(main_record_, now(), request);
     issue_main();
   }
+  if (std::exchange(state_->frame.fullscreen_toggle_requested, false)) toggle_fullscreen(window_);
   if (std::exchange(state_->frame.redraw_requested, false)) redraw_main();
   const bool quit_ready = state_->quit.request ? state_->quit.request->ready : state_->quit.quit_after_save_confirmed;
   if (pending_opens_.empty() && quit_ready) finish_quit(loop);

@@ -27,6 +27,7 @@
 #include "app/pressure_calibration.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
+#include "app/ruler_state.h"
 #include "app/stroke_lifecycle.h"
 #include "app/clone_layers.h"
 #include "app/tool_clone.h"
@@ -107,6 +108,9 @@ struct FrameState {
   // Something in the frame asked for another redraw of the main window; the
   // handler takes the flag after the frame.
   bool redraw_requested = false;
+  // Full screen is to be switched on or off; the handler does it on the
+  // window's thread after the frame.
+  bool fullscreen_toggle_requested = false;
   // The soonest another frame is wanted for work the hub's steps left.
   std::optional<Duration> hub_redraw_after;
   // The frame-time overlay's switch and figures.
@@ -162,6 +166,8 @@ struct AppState {
   // The pointer bookkeeping of the tool press dispatcher, and the raster
   // stroke on the UI thread.
   PointerToolState pointer_tools;
+  // The per-layer rulers, guides and the aid drag in progress.
+  rulers::RulerState rulers;
   PaintStrokeState paint_stroke;
   ShapeToolState shape_tool;
   // The shape drawn but not applied yet, with its preview.

@@ -88,6 +88,7 @@ void edit_cmd_select_tool(AppState& app, commands::ToolId tool) {
   } else {
     app.tools.active_tool = tool;
   }
+  apply_ruler_tool_choice(app, tool);
   app.frame.redraw_requested = true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/cmd_families.h"
 #include "app/cmd_image_parts.h"
 #include "app/cmd_payloads.h"
+#include "app/interface_scale.h"
 #include "app/view_canvas.h"
 #include "render/view_fit.h"
 
@@ -196,23 +197,22 @@ bool run_canvas_view_command(AppState& app, const commands::AppCommand& command)
       return true;
     }
     case 458:
-      // The mode 0 fits the canvas; 1 shows one canvas pixel over `factor` window pixels.
+      // The interface scale: mode 1 steps it, any other mode resets it.
       if (const auto v = payload_values(command, 2)) {
-        if ((*v)[0] == 0.0) {
-          view_cmd_fit(app);
-        } else if (const auto zoom = view_cmd_zoom_for_pixel_scale(app, (*v)[1])) {
-          view_cmd_zoom_to_relative(app, *zoom);
-        }
+        adjust_ui_scale(app, (*v)[0] == 1.0 ? 1u : 0u, static_cast<float>((*v)[1]));
       }
       return true;
     case 459:
-      app.frame.redraw_requested = true;
+      view_cmd_fit(app);
       return true;
     case 460:
       if (const auto zoom = view_cmd_zoom_for_pixel_scale(app, 1.0)) view_cmd_zoom_to_relative(app, *zoom);
       return true;
     case 462:
-      if (const auto v = payload_real(command)) view_cmd_zoom_to_relative(app, *v);
+      // A scale of screen pixels per canvas pixel, within the zoom limits.
+      if (const auto v = payload_real(command)) {
+        if (const auto zoom = view_cmd_zoom_for_pixel_scale(app, *v)) view_cmd_zoom_to_relative(app, *zoom);
+      }
       return true;
     case 463:
       // The scroll bars centre the view on a canvas point; other callers move it by an offset.

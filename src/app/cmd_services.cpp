@@ -4,6 +4,7 @@
 #include "app/fill_queue.h"
 #include "app/filter_session.h"
 #include "app/image_import.h"
+#include "app/ruler_state.h"
 #include "platform/show_in_folder.h"
 
 namespace tamsel::app {
@@ -177,6 +178,23 @@ std::string_view command_operation_name(CommandOperation op) {
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
 
 void CommandServices::run_queued_fills(AppState& app) { app::run_queued_fills(app); }
+
+void CommandServices::commit_ruler_edit(AppState& app) { app::commit_ruler_edit(app); }
+
+void CommandServices::sync_rulers_to_active_layer(AppState& app) { app::sync_ruler_to_active_layer(app); }
+
+std::optional<document::RulerParts> CommandServices::snapshot_ruler_state(AppState& app) {
+  if (!app.documents.document) return std::nullopt;
+  return app::snapshot_ruler_state(app);
+}
+
+void CommandServices::record_ruler_edit_history(AppState& app, document::RulerParts before) {
+  app::record_ruler_edit_history(app, std::move(before));
+}
+
+void CommandServices::forget_layer_ruler(AppState& app, std::uint64_t layer_id) {
+  app::forget_layer_ruler(app, layer_id);
+}
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 

@@ -231,11 +231,11 @@ class CommandServices {
   // ---- preparation before a command runs
   // The Fill tool's queue (fill_queue.h).
   virtual void run_queued_fills(AppState& app);
-  virtual void commit_ruler_edit(AppState&) {}
+  virtual void commit_ruler_edit(AppState& app);
   virtual void commit_pending_edits(AppState&) {}
   // What the rulers-and-guides family does to every command that reaches it:
   // a pending ruler edit becomes history and the rulers follow the active layer.
-  virtual void sync_rulers_to_active_layer(AppState&) {}
+  virtual void sync_rulers_to_active_layer(AppState& app);
   // The filter session's own (app/filter_session.h) unless overridden.
   virtual void cancel_filter_preview(AppState& app);
   virtual void close_filter_dialog(AppState& app);
@@ -278,11 +278,11 @@ class CommandServices {
   // ---- the ruler state's history: a snapshot of the ruler state (guides and
   // perspective points) before an edit, recorded afterwards as one
   // ruler-edit entry that undo restores
-  virtual std::optional<document::RulerParts> snapshot_ruler_state(AppState&) { return std::nullopt; }
-  virtual void record_ruler_edit_history(AppState&, document::RulerParts /*before*/) {}
+  virtual std::optional<document::RulerParts> snapshot_ruler_state(AppState& app);
+  virtual void record_ruler_edit_history(AppState& app, document::RulerParts before);
   // A removed layer's ruler leaves the per-layer ruler map (the active ruler
   // is cleared when it was that layer's).
-  virtual void forget_layer_ruler(AppState&, std::uint64_t /*layer_id*/) {}
+  virtual void forget_layer_ruler(AppState& app, std::uint64_t layer_id);
 
   // ---- a canvas resize: rulers, guides and perspective points follow the
   // transform (old canvas points to new ones); a canvas undo or redo step

@@ -6,6 +6,7 @@
 #include "app/cmd_services.h"
 #include "app/layer_effects_session.h"
 #include "app/notice.h"
+#include "app/ruler_state.h"
 #include "document/undo_steps.h"
 #include "render/colorize_dependents.h"
 
@@ -88,9 +89,12 @@ void undo_or_redo(AppState& app, bool redo) {
   // The owners the entry touches are taken before the entry is consumed.
   std::vector<std::pair<std::uint64_t, bool>> effect_targets;
   collect_effect_refresh_targets(stack.back(), effect_targets);
+  // The aids go into the step and come back out of it, following the layers.
+  prepare_ruler_handover(app);
   const std::optional<document::StepOutcome> outcome =
       redo ? document::redo_step(history, doc, step_services, std::move(view))
            : document::undo_step(history, doc, step_services, std::move(view));
+  take_ruler_handover(app);
 
   if (history.channel_restore_failure) {
     set_notice(app, "Cannot restore selection channels", *history.channel_restore_failure);

@@ -137,6 +137,8 @@ Status install_document(AppState& app, document::Document doc, document::EditHis
   app.documents.panels.clear();
   // A shape drawn on the old canvas has nothing to land on.
   app.pending_shape = {};
+  // Nor have the old document's rulers and guides.
+  reset_rulers_for_document(app, {}, {});
   app.brush.worker = std::move(worker).value();
   if (app.gpu) app.hub.stroke_overlay = make_stroke_overlay(app.gpu->device, width, height);
   return {};

@@ -5,6 +5,8 @@
 #include "app/app_state.h"
 #include "app/hold_to_shape.h"
 #include "app/hub_steps.h"
+#include "app/ruler_tools.h"
+#include "app/stroke_brush_settings.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_press.h"
 #include "document/history_recorders.h"
@@ -51,7 +53,7 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
     render::push_recent_color(ps.recent_colors, (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b);
   }
   if (app.hub.stroke_overlay && app.gpu) clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);
-  paint::BrushData brush = active_brush_preset(app, tool);
+  paint::BrushData brush = build_stroke_brush_settings(app, tool);
   const float hardness = brush.hardness;
   const float opacity = brush.opacity;
   const bool vector_strokes = layer.vector_strokes.has_value();
@@ -132,6 +134,7 @@ bool is_paper_base_layer(const AppState& app, std::size_t layer_index) {
 
 void brush_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& in) {
   paint::Vec2 point = canvas_point_of(app, in.x, in.y);
+  if (const auto snapped = snap_to_active_ruler(app, in.phase, point)) point = *snapped;
   point = constrain_to_perspective_guides(app, in.phase, point);
   render::LiveStrokeState& live = app.hub.live_stroke;
   PaintStrokeState& ps = app.paint_stroke;

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/canvas_overlays.h"
+#include "app/stroke_brush_settings.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_cpu_stroke.h"
@@ -61,7 +62,7 @@ void clone_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
   stroke.dx = offset[0];
   stroke.dy = offset[1];
   stroke.heal = tool == kToolHeal;
-  stroke.brush = active_brush_preset(app, tool);
+  stroke.brush = build_stroke_brush_settings(app, tool);
   ct.source.reset(app.documents.canvas_width, app.documents.canvas_height);
   ct.loaded.assign(ct.source.tile_count(), 0);
   CpuToolStroke& cpu = app.cpu_tools;

@@ -7,6 +7,7 @@
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
 #include "app/tool_clone.h"
+#include "app/ruler_tools.h"
 #include "app/tool_colorize.h"
 #include "app/tool_shape.h"
 #include "app/tool_smudge.h"
@@ -289,6 +290,7 @@ void route_to_tool(AppState& app, ToolPressServices& services, commands::ToolId 
   if (tool == 24) return;  // LayerMove moves nothing with the pointer
   if (tool == kToolCrop) return crop_tool_press(app, static_cast<int>(s.phase), s.x, s.y);
   if (tool == commands::kToolColorize) return colorize_tool_event(app, static_cast<int>(s.phase), s.x, s.y);
+  if (tool >= kToolFirstRuler && tool <= kToolLastRuler) return ruler_tool_press(app, s.phase, s.x, s.y);
   services.tool_event(app, tool, s);
 }
 

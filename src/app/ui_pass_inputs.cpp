@@ -6,6 +6,7 @@
 #include "app/command_palette_list.h"
 #include "app/home_screen_work.h"
 #include "app/pending_shape.h"
+#include "app/ruler_tools.h"
 #include "app/tool_colorize.h"
 #include "app/tool_readouts.h"
 #include "render/startup_resources.h"
@@ -90,7 +91,7 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   in.book.recent_book_rows = recent_book_rows(settings.recent_books);
 
   // 3. Rulers, with the ruler state brought in line with the active layer first.
-  const CanvasAidSources aids = services.canvas_aids ? services.canvas_aids(app) : CanvasAidSources{};
+  const CanvasAidSources aids = services.canvas_aids ? services.canvas_aids(app) : canvas_aid_sources(app);
   collect_ruler_overlays(aids, app.tools.active_tool, to_screen, in.overlays);
 
   // 4. Command palette and Quick Access.

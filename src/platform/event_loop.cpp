@@ -195,6 +195,14 @@ bool Window::has_focus() const { return w_ && (SDL_GetWindowFlags(w_) & SDL_WIND
 
 bool Window::minimised() const { return w_ && (SDL_GetWindowFlags(w_) & SDL_WINDOW_MINIMIZED) != 0; }
 
+bool Window::fullscreen() const {
+  return w_ && (SDL_GetWindowFlags(w_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::set_fullscreen(bool on) {
+  if (w_) SDL_SetWindowFullscreen(w_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 void Window::request_attention() {
   if (w_) SDL_FlashWindow(w_, SDL_FLASH_UNTIL_FOCUSED);
 }

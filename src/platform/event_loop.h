@@ -222,6 +222,10 @@ class Window {
   void request_redraw();
   bool has_focus() const;
   bool minimised() const;
+  // Borderless full screen on the monitor that holds the window, or back to
+  // a normal window.
+  bool fullscreen() const;
+  void set_fullscreen(bool on);
   // Asks for the user's attention (the taskbar entry flashes) until focused.
   void request_attention();
   // The inner size in physical pixels and the physical pixels per logical one.

@@ -89,12 +89,11 @@ inline void step_test_history(AppState& app, bool undo) {
   ASSERT_TRUE(done);
 }
 
-// A document of a white Paper alone on a tile store over `device` (page
-// budget 4), without the brush worker or the live overlay, shown 1:1.
-inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint32_t width, std::uint32_t height) {
-  app.canvas.tile_store.device = render::GpuTileDevice::create(std::move(device), 4);
-  auto doc = document::create_document_with_paper(*app.canvas.tile_store.device, width, height,
-                                                  document::LinearRgba{1, 1, 1, 1});
+// A document of a white Paper alone on `tiles`, without the brush worker or
+// the live overlay, shown 1:1.
+inline void install_bare_test_document(AppState& app, document::TileDevice& tiles, std::uint32_t width,
+                                      std::uint32_t height) {
+  auto doc = document::create_document_with_paper(tiles, width, height, document::LinearRgba{1, 1, 1, 1});
   ASSERT_TRUE(doc.ok());
   app.documents.document.emplace(std::move(doc).value());
   app.documents.document_open = true;
@@ -102,6 +101,11 @@ inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint
   app.documents.canvas_height = height;
   app.canvas.canvas_view_rect = {0, 0, float(width), float(height)};
   render::reset_canvas_invalidation(app.canvas.invalidation, width, height);
+}
+// The same on a tile store over `device` (page budget 4).
+inline void open_bare_test_document(AppState& app, gpu::Device device, std::uint32_t width, std::uint32_t height) {
+  app.canvas.tile_store.device = render::GpuTileDevice::create(std::move(device), 4);
+  install_bare_test_document(app, *app.canvas.tile_store.device, width, height);
 }
 
 // The pixels of the open document's layer at `index`, as the layer reads give them.

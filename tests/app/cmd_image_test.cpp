@@ -104,10 +104,14 @@ TEST_F(ImageCommandTest, ZoomAndPanMoveTheViewAboutItsCentre) {
   // Actual pixels: the 400 px wide canvas covers 400 window pixels.
   execute_app_command(t.app, {460, {}});
   EXPECT_NEAR(t.app.canvas.view.scale_x * 800.0f, 400.0f, 1e-3);
-  execute_app_command(t.app, {458, commands::ValuesPayload{{1, 2.0}}});
-  EXPECT_NEAR(t.app.canvas.view.scale_x * 800.0f, 800.0f, 1e-3);
-  execute_app_command(t.app, {462, 3.0});
-  EXPECT_NEAR(zoom(), 3.0f, 1e-4);
+  execute_app_command(t.app, {462, 3.0});  // three window pixels per canvas pixel
+  EXPECT_NEAR(t.app.canvas.view.scale_x * 800.0f, 1200.0f, 1e-2);
+  // The interface scale steps and resets; the view stays.
+  execute_app_command(t.app, {458, commands::ValuesPayload{{1, 0.1}}});
+  EXPECT_NEAR(t.app.shell.ui_scale, 1.1f, 1e-6);
+  execute_app_command(t.app, {458, commands::ValuesPayload{{0, 0}}});
+  EXPECT_EQ(t.app.shell.ui_scale, 1.0f);
+  EXPECT_NEAR(t.app.canvas.view.scale_x * 800.0f, 1200.0f, 1e-2);
 
   // The scroll bars centre the view on a canvas point; the canvas's corner
   // then sits in the viewport's middle.
@@ -122,7 +126,7 @@ TEST_F(ImageCommandTest, ZoomAndPanMoveTheViewAboutItsCentre) {
 
   // Fitting brings back zoom 1 without pan, keeping the rotation.
   execute_app_command(t.app, {618, {}});
-  execute_app_command(t.app, {458, commands::ValuesPayload{{0, 0}}});
+  execute_app_command(t.app, {459, {}});
   EXPECT_NEAR(zoom(), 1.0f, 1e-5);
   EXPECT_EQ(t.app.canvas.view.pan_x, 0.0f);
   EXPECT_NEAR(t.app.canvas.view.rotation, std::numbers::pi / 12.0, 1e-6);
