@@ -195,6 +195,14 @@ void CommandServices::record_ruler_edit_history(AppState& app, document::RulerPa
 void CommandServices::forget_layer_ruler(AppState& app, std::uint64_t layer_id) {
   app::forget_layer_ruler(app, layer_id);
 }
+
+void CommandServices::transform_ruler_geometry(AppState& app, const paint::CanvasTransform& t) {
+  app::transform_ruler_geometry(app, t);
+}
+
+void CommandServices::restore_ruler_state(AppState& app, document::RulerParts parts) {
+  app::restore_layer_ruler_map(app, parts);
+}
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 

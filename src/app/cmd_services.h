@@ -288,8 +288,8 @@ class CommandServices {
   // transform (old canvas points to new ones); a canvas undo or redo step
   // puts back the ruler state taken with `snapshot_ruler_state`; fill layers
   // are drawn again at the new size (false when that failed).
-  virtual void transform_ruler_geometry(AppState&, const paint::CanvasTransform&) {}
-  virtual void restore_ruler_state(AppState&, document::RulerParts) {}
+  virtual void transform_ruler_geometry(AppState& app, const paint::CanvasTransform& t);
+  virtual void restore_ruler_state(AppState& app, document::RulerParts parts);
   virtual bool rerender_fill_layers(AppState&) { return true; }
 
   // ---- timelapse recording

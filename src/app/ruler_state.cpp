@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "document/edit_history.h"
 #include "document/history_entry.h"
+#include "paint/plane_transforms.h"
 
 namespace tamsel::app {
 
@@ -380,6 +381,50 @@ std::array<float, 4> recentred_ruler_geometry(std::uint8_t kind, std::uint32_t w
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const float ax = kind < rulers::kRulerRadial ? w * 0.25f : w * 0.5f;
   return {ax, h / 2, w * 0.75f, h / 2};
+}
+
+void transform_ruler_geometry(AppState& app, const paint::CanvasTransform& t) {
+  const auto point = [&t](float& x, float& y) {
+    const std::array<double, 2> p = paint::transform_point(t, x, y);
+    x = static_cast<float>(p[0]);
+    y = static_cast<float>(p[1]);
+  };
+  const auto entry = [&point](rulers::RulerEntry& e) {
+    point(e.geometry[0], e.geometry[1]);
+    point(e.geometry[2], e.geometry[3]);
+  };
+  rulers::RulerState& r = app.rulers;
+  entry(r.loaded);
+  for (auto& [id, e] : r.layer_rulers) entry(e);
+  // A guide keeps to its line: a quarter turn makes a horizontal guide
+  // vertical, and its position then follows the axis it now lies across.
+  for (rulers::Guide& g : r.guides) {
+    if (t.swap_axes) g.orientation = g.orientation == rulers::kGuideAlongX ? rulers::kGuideAlongY : rulers::kGuideAlongX;
+    g.position = g.orientation == rulers::kGuideAlongX ? g.position * t.scale_y + t.offset_y
+                                                       : g.position * t.scale_x + t.offset_x;
+  }
+  PointerToolState& pt = app.pointer_tools;
+  if (pt.symmetry.centre) {
+    float x = pt.symmetry.centre->x, y = pt.symmetry.centre->y;
+    point(x, y);
+    pt.symmetry.centre = paint::Vec2{x, y};
+  }
+  double sum_y = 0;
+  int set = 0;
+  for (VanishingPointSlot& v : pt.vanishing_points) {
+    if (!v.set) continue;
+    point(v.x, v.y);
+    sum_y += v.y;
+    ++set;
+  }
+  // Turned a quarter, the old horizon has no height of its own: the eye
+  // level goes through the vanishing points that lie on it.
+  if (!t.swap_axes) {
+    r.eye_level_y = r.eye_level_y * t.scale_y + t.offset_y;
+  } else if (set > 0) {
+    r.eye_level_y = static_cast<float>(sum_y / set);
+  }
+  app.frame.redraw_requested = true;
 }
 
 }  // namespace tamsel::app

@@ -25,6 +25,10 @@
 #include "document/layer_payloads.h"
 #include "paint/dab_geometry.h"
 
+namespace tamsel::paint {
+struct CanvasTransform;
+}
+
 namespace tamsel::app {
 
 struct AppState;
@@ -141,6 +145,9 @@ void restore_layer_ruler_map(AppState& app, const document::RulerParts& copy);
 // tool's kind (recorded when the ruler was placed) and is placed at the
 // canvas middle when it was not.
 void apply_ruler_tool_choice(AppState& app, std::uint8_t tool);
+// A canvas resize, crop, turn or flip: every ruler's anchors, the guides, the
+// symmetry centre, the vanishing points and the eye level follow the canvas.
+void transform_ruler_geometry(AppState& app, const paint::CanvasTransform& t);
 // "Recenter the active ruler" geometry for a kind on a canvas.
 std::array<float, 4> recentred_ruler_geometry(std::uint8_t kind, std::uint32_t width, std::uint32_t height);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_executor.h"
+#include "paint/plane_transforms.h"
 #include "ruler_test_document.h"
 
 namespace tamsel::app {
@@ -253,6 +254,48 @@ TEST_F(RulerCommandTest, RulersOfRemovedLayersArePruned) {
   doc().layers.erase(doc().layers.begin() + 2);
   sync_ruler_to_active_layer(app);
   EXPECT_FALSE(app.rulers.layer_rulers.contains(gone));
+}
+
+}  // namespace
+}  // namespace tamsel::app
+
+namespace tamsel::app {
+namespace {
+
+// A quarter turn of the canvas (old (x, y) lands at (H - y, x)) and a
+// doubling: anchors, guides, the symmetry centre, vanishing points and the
+// eye level follow; a guide that lay across the canvas now lies along it.
+TEST_F(RulerCommandTest, RulersGuidesAndPerspectiveFollowACanvasTransform) {
+  app.rulers.loaded = RulerEntry{{10, 20, 30, 40}, rulers::kRulerLinear, true, true, false};
+  app.rulers.layer_rulers[99] = RulerEntry{{0, 0, 4, 2}, rulers::kRulerRadial, true, true, false};
+  app.rulers.guides = {Guide{25, rulers::kGuideAlongX, 1}, Guide{60, rulers::kGuideAlongY, 1}};
+  app.rulers.eye_level_y = 50;
+  app.pointer_tools.symmetry.centre = paint::Vec2{8, 6};
+  app.pointer_tools.vanishing_points[0] = {true, 10, 30};
+  app.pointer_tools.vanishing_points[2] = {true, 50, 70};
+
+  paint::CanvasTransform turn;
+  turn.swap_axes = true;  // (x, y) -> (y, x), then x -> 200 - x
+  turn.scale_x = -1;
+  turn.offset_x = 200;
+  transform_ruler_geometry(app, turn);
+  EXPECT_EQ(app.rulers.loaded.geometry, (std::array<float, 4>{180, 10, 160, 30}));
+  EXPECT_EQ(app.rulers.layer_rulers[99].geometry, (std::array<float, 4>{200, 0, 198, 4}));
+  // y = 25 becomes x = 200 - 25; x = 60 becomes y = 60.
+  EXPECT_EQ(app.rulers.guides[0], (Guide{175, rulers::kGuideAlongY, 1}));
+  EXPECT_EQ(app.rulers.guides[1], (Guide{60, rulers::kGuideAlongX, 1}));
+  EXPECT_EQ(app.pointer_tools.symmetry.centre, (paint::Vec2{194, 8}));
+  EXPECT_EQ(app.pointer_tools.vanishing_points[0].x, 170);
+  EXPECT_EQ(app.pointer_tools.vanishing_points[0].y, 10);
+  EXPECT_FALSE(app.pointer_tools.vanishing_points[1].set);
+  EXPECT_EQ(app.rulers.eye_level_y, 30) << "the mean height of the turned vanishing points";
+
+  paint::CanvasTransform grow;
+  grow.scale_x = grow.scale_y = 2;
+  grow.offset_y = 5;
+  transform_ruler_geometry(app, grow);
+  EXPECT_EQ(app.rulers.guides[1].position, 125);
+  EXPECT_EQ(app.rulers.eye_level_y, 65);
 }
 
 }  // namespace
