@@ -1,5 +1,6 @@
 #include "app/layer_commands.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -13,37 +14,34 @@ namespace tamsel::app {
 
 namespace {
 
-bool layer_cmd_live_preview_open(const AppState& app) {
+bool layer_cmd_live_preview_open_impl(const AppState& app) {
   const ui::ShellState& s = app.shell;
   return s.open_filter_dialog != ui::kNoFilterDialog || s.gui_popup_open || s.filter_preview_open ||
          app.filters.preview.has_value() || app.filters.mask_preview.has_value() || s.layer_effects_editor_open ||
          s.layer_effects_preview_open || app.layer_effects.session.has_value();
 }
 
-// The new layer's undo step and the canvas marks every insert shares. The
-// structure taken before the insert comes back on undo with the active layer
-// and the selection, which removing the layer alone would leave on the layer
-// above it.
-void layer_cmd_record_inserted(AppState& app, std::size_t index,
-                               std::optional<document::LayerStructureSnapshot> before) {
+}  // namespace
+
+bool layer_command_preview_open(const AppState& app) { return layer_cmd_live_preview_open_impl(app); }
+
+void record_inserted_layers(AppState& app, std::span<const std::size_t> indices,
+                            std::optional<document::LayerStructureSnapshot> before) {
   document::EditHistory& h = app.documents.history;
-  if (before) {
-    document::begin_history_group(h);
-    document::push_history_entry(h, document::HistoryEntry(document::entry::LayerStack{std::move(*before)}));
-  }
-  document::push_history_entry(h, document::HistoryEntry(document::entry::LayerInserted{index}));
-  if (before) document::end_history_group(h);
+  document::begin_history_group(h);
+  if (before) document::push_history_entry(h, document::HistoryEntry(document::entry::LayerStack{std::move(*before)}));
+  for (const std::size_t index : indices)
+    document::push_history_entry(h, document::HistoryEntry(document::entry::LayerInserted{index}));
+  document::end_history_group(h);
   render::invalidate_canvas_after_edit(app.canvas.invalidation);
   app.canvas.render_needed = true;
   app.documents.modified = true;
   app.cmd.layers_panel_refresh = true;
 }
 
-}  // namespace
-
 bool layer_command_guard_passes(AppState& app) {
   if (!app.documents.document_open || !app.documents.document) return false;
-  if (layer_cmd_live_preview_open(app)) return false;
+  if (layer_cmd_live_preview_open_impl(app)) return false;
   const auto& pending_edit = app.services.ui_inputs.has_pending_canvas_edit;
   if (pending_edit && pending_edit(app)) return false;
   if (app.shape_tool.drag_start.has_value()) return false;
@@ -75,7 +73,7 @@ void add_raster_layer_with_history(AppState& app) {
   if (!before) return;
   document::Document& doc = *app.documents.document;
   const std::size_t index = document::insert_new_raster_layer(doc, doc.active_layer + 1);
-  layer_cmd_record_inserted(app, index, std::move(before));
+  record_inserted_layers(app, std::array{index}, std::move(before));
 }
 
 void new_layer_when_painting_on_paper(AppState& app) {
@@ -90,7 +88,7 @@ void new_layer_when_painting_on_paper(AppState& app) {
     if (auto snapshot = document::capture_layer_structure(doc, *tiles, false)) before = std::move(snapshot).value();
   }
   const std::size_t index = document::insert_new_raster_layer(doc, 1);
-  layer_cmd_record_inserted(app, index, std::move(before));
+  record_inserted_layers(app, std::array{index}, std::move(before));
   services.hand_ruler_to_layer(app, doc.layers[index].id);
 }
 

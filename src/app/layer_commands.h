@@ -11,11 +11,12 @@
 //
 // UI thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
-namespace tamsel::document {
-class TileDevice;
-}
+#include "document/layer_snapshots.h"
 
 namespace tamsel::app {
 
@@ -23,6 +24,9 @@ struct AppState;
 
 // True when a layer command may run now.
 bool layer_command_guard_passes(AppState& app);
+// A filter dialog, a modal pop-up, a filter preview or the layer-effects
+// editor is open (the part of the guard some commands answer with a notice).
+bool layer_command_preview_open(const AppState& app);
 // Leave vector-mask editing, request a repaint, commit pending edits.
 void run_layer_command_prologue(AppState& app);
 // The guard, then the prologue; true when the command goes on (a document
@@ -32,6 +36,13 @@ bool begin_layer_command(AppState& app);
 // The tile store of the open document; none when it is missing or reports a
 // device failure.
 document::TileDevice* usable_layer_tiles(AppState& app);
+
+// Records layers just inserted at `indices` (ascending) as one undo step.
+// With the structure taken before the inserts, undo also brings back the
+// active layer and the selection, which removing the layers alone would
+// leave on the layer above them.
+void record_inserted_layers(AppState& app, std::span<const std::size_t> indices,
+                            std::optional<document::LayerStructureSnapshot> before);
 
 // Command 69 (and the new-layer shortcut): an empty raster layer above the
 // active one, in its folder, active and selected alone, as one undo step.

@@ -51,7 +51,7 @@ class StructureTestServices : public CommandServices {
 };
 
 class StructureDocTest : public ::tamsel::gpu::testing::GpuTest {
- protected:
+ public:
   void SetUp() override {
     GpuTest::SetUp();
     make_app();
