@@ -196,6 +196,10 @@ void CommandServices::forget_layer_ruler(AppState& app, std::uint64_t layer_id) 
   app::forget_layer_ruler(app, layer_id);
 }
 
+void CommandServices::hand_ruler_to_layer(AppState& app, std::uint64_t layer_id) {
+  app::hand_ruler_to_layer(app, layer_id);
+}
+
 void CommandServices::transform_ruler_geometry(AppState& app, const paint::CanvasTransform& t) {
   app::transform_ruler_geometry(app, t);
 }

@@ -265,6 +265,12 @@ void delete_layer_ruler_with_history(AppState& app, std::uint64_t layer_id) {
   record_ruler_edit_history(app, std::move(before));
 }
 
+void hand_ruler_to_layer(AppState& app, std::uint64_t layer_id) {
+  rulers::RulerState& r = app.rulers;
+  r.layer_rulers.erase(layer_id);
+  r.owner = layer_id;
+}
+
 void forget_layer_ruler(AppState& app, std::uint64_t layer_id) {
   rulers::RulerState& r = app.rulers;
   r.layer_rulers.erase(layer_id);

@@ -121,6 +121,9 @@ std::optional<rulers::RulerEntry> layer_ruler_entry(const AppState& app, std::ui
 void record_layer_ruler_change(AppState& app, std::uint64_t layer_id, const std::optional<rulers::RulerEntry>& before);
 // Removes the layer's map entry, recording it so undo puts it back.
 void delete_layer_ruler_with_history(AppState& app, std::uint64_t layer_id);
+// The loaded ruler now belongs to `layer_id` (a layer just made above the
+// one it was loaded for, which keeps no ruler of its own).
+void hand_ruler_to_layer(AppState& app, std::uint64_t layer_id);
 // The layer left the document: its ruler goes without history.
 void forget_layer_ruler(AppState& app, std::uint64_t layer_id);
 // Appends a visible guide while fewer than 16 exist; false when refused.

@@ -98,10 +98,27 @@ bool folder_depth_after_move(const Document& doc, uint64_t folder_id, std::optio
   if (base > kMaxFolderDepth - 1) return true;
   const uint64_t own = folder_ancestor_count(doc, folder_id);
   for (uint64_t d : descendant_folder_ids(doc, folder_id)) {
-    const uint64_t dist = folder_ancestor_count(doc, d) - own;
+    // Damaged parents can make a descendant count fewer ancestors than the folder.
+    const uint64_t depth = folder_ancestor_count(doc, d);
+    const uint64_t dist = depth > own ? depth - own : 0;
     if (base + dist > kMaxFolderDepth - 1) return true;
   }
   return false;
+}
+
+bool folder_runs_unbroken(const Document& doc) {
+  for (const Folder& f : doc.folders) {
+    std::optional<std::size_t> lo;
+    std::size_t hi = 0, count = 0;
+    for (std::size_t i = 0; i < doc.layers.size(); ++i)
+      if (layer_in_folder_tree(doc, doc.layers[i], f.id)) {
+        if (!lo) lo = i;
+        hi = i;
+        ++count;
+      }
+    if (lo && count != hi - *lo + 1) return false;
+  }
+  return true;
 }
 
 void move_layer_to_folder(Document& doc, std::size_t index, std::optional<uint64_t> target) {

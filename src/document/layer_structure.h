@@ -29,6 +29,9 @@ std::vector<uint64_t> descendant_folder_ids(const Document& doc, uint64_t folder
 std::size_t folder_insertion_index(const Document& doc, uint64_t folder_id);
 // True when moving would give the folder or a descendant more than 7 ancestors.
 bool folder_depth_after_move(const Document& doc, uint64_t folder_id, std::optional<uint64_t> target);
+// True when the layers of every folder (its own and its sub-folders') are one
+// unbroken run of the stack, as the loader requires (it dissolves any other).
+bool folder_runs_unbroken(const Document& doc);
 
 void move_layer_to_folder(Document& doc, std::size_t index, std::optional<uint64_t> target);
 bool move_layers_to_folder(Document& doc, std::span<const uint64_t> layer_ids, uint64_t active_id,

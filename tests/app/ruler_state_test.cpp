@@ -300,3 +300,22 @@ TEST_F(RulerCommandTest, RulersGuidesAndPerspectiveFollowACanvasTransform) {
 
 }  // namespace
 }  // namespace tamsel::app
+
+namespace tamsel::app {
+namespace {
+
+// Painting on the Paper makes a layer above it: the Paper's ruler goes with
+// the paint and the Paper keeps none.
+TEST_F(RulerCommandTest, TheRulerMovesToTheLayerMadeForPaintOnThePaper) {
+  app.rulers.loaded = RulerEntry{{1, 2, 3, 4}, rulers::kRulerLinear, true, true, false};
+  app.rulers.owner = 7;
+  app.rulers.layer_rulers[12] = RulerEntry{{9, 9, 9, 9}, rulers::kRulerRadial, true, true, false};
+  hand_ruler_to_layer(app, 12);
+  EXPECT_EQ(app.rulers.owner, std::optional<std::uint64_t>{12});
+  EXPECT_EQ(app.rulers.loaded.geometry, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_FALSE(app.rulers.layer_rulers.contains(12));
+  EXPECT_FALSE(app.rulers.layer_rulers.contains(7));
+}
+
+}  // namespace
+}  // namespace tamsel::app
