@@ -17,6 +17,10 @@ void LayerChangeServices::make_generated_layer_independent(AppState& app, std::u
   ::tamsel::app::make_generated_layer_independent(app, layer_id);
 }
 
+bool LayerChangeServices::refuse_ambiguous_effect_owner(AppState& app, std::uint64_t layer_id) {
+  return ::tamsel::app::refuse_ambiguous_effect_owner(app, layer_id);
+}
+
 void LayerChangeServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {
   ::tamsel::app::queue_layer_effects_refresh(app, layer_id, true);
 }

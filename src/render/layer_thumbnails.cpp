@@ -103,8 +103,10 @@ void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t
   // pixel maps to a thumbnail pixel.
   columns = std::min<std::uint64_t>({columns, kTileSide, canvas.width - x0});
   rows = std::min<std::uint64_t>({rows, kTileSide, canvas.height - y0});
-  if (tile.size() < rows * kThumbTileRowBytes) panic("thumbnail tile of 262,144 bytes");
-  if (!filter.empty() && filter.size() < acc.blocks.size()) panic("thumbnail filter of one byte a pixel");
+  // A short tile or filter is left out rather than read past.
+  if (tile.size() < rows * kThumbTileRowBytes) return;
+  if (!filter.empty() && filter.size() < acc.blocks.size()) return;
+  if (acc.color.size() < acc.blocks.size() * 4) return;
   const auto& linear = document::srgb_decode_table();
   const std::uint64_t w = canvas.width, h = canvas.height, tw = acc.size.width, th = acc.size.height;
   for (std::uint64_t by = 0; by < rows; by += 4) {
@@ -142,7 +144,8 @@ void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t
 void finish_thumbnail_pixels(const ThumbnailAccumulator& acc, std::span<std::uint8_t> out,
                              std::span<const std::uint8_t> filter) {
   const std::size_t n = acc.blocks.size();
-  if (out.size() < n * 4) panic("thumbnail output of 4 bytes a pixel");
+  if (out.size() < n * 4 || acc.color.size() < n * 4) return;
+  if (!filter.empty() && filter.size() < n) return;
   for (std::size_t j = 0; j < n; ++j) {
     if (!filter.empty() && filter[j] == 0) continue;
     std::uint8_t* o = out.data() + j * 4;

@@ -61,13 +61,16 @@ struct ThumbnailAccumulator {
 // Adds the 4x4 blocks of one tile (rows of 1,024 bytes) whose origin on the
 // canvas is (x0, y0) and of which `columns` x `rows` pixels lie inside the
 // canvas; blocks are cut to that part. With a filter (one byte per thumbnail
-// pixel), blocks of pixels whose byte is 0 are left out.
+// pixel), blocks of pixels whose byte is 0 are left out. A tile shorter than
+// its rows, or a filter or accumulator shorter than the thumbnail, adds
+// nothing.
 void accumulate_thumbnail_tile(std::span<const std::uint8_t> tile, std::uint64_t x0, std::uint64_t y0,
                                std::uint64_t columns, std::uint64_t rows, CanvasSize canvas,
                                ThumbnailAccumulator& acc, std::span<const std::uint8_t> filter = {});
 
 // Writes the thumbnail pixels (4 bytes each) from the sums; with a filter
-// only the pixels whose byte is not 0, leaving the others as they are.
+// only the pixels whose byte is not 0, leaving the others as they are. An
+// output or filter shorter than the thumbnail is left alone.
 void finish_thumbnail_pixels(const ThumbnailAccumulator& acc, std::span<std::uint8_t> out,
                              std::span<const std::uint8_t> filter = {});
 
