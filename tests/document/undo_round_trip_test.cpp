@@ -349,7 +349,7 @@ std::vector<std::function<void(RoundTripWorld&)>> edits() {
       [](RoundTripWorld& w) {
         Layer& l = w.layer(5);
         push_history_entry(w.h, HistoryEntry(entry::FillAndAdjustment{5, nullptr, nullptr}));
-        l.fill = std::make_unique<FillContent>(FillContent{0, {9, 9, 9, 255}, {}});
+        l.fill = std::make_unique<FillLayerSettings>(FillLayerSettings{SolidFillSettings{{9, 9, 9, 255}}});
       },
       // CloneLink (coalesced into one entry)
       [](RoundTripWorld& w) {
