@@ -108,7 +108,10 @@ std::string fingerprint(RoundTripWorld& w) {
     }
     if (l.clone_link) o << " clone" << l.clone_link->source_id << ',' << l.clone_link->dx;
     if (l.effects) o << " fx" << effect_slot_count(l.effects->effects);
-    if (l.fill) o << " fill" << int(l.fill->color[0]);
+    if (l.fill) {
+      const auto* solid = std::get_if<SolidFillSettings>(&l.fill->kind);
+      o << " fill" << (solid ? int(solid->color.r) : -1);
+    }
     if (l.adjustment) o << " adj" << int(l.adjustment->params.kind()) << (l.adjustment->params == default_adjustment_params(l.adjustment->params.kind()));
     if (l.embedded_file) o << " emb" << l.embedded_file->file_name;
     if (l.retained_transform) o << " rt" << l.retained_transform->source_pixels.size();
