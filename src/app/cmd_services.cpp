@@ -219,6 +219,11 @@ Result<std::optional<std::vector<std::filesystem::path>>> CommandServices::show_
   return platform::show_open_file_dialog(request);
 }
 
+Result<std::optional<std::filesystem::path>> CommandServices::show_save_file_dialog(
+    const platform::SaveFileDialogRequest& request) {
+  return platform::show_save_file_dialog(request);
+}
+
 bool hand_over_by_table(std::span<const CodeOperation> table, AppState& app, const commands::AppCommand& command) {
   for (const CodeOperation& entry : table) {
     if (entry.code == command.code) {

@@ -271,6 +271,10 @@ class CommandServices {
   // the chosen paths, none when cancelled, an error when it cannot be shown.
   virtual Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
       const platform::OpenFileDialogRequest& request);
+  // The system Save dialog (the real one by default): the chosen path, none
+  // when cancelled.
+  virtual Result<std::optional<std::filesystem::path>> show_save_file_dialog(
+      const platform::SaveFileDialogRequest& request);
   // An image file read for import as straight RGBA8 (by default PNG files;
   // the other formats wait for the image import).
   virtual Result<RgbaImage> load_image_for_import(const std::filesystem::path& path);

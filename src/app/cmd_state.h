@@ -107,6 +107,9 @@ struct CommandState {
   bool resolution_changed = false;
   // The application closes as soon as nothing holds it.
   bool quit_requested = false;
+  // The layer whose original Export Original writes once the user agrees to
+  // replace the file the replace prompt (kind 12) names.
+  std::optional<std::uint64_t> export_original_layer;
 };
 
 }  // namespace tamsel::app

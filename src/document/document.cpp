@@ -108,6 +108,10 @@ std::size_t insert_new_raster_layer(Document& doc, std::size_t position) {
   return insert_layer_common(doc, position, "Layer ", false);
 }
 
+std::size_t insert_new_prefixed_layer(Document& doc, std::size_t position, std::string_view prefix) {
+  return insert_layer_common(doc, position, prefix, false);
+}
+
 std::size_t insert_new_vector_layer(Document& doc) {
   return insert_layer_common(doc, doc.active_layer + 1, "Graphic ", true);
 }

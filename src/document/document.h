@@ -85,6 +85,8 @@ Result<Document> create_document_with_paper(TileDevice& tiles, uint32_t width, u
 uint32_t next_default_layer_number(const Document& doc, std::string_view prefix);
 
 std::size_t insert_new_raster_layer(Document& doc, std::size_t position);
+// As `insert_new_raster_layer`, named `prefix` and its next default number.
+std::size_t insert_new_prefixed_layer(Document& doc, std::size_t position, std::string_view prefix);
 std::size_t insert_new_vector_layer(Document& doc);
 void insert_paper_layer(Document& doc, TileDevice& tiles, const LinearRgba& paper);
 std::size_t insertion_index_for_new_layer(const Document& doc, std::size_t requested,

@@ -96,7 +96,7 @@ struct LayerStrokes { uint64_t layer_id = 0; std::optional<VectorStrokes> stroke
 struct LayerObjects { uint64_t layer_id = 0; std::optional<VectorContent> content; };
 struct FillAndAdjustment {
   uint64_t layer_id = 0;
-  std::unique_ptr<FillContent> fill;
+  std::unique_ptr<FillLayerSettings> fill;
   std::unique_ptr<AdjustmentState> adjustment;
 };
 struct CloneLink { uint64_t layer_id = 0; std::optional<CloneSource> link; };

@@ -56,7 +56,7 @@ struct Layer {
   std::optional<VectorStrokes> vector_strokes;
   std::optional<CloneSource> clone_link;
   std::unique_ptr<LayerEffectState> effects;
-  std::unique_ptr<FillContent> fill;
+  std::unique_ptr<FillLayerSettings> fill;
   std::unique_ptr<AdjustmentState> adjustment;
   std::unique_ptr<EmbeddedFile> embedded_file;
   std::shared_ptr<const RetainedTransform> retained_transform;

@@ -151,15 +151,7 @@ std::vector<std::uint8_t> fx_render_gradient(const dm::GradientOverlayEffect& g,
   for (const auto& s : g.stops) {
     stops.push_back({s.position, {s.color.r, s.color.g, s.color.b, fx_coverage_byte(s.opacity)}, 0});
   }
-  GradientRamp ramp{};
-  for (int i = 0; i < 256; ++i) {
-    const float t = static_cast<float>(i) / 255.0f;
-    const dm::Rgba8 c = dm::sample_gradient_stops(stops, g.reverse ? 1.0f - t : t, dm::Rgb8{});
-    ramp[i * 4 + 0] = c.r;
-    ramp[i * 4 + 1] = c.g;
-    ramp[i * 4 + 2] = c.b;
-    ramp[i * 4 + 3] = c.a;
-  }
+  const GradientRamp ramp = ramp_from_gradient_stops(stops, g.reverse, dm::Rgb8{});
   const auto shape = static_cast<GradientShape>(std::min<std::uint8_t>(g.shape, 4));
   std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 0);
   render_gradient_fill(pixels, w, h, start, end, ramp, shape, false);

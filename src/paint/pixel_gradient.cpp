@@ -126,6 +126,20 @@ void gradient_row_angle(std::uint64_t y, std::span<std::uint8_t> row, const Grad
   });
 }
 
+GradientRamp ramp_from_gradient_stops(std::span<const document::GradientStop> stops, bool reverse,
+                                      document::Rgb8 main) {
+  GradientRamp ramp{};
+  for (int i = 0; i < 256; ++i) {
+    const float t = static_cast<float>(i) / 255.0f;
+    const document::Rgba8 c = document::sample_gradient_stops(stops, reverse ? 1.0f - t : t, main);
+    ramp[i * 4 + 0] = c.r;
+    ramp[i * 4 + 1] = c.g;
+    ramp[i * 4 + 2] = c.b;
+    ramp[i * 4 + 3] = c.a;
+  }
+  return ramp;
+}
+
 void render_gradient_fill(std::span<std::uint8_t> pixels, std::uint64_t width, std::uint64_t height,
                           GradientPoint start, GradientPoint end, const GradientRamp& ramp, GradientShape shape,
                           bool dither) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "document/gradient.h"
 #include "settings/settings.h"
 
 namespace tamsel::paint {
@@ -54,6 +55,11 @@ void gradient_row_angle(std::uint64_t y, std::span<std::uint8_t> row, const Grad
 // The fast arctangent of (u, v) from +x towards +y (rows grow downward), in
 // radians, within about 0.004 of the exact angle; 0 for the zero vector.
 float gradient_fast_angle(float u, float v);
+
+// The 256-entry ramp of a stop list: entry k samples the stops at k / 255
+// (1 - k / 255 when `reverse`), stops that follow the main colour taking `main`.
+GradientRamp ramp_from_gradient_stops(std::span<const document::GradientStop> stops, bool reverse,
+                                      document::Rgb8 main);
 
 // Paints every pixel of `pixels` (width x height, rows packed). Start and end
 // less than one pixel apart give all zero bytes. A buffer whose length is not

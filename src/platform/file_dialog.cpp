@@ -25,6 +25,17 @@ std::string file_dialog_upper(std::string_view text) {
   return out;
 }
 
+void file_dialog_add_filters(std::vector<std::string>& argv, const std::vector<FileDialogFilter>& filters) {
+  for (const FileDialogFilter& f : filters) {
+    std::string line = "--file-filter=" + f.name + " |";
+    for (const std::string& ext : f.extensions) {
+      line += " *." + ext;
+      if (const std::string upper = file_dialog_upper(ext); upper != ext) line += " *." + upper;
+    }
+    argv.push_back(std::move(line));
+  }
+}
+
 // Runs `argv` with its standard output in a pipe; the exit status and the
 // output, or none when the program could not be started.
 std::optional<std::pair<int, std::string>> file_dialog_run_capturing(const std::vector<std::string>& argv) {
@@ -84,14 +95,15 @@ std::vector<std::string> open_file_dialog_argv(const OpenFileDialogRequest& requ
     argv.push_back("--multiple");
     argv.push_back("--separator=\n");
   }
-  for (const FileDialogFilter& f : request.filters) {
-    std::string line = "--file-filter=" + f.name + " |";
-    for (const std::string& ext : f.extensions) {
-      line += " *." + ext;
-      if (const std::string upper = file_dialog_upper(ext); upper != ext) line += " *." + upper;
-    }
-    argv.push_back(std::move(line));
-  }
+  file_dialog_add_filters(argv, request.filters);
+  return argv;
+}
+
+std::vector<std::string> save_file_dialog_argv(const SaveFileDialogRequest& request) {
+  std::vector<std::string> argv = {"zenity", "--file-selection", "--save", "--title=" + request.title};
+  const std::filesystem::path folder = request.start_folder.empty() ? default_dialog_folder() : request.start_folder;
+  argv.push_back("--filename=" + (folder / request.file_name).string());
+  file_dialog_add_filters(argv, request.filters);
   return argv;
 }
 
@@ -120,6 +132,19 @@ Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(
   std::vector<std::filesystem::path> paths = parse_open_file_dialog_output(ran->second, request.several);
   if (paths.empty()) return std::optional<std::vector<std::filesystem::path>>{};
   return std::optional<std::vector<std::filesystem::path>>{std::move(paths)};
+}
+
+Result<std::optional<std::filesystem::path>> show_save_file_dialog(const SaveFileDialogRequest& request) {
+  const auto ran = file_dialog_run_capturing(save_file_dialog_argv(request));
+  if (!ran) {
+    return make_error(ErrorCode::unsupported,
+                      "No file chooser could be started. Install zenity to choose files from Tamsel.");
+  }
+  if (ran->first == 1) return std::optional<std::filesystem::path>{};
+  if (ran->first != 0) return make_error(ErrorCode::io, "The file chooser stopped unexpectedly.");
+  std::vector<std::filesystem::path> paths = parse_open_file_dialog_output(ran->second, false);
+  if (paths.empty()) return std::optional<std::filesystem::path>{};
+  return std::optional<std::filesystem::path>{std::move(paths.front())};
 }
 
 }  // namespace tamsel::platform

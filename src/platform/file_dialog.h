@@ -1,5 +1,5 @@
 #pragma once
-// The system Open dialog: a file chooser run as its own process (zenity),
+// The system Open and Save dialogs: a file chooser run as its own process (zenity),
 // started without a shell, each argument its own, its answer read from its
 // output. The call waits for the user, as a modal dialog does.
 //
@@ -43,5 +43,20 @@ std::vector<std::filesystem::path> parse_open_file_dialog_output(std::string_vie
 // Shows the dialog and waits. The chosen paths, none when the user cancelled
 // (or chose nothing); an error when no dialog could be shown.
 Result<std::optional<std::vector<std::filesystem::path>>> show_open_file_dialog(const OpenFileDialogRequest& request);
+
+struct SaveFileDialogRequest {
+  std::string title;
+  std::string file_name;  // offered in the name field
+  std::vector<FileDialogFilter> filters;
+  std::filesystem::path start_folder;  // empty: `default_dialog_folder`
+};
+
+// The Save dialog's arguments (argv[0] first). The dialog does not ask about
+// replacing a file: the caller does.
+std::vector<std::string> save_file_dialog_argv(const SaveFileDialogRequest& request);
+
+// Shows the Save dialog and waits: the chosen path, none when cancelled, an
+// error when no dialog could be shown.
+Result<std::optional<std::filesystem::path>> show_save_file_dialog(const SaveFileDialogRequest& request);
 
 }  // namespace tamsel::platform

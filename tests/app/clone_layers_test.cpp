@@ -124,7 +124,7 @@ TEST_F(CloneLayerAppTest, NewCloneLayerRefusals) {
       {"a clone", [](AppState& a) { a.documents.document->layers[1].clone_link = document::CloneSource{1, 0, 0}; },
        "Clone Layer is not available here", "A clone cannot be cloned again: clone the source layer instead."},
       {"a fill layer",
-       [](AppState& a) { a.documents.document->layers[1].fill = std::make_unique<document::FillContent>(); },
+       [](AppState& a) { a.documents.document->layers[1].fill = std::make_unique<document::FillLayerSettings>(); },
        "Clone Layer is not available here", kRasterize},
       {"vector strokes", [](AppState& a) { a.documents.document->layers[1].vector_strokes.emplace(); },
        "Clone Layer is not available here", kRasterize},
@@ -223,7 +223,7 @@ TEST_F(CloneLayerAppTest, BreakLinkKeepsThePixelsAndUndoRestoresTheLink) {
   EXPECT_EQ(doc().layers[2].clone_link, (document::CloneSource{doc().layers[1].id, 0, 0}));
 
   // A source that stops being a plain pixel layer ends the link on the next pass.
-  doc().layers[1].fill = std::make_unique<document::FillContent>();
+  doc().layers[1].fill = std::make_unique<document::FillLayerSettings>();
   queue_clone_refresh(*app, id, document::CloneDirtyTiles::all());
   EXPECT_FALSE(run_clone_refresh_pass(*app));
   EXPECT_FALSE(doc().layers[2].clone_link);

@@ -201,7 +201,7 @@ TEST_F(FilterSessionTest, TargetChecksRefuseWithTheirTexts) {
        },
        paint::kFilterInvert, "Filtering is not available on a Colorize color layer",
        "Use Layer > Rasterize > Rasterize Layer first. Or select its mask to filter the mask."},
-      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillContent>(); },
+      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillLayerSettings>(); },
        paint::kFilterInvert, "Filtering is not available on a fill layer", "Rasterize Layer first."},
       {"vector layer", [](document::Layer& l) { l.vector_content = document::VectorContent{}; }, paint::kFilterInvert,
        "Filtering is not available on a vector layer. Rasterize the layer to use it.", ""},

@@ -274,7 +274,7 @@ TEST_F(CloneToolTest, FillSelectionRefusalsOnTheLayerKind) {
   };
   const Case cases[] = {
       {"locked", [](document::Layer& l) { l.locked = true; }, {}, {}},
-      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillContent>(); }, {}, {}},
+      {"fill layer", [](document::Layer& l) { l.fill = std::make_unique<document::FillLayerSettings>(); }, {}, {}},
       {"vector strokes", [](document::Layer& l) { l.vector_strokes.emplace(); },
        "Fill Selection is not available on a vector layer",
        "This layer draws its pixels from its vector objects, so the next redraw would wipe the change. Rasterize the "

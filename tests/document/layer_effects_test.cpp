@@ -178,7 +178,7 @@ TEST(LayerEffectsModel, ConsistencyRefusesBrokenBindings) {
       {"an id twice", {20, 20}, [](std::vector<Layer>&) {}, false},
       {"missing layer", {20, 99}, [](std::vector<Layer>&) {}, false},
       {"text output", {20, 21}, [](std::vector<Layer>& l) { l[2].text = TextSettings{}; }, false},
-      {"fill output", {20, 21}, [](std::vector<Layer>& l) { l[2].fill = std::make_unique<FillContent>(); }, false},
+      {"fill output", {20, 21}, [](std::vector<Layer>& l) { l[2].fill = std::make_unique<FillLayerSettings>(); }, false},
       {"clone output", {20, 21}, [](std::vector<Layer>& l) { l[3].clone_link = CloneSource{1, 0, 0}; }, false},
       {"colorize output", {20, 21},
        [](std::vector<Layer>& l) { l[3].colorize = std::make_unique<ColorizeSettings>(); }, false},

@@ -108,7 +108,10 @@ std::string fingerprint(RoundTripWorld& w) {
     }
     if (l.clone_link) o << " clone" << l.clone_link->source_id << ',' << l.clone_link->dx;
     if (l.effects) o << " fx" << effect_slot_count(l.effects->effects);
-    if (l.fill) o << " fill" << int(l.fill->color[0]);
+    if (l.fill) {
+      const auto* solid = std::get_if<SolidFillSettings>(&l.fill->kind);
+      o << " fill" << (solid ? int(solid->color.r) : -1);
+    }
     if (l.adjustment) o << " adj" << int(l.adjustment->params.kind()) << (l.adjustment->params == default_adjustment_params(l.adjustment->params.kind()));
     if (l.embedded_file) o << " emb" << l.embedded_file->file_name;
     if (l.retained_transform) o << " rt" << l.retained_transform->source_pixels.size();
@@ -349,7 +352,7 @@ std::vector<std::function<void(RoundTripWorld&)>> edits() {
       [](RoundTripWorld& w) {
         Layer& l = w.layer(5);
         push_history_entry(w.h, HistoryEntry(entry::FillAndAdjustment{5, nullptr, nullptr}));
-        l.fill = std::make_unique<FillContent>(FillContent{0, {9, 9, 9, 255}, {}});
+        l.fill = std::make_unique<FillLayerSettings>(FillLayerSettings{SolidFillSettings{{9, 9, 9, 255}}});
       },
       // CloneLink (coalesced into one entry)
       [](RoundTripWorld& w) {

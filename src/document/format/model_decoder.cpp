@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "document/format/adjustment_records.h"
+#include "document/format/fill_records.h"
 #include "document/format/effect_records.h"
 #include "document/format/retained_transform_records.h"
 #include "document/format/colorize_records.h"
@@ -351,6 +352,7 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
   if (auto s = restore_adjustment_layers(doc.layers, hist, index, std::move(d.adjustments)); !s) {
     return s.error();
   }
+  restore_fill_layers(doc.layers, hist, index, std::move(d.fill_layers));
   // Effects before clone links: the clone checks must know every layer's
   // generated layers.
   validate_layer_effects_after_load(doc.layers, hist, index, std::move(rec.layer_effects),

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "document/format/adjustment_records.h"
+#include "document/format/fill_records.h"
 #include "document/format/effect_records.h"
 #include "document/format/colorize_records.h"
 #include "document/format/format_checks.h"
@@ -87,7 +88,7 @@ std::vector<NamedBlobData> encode_selection_channels(
 }
 
 // The records of one layer whose id is borne once: its flags, colour label,
-// layer mask, clone link, effects, Colorize settings and adjustment.
+// layer mask, clone link, effects, Colorize settings, fill settings and adjustment.
 Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
                                  EncodedDocument& rec) {
   DocFile& out = rec.doc;
@@ -106,6 +107,7 @@ Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
   }
   encode_layer_effect_records(layer, rec.layer_effects, rec.layer_effects_extra);
   if (layer.colorize) rec.colorize_layers.push_back(colorize_record_from_settings(layer.id, *layer.colorize));
+  if (layer.fill) out.fill_layers.push_back(fill_record_from_settings(layer.id, *layer.fill));
   if (layer.adjustment) {
     // A Color Lookup the reader would refuse would make the whole file unreadable.
     if (auto s = check_adjustment_readable(layer.adjustment->params); !s) return s.error();
