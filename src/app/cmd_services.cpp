@@ -177,6 +177,16 @@ std::string_view command_operation_name(CommandOperation op) {
 void CommandServices::show_in_folder(const std::filesystem::path& path) { platform::show_in_folder(path); }
 
 void CommandServices::run_queued_fills(AppState& app) { app::run_queued_fills(app); }
+void CommandServices::commit_pending_edits(AppState& app) { app::commit_pending_edits(app); }
+void CommandServices::cancel_active_interaction(AppState& app) { app::cancel_active_interaction(app); }
+PendingItems CommandServices::pending_items(const AppState& app) const {
+  PendingItems items = default_pending_items(app);
+  items.selection_gesture = selection_gesture_active(app);
+  return items;
+}
+void CommandServices::run_pending_step(AppState& app, PendingStep step, std::optional<std::uint64_t> layer) {
+  run_default_pending_step(app, step, layer);
+}
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
 
