@@ -145,6 +145,7 @@ struct AppState {
   std::optional<Notice> notice;
   // Notices waiting for the shown one to be closed, oldest first.
   std::deque<Notice> queued_notices;
+  std::optional<TimedNotice> timed_notice;
 
   // The main window's graphics device and surface, and where GPU failures are recorded.
   std::shared_ptr<gpu::GraphicsErrorState> graphics_errors;

@@ -285,6 +285,9 @@ class CommandServices {
   // A removed layer's ruler leaves the per-layer ruler map (the active ruler
   // is cleared when it was that layer's).
   virtual void forget_layer_ruler(AppState&, std::uint64_t /*layer_id*/) {}
+  // The loaded ruler state now belongs to this layer; the layer it was
+  // loaded from keeps no ruler of its own.
+  virtual void hand_ruler_to_layer(AppState&, std::uint64_t /*layer_id*/) {}
 
   // ---- timelapse recording
   virtual bool timelapse_recording_exists(const AppState&) const { return false; }

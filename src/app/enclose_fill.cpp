@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/cmd_services.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -106,7 +107,7 @@ void run_enclose_and_fill(AppState& app, FillServices& services) {
   if (!app.hub.stroke_overlay || !app.gpu || rect.x1 >= width || rect.y1 >= height) return;
   const paint::MainColor color = app.brush.main_color;
   if (!mask_target) {
-    if (is_paper_base_layer(app, doc.active_layer)) insert_layer_above_paper(app);
+    if (is_paper_base_layer(app, doc.active_layer)) new_layer_when_painting_on_paper(app);
     render::push_recent_color(app.paint_stroke.recent_colors,
                               (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b);
   }

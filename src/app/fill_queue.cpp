@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -170,7 +171,7 @@ void fill_from_seed(AppState& app, FillServices& services, std::vector<std::uint
     rect = *grown;
   }
   // The Paper takes no paint: a layer above it does, once there is something to fill.
-  if (is_paper_base_layer(app, doc_slot->active_layer)) insert_layer_above_paper(app);
+  if (is_paper_base_layer(app, doc_slot->active_layer)) new_layer_when_painting_on_paper(app);
   if (!app.hub.stroke_overlay || !app.gpu) return;
   clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);
 

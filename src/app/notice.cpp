@@ -29,4 +29,8 @@ void dismiss_notice(AppState& state) {
   state.queued_notices.pop_front();
 }
 
+void show_timed_notice(AppState& state, std::string_view title, std::optional<std::string> body, bool long_notice) {
+  state.timed_notice = TimedNotice{std::string(title), std::move(body), long_notice};
+}
+
 }  // namespace tamsel::app

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/hold_to_shape.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_press.h"
 #include "document/history_recorders.h"
@@ -41,7 +42,7 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
   auto& doc = app.documents.document;
   if (!doc || doc->active_layer >= doc->layers.size()) return;
   if (active_layer_locked(app)) return;
-  if (is_paper_base_layer(app, doc->active_layer)) insert_layer_above_paper(app);
+  if (is_paper_base_layer(app, doc->active_layer)) new_layer_when_painting_on_paper(app);
   const document::Layer& layer = doc->layers[doc->active_layer];
 
   const bool erasing = tool == kToolEraser || ps.brush_erase_mode;
@@ -112,15 +113,6 @@ paint::SymmetrySettings painting_symmetry(const AppState& app) {
     }
   }
   return s;
-}
-
-// A layer above the Paper takes the stroke, as its own undo step.
-void insert_layer_above_paper(AppState& app) {
-  document::Document& doc = *app.documents.document;
-  const std::size_t index = document::insert_new_raster_layer(doc, 1);
-  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
-  render::invalidate_canvas_after_edit(app.canvas.invalidation);
-  app.documents.modified = true;
 }
 
 bool is_paper_base_layer(const AppState& app, std::size_t layer_index) {

@@ -32,14 +32,7 @@ paint::SymmetrySettings painting_symmetry(const AppState& app);
 // One sample of a brush tool (`tool` 0 to 4), at a window position.
 void brush_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& sample);
 
-// A raster layer inserted above the Paper takes the stroke, as its own undo step.
-void insert_layer_above_paper(AppState& app);
-
 // The bottom layer is the document's Paper: a stroke never lands on it.
 bool is_paper_base_layer(const AppState& app, std::size_t layer_index);
-
-// A new raster layer above the Paper becomes the active layer, as its own
-// undo step, so that painting never lands on the Paper.
-void insert_layer_above_paper(AppState& app);
 
 }  // namespace tamsel::app

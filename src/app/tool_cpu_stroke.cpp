@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/hold_to_shape.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
@@ -117,7 +118,7 @@ bool begin_cpu_tool_press(AppState& app, commands::ToolId tool) {
                    "). Work on a smaller canvas or use the brush.");
     return false;
   }
-  if (is_paper_base_layer(app, doc->active_layer)) insert_layer_above_paper(app);
+  if (is_paper_base_layer(app, doc->active_layer)) new_layer_when_painting_on_paper(app);
   const document::Layer& layer = doc->layers[doc->active_layer];
   stop_hold_tracking(app);
   cpu.tool = tool;

@@ -6,6 +6,7 @@
 #include "app/clone_layers.h"
 #include "app/cmd_services.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -120,7 +121,7 @@ void fill_selection(AppState& app, ToolPressServices& services) {
   };
   if (!fill_possible()) return;
   if (!mask_edit) {
-    if (is_paper_base_layer(app, doc->active_layer)) insert_layer_above_paper(app);
+    if (is_paper_base_layer(app, doc->active_layer)) new_layer_when_painting_on_paper(app);
     if (!services.begin_drawing_on_frame(app)) return;
     if (!fill_possible()) return;  // the selection went meanwhile
   }

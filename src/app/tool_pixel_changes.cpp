@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/clone_layers.h"
+#include "app/effect_bundles.h"
 #include "app/layer_effects_session.h"
 #include "common/panic.h"
 
@@ -10,6 +11,10 @@ namespace tamsel::app {
 void LayerChangeServices::update_clones_of_source_layer(AppState& app, std::uint64_t layer_id,
                                                         std::span<const std::uint64_t> tiles) {
   app::update_clones_of_source_layer(app, layer_id, tiles);
+}
+
+void LayerChangeServices::make_generated_layer_independent(AppState& app, std::uint64_t layer_id) {
+  ::tamsel::app::make_generated_layer_independent(app, layer_id);
 }
 
 void LayerChangeServices::queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id) {

@@ -24,7 +24,8 @@ class LayerChangeServices {
   virtual ~LayerChangeServices() = default;
   // Queues the owner for the effects refresh pass, pixels changed.
   virtual void queue_layer_effects_refresh(AppState& app, std::uint64_t layer_id);
-  virtual void make_generated_layer_independent(AppState&, std::uint64_t /*layer_id*/) {}
+  // A hand-edited generated effect layer leaves its owner's binding (effect_bundles.h).
+  virtual void make_generated_layer_independent(AppState& app, std::uint64_t layer_id);
   virtual void detach_generated_layer_from_owner(AppState&, std::uint64_t /*layer_id*/,
                                                  std::uint64_t /*extra_layer_id*/) {}
   virtual void update_clones_of_source_layer(AppState& app, std::uint64_t layer_id,

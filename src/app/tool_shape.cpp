@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/layer_commands.h"
 #include "app/pending_shape.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
@@ -92,7 +93,7 @@ void shape_press(AppState& app, commands::ToolId tool, paint::Vec2 point) {
   document::Document& doc = *app.documents.document;
   if (tool == kToolGradient && shape_layer_has_vector_strokes(app)) return raise_vector_layer_prompt(app, "Gradient");
   if (doc.layers[doc.active_layer].locked) return;
-  if (is_paper_base_layer(app, doc.active_layer)) insert_layer_above_paper(app);
+  if (is_paper_base_layer(app, doc.active_layer)) new_layer_when_painting_on_paper(app);
   PaintStrokeState& ps = app.paint_stroke;
   const bool mask = editing_active_layer_mask(app);
   if (tool != kToolGradient && !mask) {

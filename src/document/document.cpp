@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/panic.h"
+#include "document/layer_structure.h"
 
 namespace tamsel::document {
 
@@ -141,11 +142,61 @@ bool layer_in_folder_tree(const Document& doc, const Layer& layer, uint64_t fold
   return std::find(chain.begin(), chain.end(), folder_id) != chain.end();
 }
 
+namespace {
+
+// The stack span [lo, hi] of the layers in each folder's tree, for folders with layers.
+std::vector<std::pair<std::size_t, std::size_t>> folder_tree_spans(const Document& doc,
+                                                                   std::vector<uint64_t>* ids) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (const Folder& f : doc.folders) {
+    std::optional<std::size_t> lo, hi;
+    for (std::size_t i = 0; i < doc.layers.size(); ++i)
+      if (layer_in_folder_tree(doc, doc.layers[i], f.id)) {
+        if (!lo) lo = i;
+        hi = i;
+      }
+    if (!lo) continue;
+    spans.emplace_back(*lo, *hi);
+    ids->push_back(f.id);
+  }
+  return spans;
+}
+
+// Moves `p` (a position between layers p - 1 and p) where a new layer of
+// `folder` keeps every folder's layers one unbroken run: inside the runs of
+// the folder and its ancestors, outside every other run. The loader dissolves
+// a folder whose run is broken, so an insert must never break one.
+std::size_t keep_folder_runs_whole(const Document& doc, std::size_t p, std::optional<uint64_t> folder) {
+  std::vector<uint64_t> chain;
+  if (folder) {
+    chain = folder_ancestors(doc, *folder);
+    chain.insert(chain.begin(), *folder);
+  }
+  std::vector<uint64_t> ids;
+  const auto spans = folder_tree_spans(doc, &ids);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const auto [lo, hi] = spans[k];
+    const bool own = std::find(chain.begin(), chain.end(), ids[k]) != chain.end();
+    if (own ? (p < lo || p > hi + 1) : (p > lo && p <= hi)) {
+      if (folder) return folder_insertion_index(doc, *folder);
+      // A top-level layer goes just above the outermost run it would split.
+      std::size_t above = p;
+      for (const auto& [l, h] : spans)
+        if (p > l && p <= h) above = std::max(above, h + 1);
+      return above;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 std::size_t insertion_index_for_new_layer(const Document& doc, std::size_t requested,
                                           std::optional<uint64_t> folder) {
-  if (folder || doc.active_layer >= doc.layers.size()) return requested;
+  requested = std::min(requested, doc.layers.size());
+  if (folder || doc.active_layer >= doc.layers.size()) return keep_folder_runs_whole(doc, requested, folder);
   const auto& active_folder = doc.layers[doc.active_layer].folder;
-  if (!active_folder) return requested;
+  if (!active_folder) return keep_folder_runs_whole(doc, requested, std::nullopt);
   const uint64_t root = outermost_folder(doc, *active_folder);
   std::optional<std::size_t> highest;
   for (std::size_t i = 0; i < doc.layers.size(); ++i)
