@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/effect_bundles.h"
 #include "app/layer_effects_session.h"
 #include "document/edit_history.h"
 #include "document/history_entry.h"
@@ -43,20 +44,6 @@ std::optional<std::uint64_t> attr_owner_of(const document::Document& doc, std::u
   return std::nullopt;
 }
 
-// False (after its notice) when more than one layer claims `id` as an output.
-bool attr_accepts_owner(AppState& app, std::uint64_t id) {
-  (void)app;
-  (void)id;
-  return true;
-}
-
-// Ends the owner's live binding to the edited generated layer, inside the open group.
-void attr_detach_from_owner(AppState& app, std::uint64_t id, std::uint64_t owner) {
-  (void)app;
-  (void)id;
-  (void)owner;
-}
-
 void attr_invalidate(AppState& app) {
   render::invalidate_canvas_after_edit(app.canvas.invalidation);
   app.frame.redraw_requested = true;
@@ -92,7 +79,7 @@ template <class Change>
 void attr_change_layer(AppState& app, std::uint64_t id, bool coalesce, AttrRefresh refresh, Change change) {
   document::Document* doc = attr_document(app);
   if (!doc || !attr_layer_by_id(*doc, id)) return;
-  if (!attr_accepts_owner(app, id)) {
+  if (!refuse_ambiguous_effect_owner(app, id)) {
     // The members naming a layer stop at once; those of the active layer still refresh and redraw.
     if (refresh == AttrRefresh::unowned) return;
     if (refresh == AttrRefresh::always) queue_layer_effects_refresh(app, id, false);
@@ -109,7 +96,7 @@ void attr_change_layer(AppState& app, std::uint64_t id, bool coalesce, AttrRefre
   if (changed) {
     if (advance_revision) doc->revision += 1;
     attr_record_layer(h, id, std::move(before), coalesce && !owner);
-    if (owner) attr_detach_from_owner(app, id, *owner);
+    if (owner) detach_edited_generated_layer(app, id, *owner, false);
     app.documents.modified = true;
   }
   if (owner) document::end_history_group(h);

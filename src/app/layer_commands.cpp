@@ -20,11 +20,13 @@ bool layer_cmd_live_preview_open(const AppState& app) {
          s.layer_effects_preview_open || app.layer_effects.session.has_value();
 }
 
+}  // namespace
+
 // The new layer's undo step and the canvas marks every insert shares. The
 // structure taken before the insert comes back on undo with the active layer
 // and the selection, which removing the layer alone would leave on the layer
 // above it.
-void layer_cmd_record_inserted(AppState& app, std::size_t index,
+void record_inserted_layer(AppState& app, std::size_t index,
                                std::optional<document::LayerStructureSnapshot> before) {
   document::EditHistory& h = app.documents.history;
   if (before) {
@@ -38,8 +40,6 @@ void layer_cmd_record_inserted(AppState& app, std::size_t index,
   app.documents.modified = true;
   app.cmd.layers_panel_refresh = true;
 }
-
-}  // namespace
 
 bool layer_command_guard_passes(AppState& app) {
   if (!app.documents.document_open || !app.documents.document) return false;
@@ -75,7 +75,7 @@ void add_raster_layer_with_history(AppState& app) {
   if (!before) return;
   document::Document& doc = *app.documents.document;
   const std::size_t index = document::insert_new_raster_layer(doc, doc.active_layer + 1);
-  layer_cmd_record_inserted(app, index, std::move(before));
+  record_inserted_layer(app, index, std::move(before));
 }
 
 void new_layer_when_painting_on_paper(AppState& app) {
@@ -90,7 +90,7 @@ void new_layer_when_painting_on_paper(AppState& app) {
     if (auto snapshot = document::capture_layer_structure(doc, *tiles, false)) before = std::move(snapshot).value();
   }
   const std::size_t index = document::insert_new_raster_layer(doc, 1);
-  layer_cmd_record_inserted(app, index, std::move(before));
+  record_inserted_layer(app, index, std::move(before));
   services.hand_ruler_to_layer(app, doc.layers[index].id);
 }
 

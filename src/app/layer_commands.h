@@ -11,7 +11,11 @@
 //
 // UI thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "document/layer_snapshots.h"
 
 namespace tamsel::document {
 class TileDevice;
@@ -32,6 +36,11 @@ bool begin_layer_command(AppState& app);
 // The tile store of the open document; none when it is missing or reports a
 // device failure.
 document::TileDevice* usable_layer_tiles(AppState& app);
+
+// The undo step of a layer inserted at `index` and the canvas marks every
+// insert shares; with `before` (the structure taken before the insert) undo
+// also brings back the active layer and the selection.
+void record_inserted_layer(AppState& app, std::size_t index, std::optional<document::LayerStructureSnapshot> before);
 
 // Command 69 (and the new-layer shortcut): an empty raster layer above the
 // active one, in its folder, active and selected alone, as one undo step.

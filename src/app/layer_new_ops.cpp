@@ -9,9 +9,10 @@
 
 #include "app/app_state.h"
 #include "app/cmd_payloads.h"
+#include "app/effect_bundles.h"
 #include "app/layer_attribute_ops.h"
+#include "app/layer_commands.h"
 #include "app/layer_new_ops.h"
-#include "app/notice.h"
 #include "app/operation_handlers.h"
 #include "document/edit_history.h"
 #include "document/history_entry.h"
@@ -26,6 +27,7 @@ const commands::TargetPayload* new_ops_target(const commands::AppCommand& comman
 }
 
 void new_ops_new_folder(AppState& app, const commands::AppCommand&) { new_folder(app); }
+void new_ops_layer_below(AppState& app, const commands::AppCommand&) { add_layer_below(app); }
 
 void new_ops_rename_layer(AppState& app, const commands::AppCommand& command) {
   if (const auto* p = new_ops_target(command)) rename_layer(app, p->target, p->text);
@@ -68,6 +70,7 @@ void new_ops_folder_opacity(AppState& app, const commands::AppCommand& command) 
 
 constexpr OperationHandler kLayerCreationOperations[] = {
     {CommandOperation::create_empty_folder, &new_ops_new_folder},
+    {CommandOperation::insert_layer_below_active, &new_ops_layer_below},
     {CommandOperation::rename_layer_at, &new_ops_rename_layer},
     {CommandOperation::rename_folder_by_id, &new_ops_rename_folder},
     {CommandOperation::set_layer_visibility, &new_ops_layer_visibility},
@@ -85,21 +88,24 @@ std::span<const OperationHandler> layer_creation_operations() { return kLayerCre
 
 void new_folder(AppState& app) {
   if (!app.documents.document_open || !app.documents.document) return;
-  document::Document& doc = *app.documents.document;
-  const auto& device = app.canvas.tile_store.device;
-  if (!device) return;
-  Result<document::LayerStructureSnapshot> snapshot =
-      document::capture_layer_structure(doc, *device, false);
-  if (!snapshot) {
-    set_notice(app, kLayerStructureFailedTitle, snapshot.error().message);
-    return;
-  }
-  (void)document::create_folder(doc);
+  std::optional<document::LayerStructureSnapshot> snapshot = capture_layer_structure_or_notify(app);
+  if (!snapshot) return;
+  (void)document::create_folder(*app.documents.document);
   document::push_history_entry(app.documents.history, document::entry::LayerStack{std::move(*snapshot)});
   app.documents.modified = true;
   app.cmd.layers_panel_refresh = true;
   render::invalidate_canvas_after_edit(app.canvas.invalidation);
   app.frame.redraw_requested = true;
+}
+
+void add_layer_below(AppState& app) {
+  if (!begin_layer_command(app) || !usable_layer_tiles(app)) return;
+  std::optional<document::LayerStructureSnapshot> before = capture_layer_structure_or_notify(app);
+  if (!before) return;
+  document::Document& doc = *app.documents.document;
+  const std::size_t at = doc.active_layer == 0 ? 1 : doc.active_layer;
+  const std::size_t index = document::insert_new_raster_layer(doc, at);
+  record_inserted_layer(app, index, std::move(before));
 }
 
 void rename_layer(AppState& app, std::uint64_t layer_id, std::string name) {
