@@ -160,10 +160,13 @@ void set_workspace_mode(AppState& app, ui::WorkspaceMode mode) {
 
   // The per-mode tool memory: the old mode keeps its tool, the new one gets its own back.
   commands::ToolState& tools = app.tools;
+  remember_tool_brush(app.brush, tools.active_tool);
   tools.mode_tools[static_cast<std::size_t>(old)] = tools.active_tool;
   app.shell.workspace_mode = mode;
   const commands::ToolId remembered = tools.mode_tools[static_cast<std::size_t>(mode)];
   tools.active_tool = mode == ui::WorkspaceMode::vector ? vector_mode_tool(remembered) : remembered;
+  find_tool_brush_preset(app.brush, tools.active_tool);
+  reset_tool_interaction_state(app);
   if (services.apply_mode_layouts) services.apply_mode_layouts(app, old, mode);
 
   if (old == ui::WorkspaceMode::animation) {

@@ -104,5 +104,21 @@ TEST_F(WorkspaceRequestTest, AStepThatBringsBackClonesOrEffectsLeavesAnimation) 
   EXPECT_EQ(left->title, kAnimationEffectsTitle);
 }
 
+TEST_F(WorkspaceRequestTest, EachWorkspaceGetsItsToolsPresetBack) {
+  for (const char* name : {"Pen", "Soft"}) {
+    paint::BrushData b = paint::default_brush();
+    b.name = name;
+    app.brush.presets.push_back(b);
+  }
+  app.tools.active_tool = commands::kToolBrush;
+  app.brush.selected_preset = 1;
+  set_workspace_mode(app, WorkspaceMode::vector);
+  EXPECT_EQ(app.tools.active_tool, commands::kToolGraphicSelect);
+  app.brush.selected_preset = 0;
+  set_workspace_mode(app, WorkspaceMode::illustration);
+  EXPECT_EQ(app.tools.active_tool, commands::kToolBrush);
+  EXPECT_EQ(app.brush.selected_preset, 1u);
+}
+
 }  // namespace
 }  // namespace tamsel::app
