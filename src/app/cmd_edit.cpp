@@ -57,28 +57,15 @@ const document::Layer* edit_cmd_active_layer(const AppState& app) {
   return doc.active_layer < doc.layers.size() ? &doc.layers[doc.active_layer] : nullptr;
 }
 
-bool edit_cmd_is_vector_layer(const document::Layer& layer) {
-  return layer.vector_content.has_value();
-}
-
 // Makes `tool` the active tool, committing the previous tool's sessions
-// first. Transform does not take a vector layer, nor Layer Move a text or
-// vector layer: the tool stays as it was and a notice says why.
+// first (pending_edits.h, which also refuses Transform and Layer Move on a
+// vector layer outside the Vector workspace). Layer Move does not take a text
+// layer: the tool stays as it was and a notice says why.
 void edit_cmd_select_tool(AppState& app, commands::ToolId tool) {
   if (tool >= commands::kToolCount) return;
   if (const document::Layer* layer = edit_cmd_active_layer(app)) {
-    if (tool == kEditToolTransform && edit_cmd_is_vector_layer(*layer)) {
-      set_notice(app, "Transform",
-                 "Switch to the Vector workspace to move, scale or rotate its objects with the Selection tool.");
-      return;
-    }
     if (tool == kEditToolLayerMove && layer->text) {
       set_notice(app, "Layer Move", "Move a text layer with the Text tool, or rasterize it first.");
-      return;
-    }
-    if (tool == kEditToolLayerMove && edit_cmd_is_vector_layer(*layer)) {
-      set_notice(app, "Layer Move",
-                 "Move the objects of a vector layer with the Selection tool in the Vector workspace.");
       return;
     }
   }
@@ -86,7 +73,7 @@ void edit_cmd_select_tool(AppState& app, commands::ToolId tool) {
   if (app.mode_services.select_tool) {
     app.mode_services.select_tool(app, tool);
   } else {
-    app.tools.active_tool = tool;
+    select_tool(app, tool);
   }
   apply_ruler_tool_choice(app, tool);
   app.frame.redraw_requested = true;

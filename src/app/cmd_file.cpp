@@ -116,13 +116,7 @@ settings::WatermarkSettings& file_cmd_watermark(AppState& app) {
 
 void file_cmd_request_workspace_mode(AppState& app, std::uint8_t value) {
   if (value > static_cast<std::uint8_t>(ui::WorkspaceMode::animation)) return;
-  const auto mode = static_cast<ui::WorkspaceMode>(value);
-  if (mode == app.shell.workspace_mode) return;
-  if (app.settings.settings.dont_ask_mode_switch || !app.documents.document_open) {
-    set_workspace_mode(app, mode);
-  } else {
-    app.shell.dialogs.mode_switch_prompt = ui::ModeSwitchPrompt{value, {}};
-  }
+  request_workspace_mode(app, static_cast<ui::WorkspaceMode>(value));
   file_cmd_redraw(app);
 }
 

@@ -200,6 +200,7 @@ bool run_layer_command(AppState& app, const commands::AppCommand& command) {
       // A value drag ended: its solve runs now, and the next change is a step of its own.
       flush_deferred_colorize_solve(app);
       app.documents.history.merge_layer_settings = false;
+      app.documents.history.merge_attributes = false;
       return true;
     case 76:
       app.cmd.layers_panel_refresh = true;

@@ -206,6 +206,15 @@ void CommandServices::transform_ruler_geometry(AppState& app, const paint::Canva
 
 void CommandServices::restore_ruler_state(AppState& app, document::RulerParts parts) {
   app::restore_layer_ruler_map(app, parts);
+void CommandServices::commit_pending_edits(AppState& app) { app::commit_pending_edits(app); }
+void CommandServices::cancel_active_interaction(AppState& app) { app::cancel_active_interaction(app); }
+PendingItems CommandServices::pending_items(const AppState& app) const {
+  PendingItems items = default_pending_items(app);
+  items.selection_gesture = selection_gesture_active(app);
+  return items;
+}
+void CommandServices::run_pending_step(AppState& app, PendingStep step, std::optional<std::uint64_t> layer) {
+  run_default_pending_step(app, step, layer);
 }
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pending_edits.h"
 #include "commands/app_command.h"
 #include "common/result.h"
 #include "common/thumbnail_textures.h"
@@ -232,7 +233,12 @@ class CommandServices {
   // The Fill tool's queue (fill_queue.h).
   virtual void run_queued_fills(AppState& app);
   virtual void commit_ruler_edit(AppState& app);
-  virtual void commit_pending_edits(AppState&) {}
+  // The pending-edit hub (pending_edits.h) unless overridden.
+  virtual void commit_pending_edits(AppState& app);
+  // Which pending items exist, and one finish, commit or cancel step of the
+  // hubs: the application's own (pending_edits.h) unless overridden.
+  virtual PendingItems pending_items(const AppState& app) const;
+  virtual void run_pending_step(AppState& app, PendingStep step, std::optional<std::uint64_t> layer);
   // What the rulers-and-guides family does to every command that reaches it:
   // a pending ruler edit becomes history and the rulers follow the active layer.
   virtual void sync_rulers_to_active_layer(AppState& app);
@@ -260,7 +266,7 @@ class CommandServices {
   // command ends there. `redo` is set for Redo, which removes no point.
   virtual bool back_out_of_interaction(AppState&, bool /*redo*/) { return false; }
   // Cancels the modal canvas edit (transform, filter preview, crop...).
-  virtual void cancel_active_interaction(AppState&) {}
+  virtual void cancel_active_interaction(AppState& app);
   // Layers that depend on the changed ones (effects, clones, Colorize) follow a step.
   virtual void refresh_dependants_after_step(AppState&) {}
 

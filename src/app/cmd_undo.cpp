@@ -115,6 +115,8 @@ void undo_or_redo(AppState& app, bool redo) {
       docs.modified = document::has_unsaved_changes(history);
     }
     app.frame.redraw_requested = true;
+    // A step may bring back what Animation cannot keep.
+    if (std::optional<Notice> left = leave_animation_if_unsupported(app)) set_notice(app, left->title, left->body);
   }
   services.leave_stale_vector_mask_edit(app);
 }

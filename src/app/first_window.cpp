@@ -15,6 +15,7 @@
 #include "app/graphics_setup.h"
 #include "app/gui_pass.h"
 #include "app/hub_steps.h"
+#include "app/pending_edits.h"
 #include "app/preference_restore.h"
 #include "app/reference_popout.h"
 #include "app/shell_preferences.h"
@@ -279,6 +280,8 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
   app.services.backend = backend;
   app.services.drain_brush_replies = drain_brush_replies_step;
   app.services.refresh_layer_thumbnails = refresh_layer_thumbnails_step;
+  // Undo and redo cancel an open canvas interaction instead of stepping.
+  app.services.ui_inputs.has_pending_canvas_edit = [](const AppState& a) { return has_active_interaction(a); };
   app.services.ui_inputs.load_home_thumbnail_texture = [](AppState& a, const HomeThumbnailMessage& message) {
     if (a.gui) ui::load_home_thumbnail_message(a.thumbnails, a.gui->context().textures(), message);
   };

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/command_executor.h"
+#include "app/layer_attribute_ops.h"
 #include "commands/catalogue_entries.h"
 #include "commands/vector_commands.h"
 #include "i18n/language.h"
@@ -154,8 +155,7 @@ std::optional<AppCommand> shortcut_action_command(const AppState& app, const Sho
     case sc::delete_layer: return keys_command(keys_delete_layer);
     case sc::cycle_blend_mode:
       if (!layer) return std::nullopt;
-      return keys_command(keys_set_layer_blend_mode,
-                          (static_cast<std::int64_t>(layer->blend_mode) + 1) % document::kBlendModeCount);
+      return keys_command(keys_set_layer_blend_mode, next_layer_blend_mode(static_cast<std::uint8_t>(layer->blend_mode)));
     case sc::opacity_up:
     case sc::opacity_down: {
       if (!layer) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "app/gui_pass.h"
 #include "app/home_recent_work.h"
 #include "app/keys_shortcuts.h"
+#include "app/pending_edits.h"
 #include "app/recovery_restore.h"
 #include "app/recovery_scan.h"
 #include "app/shell_preferences.h"
@@ -69,8 +70,8 @@ void ProgramServices::dispatch_tool_press(AppState& app, bool pen, const platfor
 
 void ProgramServices::request_stroke_finish(AppState& app) { app::request_stroke_finish(app); }
 
-bool ProgramServices::has_pending_canvas_edit(const AppState& app) const { return app.pending_shape.shape.has_value(); }
-void ProgramServices::commit_active_interaction(AppState& app) { commit_pending_shape(app); }
-void ProgramServices::cancel_active_interaction(AppState& app) { cancel_pending_shape(app); }
+bool ProgramServices::has_pending_canvas_edit(const AppState& app) const { return has_active_interaction(app); }
+void ProgramServices::commit_active_interaction(AppState& app) { app::commit_active_interaction(app); }
+void ProgramServices::cancel_active_interaction(AppState& app) { app::cancel_active_interaction(app); }
 
 }  // namespace tamsel::app

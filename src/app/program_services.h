@@ -40,7 +40,7 @@ class ProgramServices : public HandlerServices {
   void zoom_view_at_point(AppState& app, double factor, double x, double y) override;
   QuitHost& quit_host() override { return quit_host_; }
   bool match_key_binding(AppState& app, std::uint32_t chord) override;
-  // Enter and Escape settle the pending shape.
+  // Enter and Escape confirm or throw away the first pending interaction (pending_edits.h).
   bool has_pending_canvas_edit(const AppState& app) const override;
   void commit_active_interaction(AppState& app) override;
   void cancel_active_interaction(AppState& app) override;

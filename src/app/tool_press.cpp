@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/pending_edits.h"
 #include "app/tool_blur.h"
 #include "app/tool_brush.h"
 #include "app/tool_clone.h"
@@ -309,6 +310,7 @@ void show_layer_canvas_notice(AppState& app, std::string title, std::string body
 }
 
 void ToolPressServices::request_redraw(AppState& app) { app.frame.redraw_requested = true; }
+void ToolPressServices::commit_pending_gestures(AppState& app) { app::commit_pending_gestures(app); }
 
 ToolPressServices& default_tool_press_services() {
   static ToolPressServices services;

@@ -112,7 +112,8 @@ class ToolPressServices {
   // True when the layer may be edited; otherwise it has told the user why.
   virtual bool accept_effect_owner(AppState&, std::uint64_t /*layer_id*/) { return true; }
   virtual bool begin_drawing_on_frame(AppState&) { return true; }
-  virtual void commit_pending_gestures(AppState&) {}
+  // The light pending-edit hub (pending_edits.h) unless overridden.
+  virtual void commit_pending_gestures(AppState& app);
   // Temporary modes.
   virtual bool selection_gesture_active(const AppState&) const { return false; }
   virtual void selection_gesture_pointer(AppState&, const platform::CanvasPointerSample&) {}

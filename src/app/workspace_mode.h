@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "app/clone_layers.h"
+#include "app/notice.h"
 #include "commands/tool_state.h"
 #include "ui/shell_state.h"
 
@@ -56,5 +58,16 @@ commands::ToolId vector_mode_tool(commands::ToolId remembered);
 
 // Switches to `mode`; a refusal shows its notice and changes nothing.
 void set_workspace_mode(AppState& app, ui::WorkspaceMode mode);
+
+// The mode command: switches at once where nothing could be lost (no
+// document, an untouched one, the same mode, a Book open, the question turned
+// off, Animation for a timeline of several frames), otherwise asks first,
+// naming the document. Animation is not offered while a Book is open.
+void request_workspace_mode(AppState& app, ui::WorkspaceMode mode);
+
+// After undo, redo and loading: leaves Animation for Illustration when the
+// document now holds live layer effects or clone layers (scanned in that
+// order) and returns the notice that says why; none when it stayed.
+std::optional<Notice> leave_animation_if_unsupported(AppState& app);
 
 }  // namespace tamsel::app

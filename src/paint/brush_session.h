@@ -38,6 +38,8 @@ struct BrushSession {
   std::unordered_map<std::string, std::string> tool_presets;
   // The Smudge and Blur tools' preset (one of the "Blend" folder).
   std::optional<std::size_t> smudge_preset;
+  // The painting tools' preset while Smudge or Blur is the active tool.
+  std::optional<std::size_t> painting_preset;
   // Marks for the next frame: the preset list changed (its views are rebuilt),
   // the selection changed (the selected preset is applied to the tools).
   bool presets_changed = false;

@@ -154,9 +154,8 @@ TEST_F(EditCommandTest, PickingAToolCommitsTheOldOneOrRefuses) {
   active().vector_content = document::VectorContent{};
   execute_app_command(t.app, {369, {}});
   EXPECT_EQ(t.app.tools.active_tool, 0) << "Transform refuses a vector layer";
-  ASSERT_TRUE(t.app.notice);
-  EXPECT_EQ(t.app.notice->title, "Transform");
-  t.app.notice.reset();
+  ASSERT_TRUE(t.app.shell.canvas_notice);
+  EXPECT_EQ(t.app.shell.canvas_notice->title, "Transform is not available on a vector layer");
 
   active().vector_content.reset();
   execute_app_command(t.app, {369, {}});
