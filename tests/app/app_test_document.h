@@ -20,6 +20,7 @@
 
 #include "app/app_pen_host.h"
 #include "app/app_state.h"
+#include "app/ruler_state.h"
 #include "app/command_executor.h"
 #include "app/pen_pointer_input.h"
 #include "app/program_services.h"
@@ -84,8 +85,11 @@ inline void step_test_history(AppState& app, bool undo) {
                                   document::CanvasRecord{app.documents.canvas_width, app.documents.canvas_height, 96},
                                   nullptr};
   auto& doc = *app.documents.document;
+  // The rulers go into the step and come back out of it, as in the Undo command.
+  prepare_ruler_handover(app);
   const auto done = undo ? document::undo_step(app.documents.history, doc, services, {})
                          : document::redo_step(app.documents.history, doc, services, {});
+  take_ruler_handover(app);
   ASSERT_TRUE(done);
 }
 
