@@ -4,6 +4,7 @@
 #include "app/fill_queue.h"
 #include "app/filter_session.h"
 #include "app/image_import.h"
+#include "app/stroke_layer_edit.h"
 #include "platform/show_in_folder.h"
 
 namespace tamsel::app {
@@ -179,6 +180,7 @@ void CommandServices::show_in_folder(const std::filesystem::path& path) { platfo
 void CommandServices::run_queued_fills(AppState& app) { app::run_queued_fills(app); }
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
+void CommandServices::commit_stroke_edit_session(AppState& app) { app::commit_stroke_edit_session(app); }
 
 Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
   return load_image_file_for_import(path);

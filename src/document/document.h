@@ -86,6 +86,8 @@ uint32_t next_default_layer_number(const Document& doc, std::string_view prefix)
 
 std::size_t insert_new_raster_layer(Document& doc, std::size_t position);
 std::size_t insert_new_vector_layer(Document& doc);
+// A new stroke layer ("Vector N", an empty stroke list) above the active layer.
+std::size_t insert_new_stroke_layer(Document& doc);
 void insert_paper_layer(Document& doc, TileDevice& tiles, const LinearRgba& paper);
 std::size_t insertion_index_for_new_layer(const Document& doc, std::size_t requested,
                                           std::optional<uint64_t> folder);
