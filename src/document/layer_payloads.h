@@ -59,6 +59,10 @@ struct VPoint {
 // One editable brush stroke of a stroke layer; shared between the layer and
 // history entries, never changed once shared (an edit makes a new record).
 struct VectorStroke {
+  VectorStroke() = default;
+  VectorStroke(uint64_t stroke_id, std::vector<VPoint> stroke_points, std::array<float, 4> stroke_bounds)
+      : id(stroke_id), points(std::move(stroke_points)), bounds(stroke_bounds) {}
+
   uint64_t id = 0;
   std::vector<VPoint> points;
   std::array<float, 4> bounds{};  // min x, min y, max x, max y of what it can paint
@@ -75,6 +79,10 @@ using VectorStrokeRef = std::shared_ptr<const VectorStroke>;
 // A stroke layer's content. Its pixel tiles are a cache of the strokes:
 // stale until they are painted whole again (per animation cel).
 struct VectorStrokes {
+  VectorStrokes() = default;
+  VectorStrokes(std::vector<VectorStrokeRef> list, std::unordered_set<uint64_t> stroke_ids)
+      : strokes(std::move(list)), ids(std::move(stroke_ids)) {}
+
   std::vector<VectorStrokeRef> strokes;
   std::unordered_set<uint64_t> ids;
   uint64_t next_id = 1;

@@ -69,20 +69,7 @@ class StrokeLayerTest : public gpu::testing::GpuTest {
     finish_pending_stroke(*app);
   }
 
-  std::vector<std::vector<std::uint8_t>> tiles_of(std::size_t layer) {
-    std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& t : app->documents.document->layers.at(layer).pixels.slots) {
-      if (!t) {
-        out.emplace_back();
-        continue;
-      }
-      std::vector<document::TileRef> one{t};
-      auto r = app->canvas.tile_store.device->read_tiles_rgba(false, one);
-      EXPECT_TRUE(r.ok());
-      out.push_back(r.ok() ? (*r)[0] : std::vector<std::uint8_t>{});
-    }
-    return out;
-  }
+  std::vector<std::vector<std::uint8_t>> tiles_of(std::size_t layer) { return test_layer_tiles(*app, layer); }
 
   document::VectorStrokes& strokes() { return *app->documents.document->layers[1].vector_strokes; }
 

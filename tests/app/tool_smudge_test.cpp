@@ -50,20 +50,7 @@ class SmudgeAllLayersTest : public gpu::testing::GpuTest {
     GpuTest::TearDown();
   }
 
-  void smudge_drag(double x0, double x1) {
-    app->tools.active_tool = kToolSmudge;
-    constexpr int kSteps = 12;
-    for (int i = 0; i <= kSteps; ++i) {
-      platform::CanvasPointerSample s;
-      s.x = x0 + (x1 - x0) * i / kSteps;
-      s.y = 100;
-      s.pressure = 1.0f;
-      s.time = 3.0 + i * 0.016;
-      s.phase = i == 0 ? PointerPhase::press : i == kSteps ? PointerPhase::release : PointerPhase::move;
-      dispatch_tool_press(*app, default_tool_press_services(), PointerDevice::mouse, s);
-      if (i < kSteps) run_cpu_tool_steps(*app);
-    }
-  }
+  void smudge_drag(double x0, double x1) { cpu_tool_test_drag(*app, kToolSmudge, x0, x1); }
 
   std::array<std::uint8_t, 4> active_pixel(std::uint32_t x, std::uint32_t y) {
     const std::vector<std::uint8_t> bytes = test_layer_bytes(*app, 2);

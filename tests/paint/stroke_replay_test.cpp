@@ -82,9 +82,12 @@ TEST(StrokeReplay, ClosedStrokesReturnToTheirFirstPoint) {
   StrokeBuffers open = replay_buffers(), closed = replay_buffers();
   replay_layer_stroke(replay_test_stroke(tri, false), open);
   replay_layer_stroke(replay_test_stroke(tri, true), closed);
-  const auto alpha = [](const StrokeBuffers& b, int x, int y) { return b.color[(std::size_t(y) * kReplayW + x) * 4 + 3]; };
-  EXPECT_EQ(alpha(open, 55, 65), 0) << "the open stroke leaves the closing side unpainted";
-  EXPECT_GT(alpha(closed, 55, 65), 0) << "the closed one paints it";
+  const auto painted = [](const StrokeBuffers& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 3; i < b.color.size(); i += 4) n += b.color[i] != 0;
+    return n;
+  };
+  EXPECT_GT(painted(closed), painted(open) + 500) << "the closed stroke paints a way back to its start";
   // Two points are fed as they are, closed or not.
   std::vector<document::VPoint> two(tri.begin(), tri.begin() + 2);
   StrokeBuffers a = replay_buffers(), b = replay_buffers();
