@@ -31,6 +31,7 @@
 #include "app/stroke_lifecycle.h"
 #include "app/clone_layers.h"
 #include "app/tool_clone.h"
+#include "app/stroke_layer_render.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/tool_shape.h"
@@ -175,6 +176,7 @@ struct AppState {
   PendingShapeSession pending_shape;
   // The Smudge and Blur tools' stroke (stroke buffers and sessions).
   CpuToolStroke cpu_tools;
+  StrokeLayerState stroke_layers;
   // The Clone and Heal tools' stroke and source copy.
   CloneToolState clone_tool;
   // Clone layers' pending refreshes.

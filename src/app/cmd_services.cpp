@@ -5,6 +5,7 @@
 #include "app/filter_session.h"
 #include "app/image_import.h"
 #include "app/ruler_state.h"
+#include "app/stroke_layer_edit.h"
 #include "platform/show_in_folder.h"
 
 namespace tamsel::app {
@@ -206,6 +207,8 @@ void CommandServices::transform_ruler_geometry(AppState& app, const paint::Canva
 
 void CommandServices::restore_ruler_state(AppState& app, document::RulerParts parts) {
   app::restore_layer_ruler_map(app, parts);
+}
+
 void CommandServices::commit_pending_edits(AppState& app) { app::commit_pending_edits(app); }
 void CommandServices::cancel_active_interaction(AppState& app) { app::cancel_active_interaction(app); }
 PendingItems CommandServices::pending_items(const AppState& app) const {
@@ -218,6 +221,7 @@ void CommandServices::run_pending_step(AppState& app, PendingStep step, std::opt
 }
 void CommandServices::cancel_filter_preview(AppState& app) { app::cancel_filter_preview(app); }
 void CommandServices::close_filter_dialog(AppState& app) { app::close_filter_dialog(app); }
+void CommandServices::commit_stroke_edit_session(AppState& app) { app::commit_stroke_edit_session(app); }
 
 Result<RgbaImage> CommandServices::load_image_for_import(const std::filesystem::path& path) {
   return load_image_file_for_import(path);

@@ -252,7 +252,8 @@ class CommandServices {
   virtual void leave_stale_vector_mask_edit(AppState&) {}
   virtual void commit_selection_shape(AppState&) {}
   virtual void exit_stale_group_isolation(AppState&) {}
-  virtual void commit_stroke_edit_session(AppState&) {}
+  // Finishes a stroke-editing gesture (stroke_layer_edit.h).
+  virtual void commit_stroke_edit_session(AppState& app);
 
   // ---- undo and redo: what the user is in the middle of is backed out of
   // first. A page-level step of the open Book when its Page Manager shows;

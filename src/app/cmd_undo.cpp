@@ -7,6 +7,7 @@
 #include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "app/ruler_state.h"
+#include "app/stroke_layer_render.h"
 #include "document/undo_steps.h"
 #include "render/colorize_dependents.h"
 
@@ -40,7 +41,13 @@ void undo_apply_outcome(AppState& app, const document::StepOutcome& outcome) {
     render::invalidate_canvas_after_edit(app.canvas.invalidation);
     app.canvas.render_needed = true;
   } else if (!outcome.vector_regions.empty()) {
-    // Vector layers re-render as a whole until their renderer takes regions.
+    // Stroke layers paint the changed area again from their strokes; other
+    // vector layers re-render as a whole until their renderer takes regions.
+    for (const document::VectorRegion& region : outcome.vector_regions) {
+      if (const auto index = stroke_layer_index(app, region.layer_id)) {
+        rerender_layer_strokes_in_rect(app, *index, region.rect);
+      }
+    }
     render::invalidate_canvas_after_edit(app.canvas.invalidation);
     app.canvas.render_needed = true;
   } else {

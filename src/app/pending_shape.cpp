@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/canvas_overlays.h"
 #include "app/hub_steps.h"
+#include "app/stroke_layer_edit.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -338,6 +339,15 @@ void commit_pending_shape(AppState& app) {
   PendingShapeSession& session = app.pending_shape;
   if (!session.shape) return;
   const ShapeTarget target = session.shape->target;
+  if (target == ShapeTarget::pixels && shape_on_stroke_layer(app)) {
+    // On a stroke layer the outline becomes an editable stroke, painted from the strokes.
+    const PendingShape& ps = *session.shape;
+    const paint::ShapeOutline outline = paint::shape_outline_points(ps.shape);
+    add_shape_stroke_to_stroke_layer(app, outline.points, outline.closed, ps.width);
+    drop_pending_shape(app);
+    drop_stroke_preview(app);
+    return;
+  }
   // The scratch then holds exactly the shape as it stands.
   redraw_pending_shape_preview(app);
   const paint::BrushData brush = shape_brush(app);

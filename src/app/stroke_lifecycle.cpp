@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/stroke_layer_edit.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_pixel_changes.h"
 #include "document/history_recorders.h"
@@ -35,21 +36,6 @@ std::vector<StrokeTileCommit> unpack_stroke_tiles(const paint::StrokeEnd& end, s
   return out;
 }
 
-// The stroke's own tiles become the overlay's pixels under them, so the
-// commit composites exactly what the worker stamped, whatever previews came
-// before.
-void write_stroke_tiles_to_overlay(render::StrokeOverlay& overlay, const std::vector<StrokeTileCommit>& tiles,
-                                   std::uint64_t columns) {
-  for (const StrokeTileCommit& t : tiles) {
-    const std::uint64_t x = (t.index % columns) * document::kTileSide, y = (t.index / columns) * document::kTileSide;
-    if (x >= overlay.width || y >= overlay.height) continue;
-    const auto w = static_cast<std::uint32_t>(std::min<std::uint64_t>(document::kTileSide, overlay.width - x));
-    const auto h = static_cast<std::uint32_t>(std::min<std::uint64_t>(document::kTileSide, overlay.height - y));
-    overlay.queue.write_texture({overlay.texture, 0, {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0}},
-                                t.rgba, {0, document::kTileSide * 4, document::kTileSide}, {w, h, 1});
-  }
-}
-
 Status commit_stroke_pixels(AppState& app, const render::PendingStrokeCommit& pending, const paint::StrokeEnd& end) {
   const auto& doc = app.documents.document;
   if (!doc || doc->active_layer >= doc->layers.size()) return ok_status();
@@ -74,6 +60,21 @@ void end_stroke_flags(AppState& app) {
 }
 
 }  // namespace
+
+// The stroke's own tiles become the overlay's pixels under them, so the
+// commit composites exactly what the worker stamped, whatever previews came
+// before.
+void write_stroke_tiles_to_overlay(render::StrokeOverlay& overlay, const std::vector<StrokeTileCommit>& tiles,
+                                   std::uint64_t columns) {
+  for (const StrokeTileCommit& t : tiles) {
+    const std::uint64_t x = (t.index % columns) * document::kTileSide, y = (t.index / columns) * document::kTileSide;
+    if (x >= overlay.width || y >= overlay.height) continue;
+    const auto w = static_cast<std::uint32_t>(std::min<std::uint64_t>(document::kTileSide, overlay.width - x));
+    const auto h = static_cast<std::uint32_t>(std::min<std::uint64_t>(document::kTileSide, overlay.height - y));
+    overlay.queue.write_texture({overlay.texture, 0, {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0}},
+                                t.rgba, {0, document::kTileSide * 4, document::kTileSide}, {w, h, 1});
+  }
+}
 
 // What a pixel commit of the live stroke works on: the document, its history,
 // the tile store and the live overlay (which holds the stroke) as the source.
@@ -194,10 +195,7 @@ void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pe
     // Quick Mask strokes edit the selection, which comes with the selection
     // commands; until then the stroke leaves the document as it was.
   } else if (stroke.vector_layer) {
-    // Vector brush strokes are recorded by the vector subsystem.
-    set_notice(app, kVectorStrokeCancelledNotice,
-               "This layer keeps its brush strokes as editable vector strokes, which this version cannot add to yet. "
-               "The layer is unchanged.");
+    commit_pen_stroke_to_stroke_layer(app, app.stroke_layers.pen_stroke, end.samples);
   } else if (end.rect) {
     if (Status s = commit_stroke_pixels(app, pending, end); !s) {
       set_notice(app, "Stroke not applied", "The stroke could not be written into the layer: " + s.error().message);
@@ -206,6 +204,7 @@ void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pe
       app.documents.modified = true;
     }
   }
+  app.stroke_layers.pen_stroke.reset();
   end_stroke_flags(app);
 }
 

@@ -142,6 +142,11 @@ struct StrokeTileCommit {
   std::uint64_t index = 0;
   std::vector<std::uint8_t> rgba;
 };
+// The stroke's own tiles become the overlay's pixels under them (tiles on
+// a grid `columns` wide), so a commit composites exactly those pixels,
+// whatever previews came before.
+void write_stroke_tiles_to_overlay(render::StrokeOverlay& overlay, const std::vector<StrokeTileCommit>& tiles,
+                                   std::uint64_t columns);
 // Replaces the listed tiles of the active layer by their pixels as `rewrite`
 // leaves them (premultiplied linear RGBA8, zero where the slot is empty), as
 // one history entry; indices outside the grid are left out.

@@ -70,6 +70,15 @@ void brush_press(AppState& app, commands::ToolId tool, paint::Vec2 point, const 
   begin.r = color.r;
   begin.g = color.g;
   begin.b = color.b;
+  // A stroke layer keeps the stroke's samples to make an editable stroke of them.
+  const bool to_enabled_mask = app.tools.vector_mask.mask_editing && layer.mask && layer.mask->enabled;
+  begin.record_samples = tool <= 3 && vector_strokes && !erasing && !ps.quick_mask && !to_enabled_mask;
+  app.stroke_layers.pen_stroke.reset();
+  if (begin.record_samples) {
+    app.stroke_layers.pen_stroke =
+        PenStrokeRecord{std::make_shared<const paint::BrushData>(*begin.brush), {color.r, color.g, color.b},
+                        begin.view_scale, begin.symmetry};
+  }
   const paint::StrokeSample first = begin.first;
   if (!app.brush.worker.send(std::move(begin))) return restart_brush_worker_after_stop(app, true);
 

@@ -8,6 +8,7 @@
 #include "app/hub_steps.h"
 #include "app/layer_commands.h"
 #include "app/pending_shape.h"
+#include "app/stroke_layer_edit.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_brush.h"
 #include "app/tool_press.h"
@@ -176,8 +177,8 @@ void shape_release(AppState& app, ShapeToolServices& services, commands::ToolId 
 
 namespace {
 
-// Lines and curves become the application's pending shape; vector strokes
-// wait for the vector subsystem.
+// Lines and curves become the application's pending shape; closed outlines
+// on a stroke layer become editable strokes.
 class PendingShapeToolServices final : public ShapeToolServices {
  public:
   void begin_pending_shape(AppState& app, std::uint8_t kind, std::vector<paint::Vec2> points, float line_width,
@@ -191,6 +192,9 @@ class PendingShapeToolServices final : public ShapeToolServices {
       return;
     }
     place_pending_shape(app, std::move(shape), line_width, mask_shape ? ShapeTarget::mask : ShapeTarget::pixels);
+  }
+  void add_vector_stroke_from_points(AppState& app, std::vector<paint::Vec2> points, float line_width) override {
+    add_shape_stroke_to_stroke_layer(app, points, true, line_width);
   }
 };
 

@@ -5,7 +5,9 @@
 #include "app/app_state.h"
 #include "app/stroke_lifecycle.h"
 #include "app/tool_cpu_stroke.h"
+#include "paint/pixel_premultiply.h"
 #include "render/layer_readback.h"
+#include "render/reference_composite.h"
 
 namespace tamsel::app {
 
@@ -20,6 +22,7 @@ void open_smudge_session(AppState& app, const paint::BrushData& brush, paint::Ve
   CpuToolStroke& cpu = app.cpu_tools;
   paint::SmudgeSession& ss = cpu.smudge;
   ss = paint::SmudgeSession{};
+  cpu.sample_all_layers = app.cmd.tool_options.smudge_sample_all_layers;
   ss.target = cpu.stroke_on_mask     ? paint::SmudgeTarget::layer_mask
               : cpu.sample_all_layers ? paint::SmudgeTarget::all_layers
                                       : paint::SmudgeTarget::layer_pixels;
@@ -39,7 +42,37 @@ void open_smudge_session(AppState& app, const paint::BrushData& brush, paint::Ve
   ss.sample_share = paint::smudge_sample_share(brush);
 }
 
+// The composite's tile `index` in the form the sampler reads (256 x 256,
+// straight colour, zero past the canvas edge).
+std::vector<std::uint8_t> composite_tile_straight(const paint::SmudgeSession& ss, std::uint64_t index) {
+  std::vector<std::uint8_t> tile(paint::kScratchTileBytes, 0);
+  const std::uint64_t w = ss.captured.width(), h = ss.captured.height(), across = ss.captured.tiles_across();
+  const std::vector<std::uint8_t>& canvas = *ss.composite;
+  if (across == 0 || canvas.size() < w * h * 4) return tile;
+  const std::uint64_t x0 = (index % across) * paint::kScratchTileSide, y0 = (index / across) * paint::kScratchTileSide;
+  if (x0 >= w || y0 >= h) return tile;
+  const std::uint64_t cols = std::min<std::uint64_t>(paint::kScratchTileSide, w - x0);
+  const std::uint64_t rows = std::min<std::uint64_t>(paint::kScratchTileSide, h - y0);
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    const auto from = canvas.begin() + std::ptrdiff_t(((y0 + r) * w + x0) * 4);
+    std::copy(from, from + std::ptrdiff_t(cols * 4), tile.begin() + std::ptrdiff_t(r * paint::kScratchTileSide * 4));
+  }
+  paint::par_unpremultiply_pixels(tile);
+  return tile;
+}
+
 }  // namespace
+
+void refresh_smudge_canvas_copy(AppState& app) {
+  paint::SmudgeSession& ss = app.cpu_tools.smudge;
+  if (ss.target != paint::SmudgeTarget::all_layers || ss.composite) return;
+  auto& store = app.canvas.tile_store.device;
+  if (!app.documents.document || !store || store->device_health()) return;
+  // The CPU composite reads the tiles' CPU copies, so newer GPU pixels come back first.
+  if (!store->read_back_gpu_newer_tiles()) return;
+  ss.composite = render::reference_compose_canvas(*app.documents.document, app.documents.canvas_width,
+                                                  app.documents.canvas_height, render::Rgba{});
+}
 
 void smudge_tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& s) {
   if (cpu_tool_refused_on_vector_layer(app, s.phase, "Smudge")) return;
@@ -84,9 +117,16 @@ bool process_smudge_gpu_step(AppState& app) {
   if (!ss.start_points && ss.batches.empty()) return true;
   const std::vector<std::uint64_t> wanted = paint::smudge_tiles_to_capture(ss);
   const bool from_layer = ss.target == paint::SmudgeTarget::layer_pixels || ss.target == paint::SmudgeTarget::layer_mask;
-  // The composite of all layers is not captured: such a stroke sees the
-  // ground it has painted itself and transparency elsewhere.
-  if (from_layer && !wanted.empty()) {
+  if (ss.target == paint::SmudgeTarget::all_layers) {
+    // Without a composite nothing is captured: the stroke sees the ground it
+    // has painted itself and transparency elsewhere.
+    refresh_smudge_canvas_copy(app);
+    if (ss.composite) {
+      for (const std::uint64_t index : wanted) {
+        if (!ss.captured.has_tile(index)) ss.captured.put_tile(index, composite_tile_straight(ss, index));
+      }
+    }
+  } else if (from_layer && !wanted.empty()) {
     render::StoreTileReader reader(app.canvas.tile_store);
     auto captured = capture_target_tiles(reader, app, ss.layer_id, wanted, ss.target == paint::SmudgeTarget::layer_mask);
     if (!captured) return false;

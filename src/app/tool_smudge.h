@@ -21,4 +21,11 @@ void smudge_tool_event(AppState& app, commands::ToolId tool, const platform::Can
 // layer's pixels could not be read: the caller abandons the stroke.
 bool process_smudge_gpu_step(AppState& app);
 
+// With "Sample all layers" on: the composite of the visible layers that the
+// stroke samples, made once at its first step so that later changes to the
+// layers do not reach it. Does nothing for other strokes, for one that has
+// it already, or while the tile device is unhealthy (the stroke then sees
+// transparency where it has not painted).
+void refresh_smudge_canvas_copy(AppState& app);
+
 }  // namespace tamsel::app

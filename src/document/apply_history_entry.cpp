@@ -257,11 +257,13 @@ optional<Applied> apply_stroke_list(Document& doc, entry::StrokeList e) {
   std::swap(l->vector_strokes->strokes, e.strokes);
   const auto& now = l->vector_strokes->strokes;
   const auto& before = e.strokes;
-  std::unordered_set<uint64_t> now_ids, before_ids;
+  // Strokes are compared as records: an edit replaces a stroke by a new
+  // record under the same id, and that stroke's area changed too.
+  std::unordered_set<const VectorStroke*> now_ids, before_ids;
   for (const auto& s : now)
-    if (s) now_ids.insert(s->id);
+    if (s) now_ids.insert(s.get());
   for (const auto& s : before)
-    if (s) before_ids.insert(s->id);
+    if (s) before_ids.insert(s.get());
   optional<std::array<float, 4>> u;
   auto contribute = [&](const VectorStroke& s) {
     if (!u) {
@@ -279,9 +281,9 @@ optional<Applied> apply_stroke_list(Document& doc, entry::StrokeList e) {
     if (!std::isnan(v)) (*u)[3] = v;
   };
   for (const auto& s : now)
-    if (s && !before_ids.contains(s->id)) contribute(*s);
+    if (s && !before_ids.contains(s.get())) contribute(*s);
   for (const auto& s : before)
-    if (s && !now_ids.contains(s->id)) contribute(*s);
+    if (s && !now_ids.contains(s.get())) contribute(*s);
   Applied a = done(HistoryEntry(entry::StrokeList{e.layer_id, std::move(e.strokes)}));
   if (u) a.outcome.vector_regions.push_back({e.layer_id, *u});
   return a;

@@ -116,6 +116,12 @@ std::size_t insert_new_vector_layer(Document& doc) {
   return insert_layer_common(doc, doc.active_layer + 1, "Graphic ", true);
 }
 
+std::size_t insert_new_stroke_layer(Document& doc) {
+  const std::size_t p = insert_layer_common(doc, doc.active_layer + 1, "Vector ", false);
+  doc.layers[p].vector_strokes = VectorStrokes{};
+  return p;
+}
+
 void insert_paper_layer(Document& doc, TileDevice& tiles, const LinearRgba& paper) {
   doc.revision += 1;
   doc.change_stamp = next_change_stamp();

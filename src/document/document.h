@@ -88,6 +88,8 @@ std::size_t insert_new_raster_layer(Document& doc, std::size_t position);
 // As `insert_new_raster_layer`, named `prefix` and its next default number.
 std::size_t insert_new_prefixed_layer(Document& doc, std::size_t position, std::string_view prefix);
 std::size_t insert_new_vector_layer(Document& doc);
+// A new stroke layer ("Vector N", an empty stroke list) above the active layer.
+std::size_t insert_new_stroke_layer(Document& doc);
 void insert_paper_layer(Document& doc, TileDevice& tiles, const LinearRgba& paper);
 std::size_t insertion_index_for_new_layer(const Document& doc, std::size_t requested,
                                           std::optional<uint64_t> folder);

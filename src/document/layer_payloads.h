@@ -20,6 +20,10 @@
 #include "document/gradient.h"
 #include "document/layer_effects.h"
 
+namespace tamsel::paint {
+struct BrushData;
+}
+
 namespace tamsel::document {
 
 struct Affine2D {
@@ -43,21 +47,51 @@ struct VectorContent {
   bool flag = false;
 };
 
-struct StrokePoint {
-  float x = 0, y = 0, pressure = 1, reserved = 0;
+// One recorded pen sample of an editable stroke.
+struct VPoint {
+  float tilt_x = 0, tilt_y = 0;
+  float x = 0, y = 0;
+  float pressure = 1;
+  float width = 1;    // multiplies the dab radius
+  float opacity = 1;  // multiplies the dab alpha
+  float time = 0;     // seconds from the stroke's first sample
 };
 
-// One vector brush stroke; shared between the layer and history entries.
+// One editable brush stroke of a stroke layer; shared between the layer and
+// history entries, never changed once shared (an edit makes a new record).
 struct VectorStroke {
+  VectorStroke() = default;
+  VectorStroke(uint64_t stroke_id, std::vector<VPoint> stroke_points, std::array<float, 4> stroke_bounds)
+      : id(stroke_id), points(std::move(stroke_points)), bounds(stroke_bounds) {}
+
   uint64_t id = 0;
-  std::vector<StrokePoint> points;
-  std::array<float, 4> bounds{};  // min x, min y, max x, max y
+  std::vector<VPoint> points;
+  std::array<float, 4> bounds{};  // min x, min y, max x, max y of what it can paint
+  // The brush that paints it (the brush engine's record, shared).
+  std::shared_ptr<const paint::BrushData> brush;
+  std::array<uint8_t, 3> color{};
+  float view_scale = 1;  // screen pixels per canvas pixel when it was drawn
+  bool closed = false;
+  // Clear: the brush's start (end) shaping is left out when it is painted.
+  bool start_flag = true, end_flag = true;
 };
 using VectorStrokeRef = std::shared_ptr<const VectorStroke>;
 
+// A stroke layer's content. Its pixel tiles are a cache of the strokes:
+// stale until they are painted whole again (per animation cel).
 struct VectorStrokes {
+  VectorStrokes() = default;
+  VectorStrokes(std::vector<VectorStrokeRef> list, std::unordered_set<uint64_t> stroke_ids)
+      : strokes(std::move(list)), ids(std::move(stroke_ids)) {}
+
   std::vector<VectorStrokeRef> strokes;
   std::unordered_set<uint64_t> ids;
+  uint64_t next_id = 1;
+  bool stale = false;
+  // The layer's own (non-cel) strokes are painted into its tiles.
+  bool own_painted = false;
+  // The animation cels whose strokes are painted into the tiles.
+  std::unordered_set<uint64_t> painted_cels;
 };
 
 struct TextStyleRun {

@@ -78,6 +78,10 @@ struct SmudgeSession {
   Rgb foreground{};
   // As stored on the brush: 0 or less stands for 0.15.
   float sample_share = 0;
+  // All-layers target only: the composited canvas as it was at the stroke's
+  // first step (premultiplied RGBA8 rows of width x 4 bytes); absent until
+  // made, and while it cannot be made.
+  std::optional<std::vector<std::uint8_t>> composite;
 };
 
 struct GroundSample {

@@ -24,6 +24,8 @@
 #include "app/command_executor.h"
 #include "app/pen_pointer_input.h"
 #include "app/program_services.h"
+#include "app/tool_cpu_stroke.h"
+#include "app/tool_press.h"
 #include "document/undo_steps.h"
 #include "paint/brush_worker.h"
 #include "render/blend.h"
@@ -119,6 +121,40 @@ inline std::vector<std::uint8_t> test_layer_bytes(AppState& app, std::size_t ind
                                        {app.documents.canvas_width, app.documents.canvas_height}, index);
   EXPECT_TRUE(bytes.ok());
   return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
+}
+
+// The stored bytes of each tile of a layer (an empty list for an empty slot).
+inline std::vector<std::vector<std::uint8_t>> test_layer_tiles(AppState& app, std::size_t layer) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const auto& t : app.documents.document->layers.at(layer).pixels.slots) {
+    if (!t) {
+      out.emplace_back();
+      continue;
+    }
+    std::vector<document::TileRef> one{t};
+    auto r = app.canvas.tile_store.device->read_tiles_rgba(false, one);
+    EXPECT_TRUE(r.ok());
+    out.push_back(r.ok() ? (*r)[0] : std::vector<std::uint8_t>{});
+  }
+  return out;
+}
+
+// A mouse drag of a CPU tool along y = 100 from x0 to x1, one frame step between samples.
+inline void cpu_tool_test_drag(AppState& app, commands::ToolId tool, double x0, double x1) {
+  app.tools.active_tool = tool;
+  constexpr int kSteps = 12;
+  for (int i = 0; i <= kSteps; ++i) {
+    platform::CanvasPointerSample s;
+    s.x = x0 + (x1 - x0) * i / kSteps;
+    s.y = 100;
+    s.pressure = 1.0f;
+    s.time = 3.0 + i * 0.016;
+    s.phase = i == 0       ? platform::PointerPhase::press
+              : i == kSteps ? platform::PointerPhase::release
+                            : platform::PointerPhase::move;
+    dispatch_tool_press(app, default_tool_press_services(), PointerDevice::mouse, s);
+    if (i < kSteps) run_cpu_tool_steps(app);
+  }
 }
 
 // Pen samples through the program's pen routing, as a tablet delivers them.

@@ -95,21 +95,7 @@ class StrokeCommitAppTest : public gpu::testing::GpuTest {
                                 kStrokeH, symmetry);
   }
 
-  std::vector<std::vector<std::uint8_t>> layer_bytes(std::size_t layer) {
-    const auto& slots = app->documents.document->layers.at(layer).pixels.slots;
-    std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& t : slots) {
-      if (!t) {
-        out.emplace_back();
-        continue;
-      }
-      std::vector<document::TileRef> one{t};
-      auto r = app->canvas.tile_store.device->read_tiles_rgba(false, one);
-      EXPECT_TRUE(r.ok());
-      out.push_back(r.ok() ? (*r)[0] : std::vector<std::uint8_t>{});
-    }
-    return out;
-  }
+  std::vector<std::vector<std::uint8_t>> layer_bytes(std::size_t layer) { return test_layer_tiles(*app, layer); }
 
   void step(bool undo) { step_test_history(*app, undo); }
 
@@ -409,21 +395,7 @@ class CpuToolStrokeTest : public StrokeCommitAppTest {
     }
   }
 
-  // A mouse drag along y = 100 from x0 to x1 with the tool, one frame step between samples.
-  void cpu_drag(commands::ToolId tool, double x0, double x1) {
-    app->tools.active_tool = tool;
-    constexpr int kSteps = 12;
-    for (int i = 0; i <= kSteps; ++i) {
-      platform::CanvasPointerSample s;
-      s.x = x0 + (x1 - x0) * i / kSteps;
-      s.y = 100;
-      s.pressure = 1.0f;
-      s.time = 3.0 + i * 0.016;
-      s.phase = i == 0 ? PointerPhase::press : i == kSteps ? PointerPhase::release : PointerPhase::move;
-      dispatch_tool_press(*app, default_tool_press_services(), PointerDevice::mouse, s);
-      if (i < kSteps) run_cpu_tool_steps(*app);
-    }
-  }
+  void cpu_drag(commands::ToolId tool, double x0, double x1) { cpu_tool_test_drag(*app, tool, x0, x1); }
 
   // Bytes of one pixel of layer 1.
   std::array<std::uint8_t, 4> pixel_of(const std::vector<std::vector<std::uint8_t>>& tiles, std::uint32_t x,
