@@ -205,7 +205,7 @@ document::VectorStrokeRef transformed_stroke(const document::VectorStroke& strok
     const auto p = paint::transform_point(t, x, y);
     return std::array<float, 2>{narrow_to_float(p[0]), narrow_to_float(p[1])};
   };
-  for (document::StrokePoint& p : copy->points) {
+  for (document::VPoint& p : copy->points) {
     const auto q = map(p.x, p.y);
     p.x = q[0], p.y = q[1];
   }

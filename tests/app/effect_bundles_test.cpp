@@ -70,7 +70,7 @@ TEST(EffectBundles, CollectChecksTheBindingInOrder) {
       {"text", [](auto& l) { l[3].text.emplace(); }, kNotRasterOnly},
       {"strokes", [](auto& l) { l[3].vector_strokes.emplace(); }, kNotRasterOnly},
       {"vector objects", [](auto& l) { l[3].vector_content.emplace(); }, kNotRasterOnly},
-      {"fill", [](auto& l) { l[3].fill = std::make_unique<sdm::FillContent>(); }, kNotRasterOnly},
+      {"fill", [](auto& l) { l[3].fill = std::make_unique<sdm::FillLayerSettings>(); }, kNotRasterOnly},
       {"adjustment", [](auto& l) { l[3].adjustment = std::make_unique<sdm::AdjustmentState>(); }, kNotRasterOnly},
       {"clone", [](auto& l) { l[3].clone_link.emplace(); }, kNotRasterOnly},
       {"colorize", [](auto& l) { l[3].colorize = std::make_unique<sdm::ColorizeSettings>(); }, kNotRasterOnly},

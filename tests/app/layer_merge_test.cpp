@@ -226,7 +226,7 @@ TEST_F(LayerMergeTest, RefusalsShowTheirNoticeAndChangeNothing) {
 
 TEST_F(LayerMergeTest, RasterizingAFillLayerKeepsItsPixelsAndUndoesInOneStep) {
   const std::size_t fill = add_layer(1, 23);
-  doc().layers[fill].fill = std::make_unique<document::FillContent>();
+  doc().layers[fill].fill = std::make_unique<document::FillLayerSettings>();
   doc().active_layer = fill;
   const std::vector<std::uint8_t> pixels = test_layer_bytes(*app, fill);
   rasterize_layer(*app);

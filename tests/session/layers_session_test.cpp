@@ -61,7 +61,7 @@ std::optional<std::vector<std::string>> layers_session_names(const fs::path& sna
   if (at == std::string::npos) return std::nullopt;
   const std::string list = output.substr(at, output.find("]]", at) - at);
   std::vector<std::string> names;
-  const std::regex entry(R"(\[\d+,"([^"]*)")");
+  const std::regex entry(R"re(\[\d+,"([^"]*)")re");
   for (auto it = std::sregex_iterator(list.begin(), list.end(), entry); it != std::sregex_iterator(); ++it) {
     names.push_back((*it)[1].str());
   }
