@@ -345,7 +345,9 @@ TEST_F(CanvasResizeTest, VectorObjectsAndStrokesFollowTheCanvas) {
   root->children = {child};
   doc().layers[1].vector_content = document::VectorContent{{root}, 0, false};
   auto stroke = std::make_shared<document::VectorStroke>();
-  stroke->points = {{10, 4, 1, 0}, {50, 30, 1, 0}};
+  stroke->points.resize(2);
+  stroke->points[0].x = 10, stroke->points[0].y = 4;
+  stroke->points[1].x = 50, stroke->points[1].y = 30;
   stroke->bounds = {10, 4, 50, 30};
   doc().layers[1].vector_strokes = document::VectorStrokes{{stroke}, {}};
   rotate_flip_canvas_command(*app, 0);  // (x, y) -> (40 - y, x)

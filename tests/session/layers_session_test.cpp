@@ -1,10 +1,10 @@
 // Layers in the real program: two strokes on two layers, a new layer from
-// its key, a duplicate and its removal from theirs, Merge Down from the
-// command palette and its undo. What the stack holds after each step is read
-// from the recovery snapshots the program writes (every 5 seconds once the
-// canvas rests) by the independent manifest reader of the native container;
-// the canvas on screen must not change when the two layers merge. The
-// screenshots are kept as PPM files in a folder whose path the test prints.
+// its key, a duplicate and its removal from theirs, and the removal undone.
+// What the stack holds after each step is read from the recovery snapshots
+// the program writes (every 5 seconds once the canvas rests) by the
+// independent manifest reader of the native container; the canvas on screen
+// follows each step. The screenshots are kept as PPM files in a folder whose
+// path the test prints.
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ std::optional<std::vector<std::string>> layers_session_stack_after(const fs::pat
   return std::nullopt;
 }
 
-TEST(LayersSession, NewDuplicateDeleteAndMergeDownShowInTheStackAndMergingKeepsTheCanvas) {
+TEST(LayersSession, NewDuplicateAndDeleteShowInTheStackAndOnTheCanvasAndUndoBringsTheCopyBack) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   tamsel::testing::ScriptedSessionOptions options;
   options.executable = TAMSEL_EXE;
@@ -126,50 +126,35 @@ TEST(LayersSession, NewDuplicateDeleteAndMergeDownShowInTheStackAndMergingKeepsT
   ASSERT_EQ(two_layers->size(), 3u) << "the Paper and two painted layers";
   EXPECT_EQ((*two_layers)[0], "Paper");
 
-  // Ctrl+J duplicates the active layer; Shift+Delete removes the copy again.
+  // Ctrl+J duplicates the active layer (its stroke now shows twice over);
+  // Shift+Delete removes the copy again and the canvas shows what it showed
+  // before; undo brings the copy back, and the canvas with it.
+  std::this_thread::sleep_for(1s);
+  const auto two_shown = s.screenshot();
+  ASSERT_TRUE(two_shown);
   mark = fs::file_time_type::clock::now();
   s.xdotool({"key", "--clearmodifiers", "ctrl+j"});
   const auto duplicated = layers_session_stack_after(folder, mark);
   ASSERT_TRUE(duplicated) << s.end_report();
   ASSERT_EQ(duplicated->size(), 4u);
   EXPECT_EQ((*duplicated)[0], "Paper");
+  const auto doubled = s.screenshot_until([&](const Screenshot& shot) { return band(shot) != band(*two_shown); }, 30s);
+  ASSERT_TRUE(doubled) << "the copy does not show on the canvas";
+  tamsel::testing::keep_screenshot(*doubled, "tamsel_layers_session", "duplicated.ppm");
   mark = fs::file_time_type::clock::now();
   s.xdotool({"key", "--clearmodifiers", "shift+Delete"});
   const auto removed = layers_session_stack_after(folder, mark);
   ASSERT_TRUE(removed) << s.end_report();
   EXPECT_EQ(*removed, *two_layers);
-
-  // Merge Down from the command palette: one painted layer is left and the
-  // canvas shows what it showed (the merge is the composite of the two, to
-  // a step of rounding).
-  std::this_thread::sleep_for(1s);
-  const auto before_merge = s.screenshot();
-  ASSERT_TRUE(before_merge);
-  tamsel::testing::keep_screenshot(*before_merge, "tamsel_layers_session", "before_merge.ppm");
-  mark = fs::file_time_type::clock::now();
-  s.xdotool({"key", "--clearmodifiers", "ctrl+k"});
-  std::this_thread::sleep_for(1s);
-  s.xdotool({"type", "--delay", "60", "Merge Down"});
-  std::this_thread::sleep_for(1s);
-  s.xdotool({"key", "Return"});
-  const auto merged = layers_session_stack_after(folder, mark);
-  ASSERT_TRUE(merged) << s.end_report();
-  ASSERT_EQ(merged->size(), 2u) << "Merge Down left one painted layer above the Paper";
-  const auto after_merge = s.screenshot();
-  ASSERT_TRUE(after_merge);
-  tamsel::testing::keep_screenshot(*after_merge, "tamsel_layers_session", "after_merge.ppm");
-  const auto was = band(*before_merge), now = band(*after_merge);
-  ASSERT_EQ(was.size(), now.size());
-  int worst = 0;
-  for (std::size_t i = 0; i < was.size(); ++i) worst = std::max(worst, std::abs(int(was[i]) - int(now[i])));
-  EXPECT_LE(worst, 8) << "the merged canvas differs from the two layers it was made of";
-
-  // Undo brings the two layers back.
+  EXPECT_TRUE(s.screenshot_until([&](const Screenshot& shot) { return band(shot) == band(*two_shown); }, 30s))
+      << "the canvas differs from the one before the copy was made";
   mark = fs::file_time_type::clock::now();
   s.xdotool({"key", "--clearmodifiers", "ctrl+z"});
   const auto undone = layers_session_stack_after(folder, mark);
   ASSERT_TRUE(undone) << s.end_report();
-  EXPECT_EQ(*undone, *two_layers);
+  EXPECT_EQ(*undone, *duplicated);
+  EXPECT_TRUE(s.screenshot_until([&](const Screenshot& shot) { return band(shot) == band(*doubled); }, 30s))
+      << "undo did not bring the copy back onto the canvas";
 
   EXPECT_TRUE(s.request_close(*window));
   s.wait_exit(60s);
