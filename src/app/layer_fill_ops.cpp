@@ -1,6 +1,8 @@
 #include "app/layer_fill_ops.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -8,6 +10,7 @@
 #include "app/autosave.h"
 #include "app/cmd_payloads.h"
 #include "app/cmd_services.h"
+#include "app/layer_commands.h"
 #include "app/notice.h"
 #include "app/operation_handlers.h"
 #include "app/tool_pixel_changes.h"
@@ -16,6 +19,7 @@
 #include "document/color_lookup.h"
 #include "document/edit_history.h"
 #include "document/fill_layer_settings.h"
+#include "document/layer_snapshots.h"
 #include "document/mask_grid.h"
 #include "paint/fill_layer_render.h"
 #include "platform/file_read.h"
@@ -31,29 +35,17 @@ document::Layer* fill_active_layer(AppState& app) {
   return doc.active_layer < doc.layers.size() ? &doc.layers[doc.active_layer] : nullptr;
 }
 
-bool fill_live_preview_open(const AppState& app) {
-  const ui::ShellState& s = app.shell;
-  return s.open_filter_dialog != ui::kNoFilterDialog || s.filter_preview_open || s.layer_effects_editor_open ||
-         s.layer_effects_preview_open;
-}
-
-// No live preview, canvas edit, stroke or selection gesture holds the canvas.
+// The shared layer-command guard, and no live stroke holds the canvas.
 bool fill_canvas_free(AppState& app) {
-  if (fill_live_preview_open(app) || app.hub.live_stroke.stroke_in_progress) return false;
-  if (app.services.ui_inputs.has_pending_canvas_edit && app.services.ui_inputs.has_pending_canvas_edit(app)) {
-    return false;
-  }
-  return !command_services(app).selection_gesture_active(app);
+  return layer_command_guard_passes(app) && !app.hub.live_stroke.stroke_in_progress;
 }
 
 bool fill_in_animation(const AppState& app) { return app.shell.workspace_mode == ui::WorkspaceMode::animation; }
 
 // Everything pending is finished, in order, before a layer is made.
 void run_layer_commit_sequence(AppState& app) {
+  run_layer_command_prologue(app);
   CommandServices& services = command_services(app);
-  services.leave_vector_mask_edit(app);
-  app.frame.redraw_requested = true;
-  services.commit_pending_edits(app);
   services.finish_pending_stroke(app);
   services.finish_text_edit(app);
 }
@@ -69,9 +61,20 @@ std::optional<document::TileSlots> render_fill_layer_tiles(AppState& app, const 
   return document::slots_from_canvas_rgba(*tiles, rgba, width, height);
 }
 
-// A new layer named `prefix` and the next number, above the active layer.
-std::size_t insert_generated_layer(AppState& app, std::string_view prefix) {
+// A new layer named `prefix` and the next number, above the active layer in
+// its folder; none after the notice when the structure cannot be captured
+// for undo.
+std::optional<std::size_t> insert_generated_layer(AppState& app, std::string_view prefix,
+                                                  std::optional<document::LayerStructureSnapshot>& before) {
   document::Document& doc = *app.documents.document;
+  document::TileDevice* tiles = live_tile_device(app);
+  if (!tiles) return std::nullopt;
+  auto snapshot = document::capture_layer_structure(doc, *tiles, false);
+  if (!snapshot) {
+    set_notice(app, "Layer structure could not be changed", snapshot.error().message);
+    return std::nullopt;
+  }
+  before = std::move(snapshot).value();
   return document::insert_new_prefixed_layer(doc, doc.active_layer + 1, prefix);
 }
 
@@ -188,13 +191,13 @@ void put_layer_slots(AppState& app, std::uint64_t layer_id, document::TileSlots 
 }
 
 bool prepare_layer_command(AppState& app) {
-  if (!fill_active_layer(app) || !fill_canvas_free(app)) return false;
+  if (!fill_canvas_free(app) || !fill_active_layer(app)) return false;
   run_layer_commit_sequence(app);
   return true;
 }
 
 void new_fill_layer(AppState& app, document::FillLayerSettings settings) {
-  if (!fill_active_layer(app) || !fill_canvas_free(app)) return;
+  if (!fill_canvas_free(app) || !fill_active_layer(app)) return;
   if (fill_in_animation(app)) {
     set_notice(app, "Unavailable in Animation mode",
                "Fill layers cannot be created in Animation. Switch to Illustration or Vector first.");
@@ -204,10 +207,12 @@ void new_fill_layer(AppState& app, document::FillLayerSettings settings) {
   if (!fill_active_layer(app)) return;
   auto slots = render_fill_layer_tiles(app, settings);
   if (!slots) return;
-  const std::size_t index = insert_generated_layer(app, "Fill ");
-  document::Layer& layer = app.documents.document->layers[index];
+  std::optional<document::LayerStructureSnapshot> before;
+  const auto index = insert_generated_layer(app, "Fill ", before);
+  if (!index) return;
+  document::Layer& layer = app.documents.document->layers[*index];
   layer.fill = std::make_unique<document::FillLayerSettings>(std::move(settings));
-  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
+  record_inserted_layers(app, std::array{*index}, std::move(before));
   put_layer_slots(app, layer.id, std::move(*slots));
 }
 
@@ -260,10 +265,12 @@ void new_adjustment_layer(AppState& app, document::AdjustmentParams params) {
   if (!prepare_layer_command(app)) return;
   prepare_adjustment_params(params);
   auto state = compiled_adjustment(std::move(params));
-  const std::size_t index = insert_generated_layer(app, "Adjustment ");
-  document::Layer& layer = app.documents.document->layers[index];
+  std::optional<document::LayerStructureSnapshot> before;
+  const auto index = insert_generated_layer(app, "Adjustment ", before);
+  if (!index) return;
+  document::Layer& layer = app.documents.document->layers[*index];
   layer.adjustment = std::move(state);
-  document::push_history_entry(app.documents.history, document::HistoryEntry(document::entry::LayerInserted{index}));
+  record_inserted_layers(app, std::array{*index}, std::move(before));
   adjustment_changed(app, layer.id);
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -17,9 +18,11 @@
 #include "app/cmd_services.h"
 #include "app/command_executor.h"
 #include "app/layer_fill_ops.h"
+#include "app/structure_test_document.h"
 #include "document/color_lookup.h"
 #include "document/edit_history.h"
 #include "document/fill_layer_settings.h"
+#include "document/layer_structure.h"
 #include "document/undo_steps.h"
 #include "render/canvas_invalidation.h"
 #include "paint/pixel_premultiply.h"
@@ -91,7 +94,7 @@ TEST_F(FillOps, ANewSolidFillLayerIsNamedPlacedRenderedAndUndoable) {
   EXPECT_EQ(pixel(active(), 1, kFillW - 257, kFillH - 1), (std::array<std::uint8_t, 4>{200, 40, 10, 255}));
   EXPECT_EQ(pixel(active(), 1, 100, 10), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));  // past the canvas
   ASSERT_EQ(app.documents.history.undo.size(), 1u);
-  EXPECT_EQ(app.documents.history.undo.back().kind(), dm::HistoryKind::LayerInserted);
+  EXPECT_EQ(app.documents.history.undo.back().kind(), dm::HistoryKind::Group);
 
   const std::size_t count = doc().layers.size();
   ASSERT_TRUE(step(true));
@@ -182,6 +185,51 @@ TEST_F(FillOps, AdjustmentEditsOfOneLayerCoalesceIntoOneUndoStep) {
   active().locked = true;
   set_adjustment_params(app, dm::default_adjustment_params(dm::AdjustmentKind::Curves));
   EXPECT_EQ(active().adjustment->params, curve);
+}
+
+// New fill and adjustment layers made inside a nested folder, on the GPU
+// tile store: placed in the active layer's folder without breaking any
+// folder's run, one undo step that brings back the stored document byte for
+// byte (active layer and selection too), and refused while a filter preview
+// is open.
+class LayerFillNestedTest : public structure_tests::StructureDocTest {};
+
+TEST_F(LayerFillNestedTest, NewFillAndAdjustmentLayersInsideANestedFolderAreOneUndoStep) {
+  const std::vector<std::pair<std::string, std::function<void(AppState&)>>> cases = {
+      {"Fill 1", [](AppState& a) { new_fill_layer(a, {dm::SolidFillSettings{{10, 20, 30, 255}}}); }},
+      {"Adjustment 1",
+       [](AppState& a) { new_adjustment_layer(a, dm::default_adjustment_params(dm::AdjustmentKind::Levels)); }},
+  };
+  for (const auto& [name, command] : cases) {
+    SCOPED_TRACE(name);
+    make_app();
+    doc().active_layer = index_of("C");
+    doc().selected_layers = {index_of("B"), index_of("C")};
+    const auto before = encoded();
+
+    app->shell.filter_preview_open = true;
+    command(*app);
+    EXPECT_EQ(encoded(), before) << "refused under a filter preview";
+    EXPECT_TRUE(app->documents.history.undo.empty());
+    EXPECT_TRUE(services->calls.empty()) << "no prologue when refused";
+    app->shell.filter_preview_open = false;
+
+    command(*app);
+    EXPECT_EQ(stack(), "Paper A B/Outer C/Inner " + name + "/Inner D/Inner E/Outer G");
+    EXPECT_TRUE(dm::folder_runs_unbroken(doc()));
+    EXPECT_EQ(active(), name);
+    EXPECT_EQ(doc().selected_layers, std::vector<std::size_t>{index_of(name)});
+    ASSERT_EQ(app->documents.history.undo.size(), 1u) << "one undo step";
+    const auto after = encoded();
+
+    undo();
+    EXPECT_EQ(encoded(), before) << "undo";
+    EXPECT_EQ(active(), "C");
+    EXPECT_EQ(doc().selected_layers, (std::vector<std::size_t>{index_of("B"), index_of("C")}));
+    EXPECT_TRUE(app->documents.history.undo.empty());
+    redo();
+    EXPECT_EQ(encoded(), after) << "redo";
+  }
 }
 
 TEST(ColorLookupFile, AFifoOrAFileOverTheLimitIsRefusedWithoutBlocking) {
