@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/notice.h"
 #include "app/process_values.h"
+#include "app/ruler_records.h"
 #include "app/stroke_lifecycle.h"
 #include "document/format/document_save.h"
 #include "document/recovery_files.h"
@@ -157,6 +158,7 @@ std::optional<io::BackupJob> build_live_recovery_job(AppState& app) {
   input.width = app.documents.canvas_width;
   input.height = app.documents.canvas_height;
   input.dpi = app.documents.canvas_dpi;
+  fill_ruler_records(app, input.rulers, input.guides);
   auto bytes = format::write_native_container(*tiles, *app.documents.document, app.documents.history, input,
                                               std::nullopt, classic_save_requested());
   if (!bytes) {

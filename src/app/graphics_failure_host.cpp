@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/process_values.h"
+#include "app/ruler_records.h"
 #include "document/edit_history.h"
 #include "document/recovery_files.h"
 #include "platform/message_box.h"
@@ -51,6 +52,7 @@ std::vector<render::RecoveryDocumentSource> AppRecoverySources::modified_documen
   input.height = docs.canvas_height;
   input.dpi = docs.canvas_dpi;
   input.skip_device_check = true;  // the abandoned store serves its CPU copies
+  fill_ruler_records(state_, input.rulers, input.guides);
   live.build = [doc, input](const render::TileStoreHandle& tiles,
                             std::vector<animation::StoredTimelapseSegment>) -> Result<format::NativeSaveBytes> {
     return format::write_native_container(*tiles.device, *doc, document::EditHistory{}, input, std::nullopt,

@@ -8,6 +8,7 @@
 #include "app/command_executor.h"
 #include "app/notice.h"
 #include "app/process_values.h"
+#include "app/ruler_records.h"
 #include "app/view_canvas.h"
 #include "document/format/native_reader_model.h"
 #include "document/recovery_files.h"
@@ -85,6 +86,7 @@ bool restore_recovered_document(AppState& app, const RecoveryRestoreEntry& entry
     return false;
   }
   rebuild_canvas_for_document(app);
+  install_ruler_records(app, loaded->rulers, loaded->guides);
 
   settings::Settings& s = app.settings.settings;
   forget_restored_file(app, entry.path);

@@ -404,6 +404,9 @@ Result<LoadedDocumentModel> decode_document_model(dm::TileDevice& tiles, DocFile
     if (max_id == kLastObjectId) return load_error("file has no monotonic layer id available after saved keyframes");
     doc.next_layer_id = std::max(doc.next_layer_id, max_id + 1);
   }
+  // Rulers naming a layer that did not survive were pruned above.
+  out.rulers = std::move(d.rulers);
+  out.guides = std::move(d.guides);
   return out;
 }
 

@@ -36,6 +36,9 @@ struct LoadedDocumentModel {
   CanvasHeader canvas;
   std::vector<NumberedBlobData> extra_records;
   std::pair<uint64_t, uint64_t> doc_state{};
+  // The painting aids, for the application state to install.
+  std::vector<RulerData> rulers;
+  std::vector<GuideData> guides;
 };
 
 // Rebuilds the document; `stored_version` is the version the stream declared

@@ -192,6 +192,8 @@ Result<EncodedDocument> encode_document_model(dm::TileDevice& tiles, const dm::D
   out.history = std::move(*saved);
   out.groups = encode_layer_groups(doc, removed, ids);
   out.numbered_blobs = std::move(input.extra_records);
+  out.rulers = std::move(input.rulers);
+  out.guides = std::move(input.guides);
   out.group_parents = encode_folder_parents(doc.folders);
   out.named_blobs = encode_selection_channels(doc.selection_channels);
   auto folder_masks = encode_folder_masks(tiles, doc);

@@ -44,6 +44,8 @@ struct ModelEncodeInput {
   bool skip_device_check = false;
   std::vector<NumberedBlobData> extra_records;  // field 10, taken over
   std::pair<uint64_t, uint64_t> doc_state{};    // field 15, copied
+  std::vector<RulerData> rulers;                // the application state's rulers, taken over
+  std::vector<GuideData> guides;                // and guides, taken over
 };
 
 // The stored record of the document (format version field 30; the writers
