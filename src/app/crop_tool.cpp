@@ -179,7 +179,7 @@ void reset_crop_to_canvas(AppState& app) {
 }
 
 void crop_to_selection(AppState& app) {
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   if (!sel.has_selection) return;
   CropState& c = app.cmd.crop;
   c.state = kCropIdle;

@@ -90,7 +90,7 @@ void run_enclose_and_fill(AppState& app, FillServices& services) {
     return;
   }
   paint::WorkBudget budget = paint::start_work_budget(paint::EnclosureLimits{});
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   if (!sel.has_selection) return;
   const paint::PixelRect rect{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
   const std::uint64_t width = app.documents.canvas_width, height = app.documents.canvas_height;

@@ -150,7 +150,7 @@ void fill_from_seed(AppState& app, FillServices& services, std::vector<std::uint
   std::optional<FillSourceImage> source = sample_fill_source(app, services, fill.sample_all_layers, false);
   if (!source) return;
   const std::vector<std::uint8_t> no_selection;
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   const std::span<const std::uint8_t> selection =
       sel.has_selection && sel.mask.size() == width * height ? std::span<const std::uint8_t>(sel.mask) : no_selection;
   const paint::FillRegionOptions options{fill.close_gap, fill.sample, fill.contiguous, fill.wall_canvas_edge};

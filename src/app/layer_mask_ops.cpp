@@ -55,7 +55,7 @@ void mask_changed(AppState& app) {
 // selection does not cover the canvas.
 std::optional<document::LayerMask> mask_from_selection_bytes(AppState& app, bool outside) {
   document::TileDevice* tiles = live_tile_device(app);
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   if (!tiles) return std::nullopt;
   if (!outside) {
     return document::tile_grid_from_grey(*tiles, sel.mask, app.documents.canvas_width, app.documents.canvas_height,
@@ -290,7 +290,7 @@ void mask_to_selection(AppState& app) {
   const document::Layer* layer = mask_active_layer(app);
   if (!tiles || !tiles->health().ok() || !layer || !layer->mask) return;
   if (!tiles->read_back_gpu_newer_tiles().ok()) return;
-  document::PixelSelection& sel = app.documents.selection;
+  document::SelectionMask& sel = app.documents.selection;
   const std::uint32_t width = app.documents.canvas_width, height = app.documents.canvas_height;
   if (sel.mask.size() != std::size_t{width} * height) return;
   const std::vector<std::uint8_t> grey = document::grey_from_mask_grid(layer->mask->slots, width, height);

@@ -10,6 +10,8 @@
 #include <span>
 
 #include "app/cmd_services.h"
+#include "commands/tool_state.h"
+#include "platform/pointer_sample.h"
 
 namespace tamsel::app {
 
@@ -34,8 +36,37 @@ std::span<const OperationHandler> mask_and_fill_operations();
 std::span<const OperationHandler> ruler_and_view_operations();
 // Stroke layers (stroke_layer_ops.cpp).
 std::span<const OperationHandler> stroke_layer_operations();
+// The Select menu, Quick Mask, Modify and saved selections (selection_ops.cpp).
+std::span<const OperationHandler> selection_operations();
+// Copy, Cut, Paste, Paste as New Layer, Delete and Delete Outside (clipboard_ops.cpp).
+std::span<const OperationHandler> clipboard_operations();
+// The Transform session, Layer Move, Edit and Rasterize Transform (transform_ops.cpp).
+std::span<const OperationHandler> transform_operations();
+// Mesh Warp and Liquefy (warp_ops.cpp).
+std::span<const OperationHandler> warp_operations();
 
 // The body that performs `op`, or null when no area owns it yet.
 OperationBody find_operation_body(CommandOperation op);
+
+// Pointer samples of the tools the press dispatcher does not run itself
+// (tool_press.h) go to the area that owns the tool, looked up the same way.
+using ToolEventBody = void (*)(AppState&, commands::ToolId, const platform::CanvasPointerSample&);
+
+struct ToolEventHandler {
+  commands::ToolId tool;
+  ToolEventBody run;
+};
+
+// The selection tools and the Magic Wand (selection_ops.cpp).
+std::span<const ToolEventHandler> selection_tool_events();
+// The Transform tool (transform_ops.cpp).
+std::span<const ToolEventHandler> transform_tool_events();
+// Mesh Warp and Liquefy (warp_ops.cpp).
+std::span<const ToolEventHandler> warp_tool_events();
+// The colour pick (pick_ops.cpp).
+std::span<const ToolEventHandler> pick_tool_events();
+
+// The body that handles pointer samples of `tool`, or null when none does.
+ToolEventBody find_tool_event_body(commands::ToolId tool);
 
 }  // namespace tamsel::app

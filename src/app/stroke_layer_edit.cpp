@@ -141,7 +141,7 @@ std::optional<StrokeRect> selected_strokes_bounds(const AppState& app) {
 void select_strokes_in_selection(AppState& app) {
   const document::Layer* layer = active_stroke_layer(app);
   StrokeLayerState& st = app.stroke_layers;
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   if (!layer) return;
   st.selection_owner = layer->id;
   st.selected.clear();

@@ -40,7 +40,7 @@ bool fill_selection_layer_accepted(AppState& app) {
 }
 
 // The tiles under the selection's bounds that hold a selected pixel.
-std::vector<std::uint64_t> selected_tiles(const document::PixelSelection& sel, std::uint64_t width,
+std::vector<std::uint64_t> selected_tiles(const document::SelectionMask& sel, std::uint64_t width,
                                           std::uint64_t height) {
   std::vector<std::uint64_t> out;
   const std::uint64_t columns = paint::scratch_tiles_for(width), side = paint::kScratchTileSide;
@@ -66,7 +66,7 @@ std::vector<std::uint64_t> selected_tiles(const document::PixelSelection& sel, s
 
 // Writes the colour into the overlay over the listed tiles, each pixel's
 // coverage byte its selection byte, one tile buffer at a time.
-void write_selection_fill(render::StrokeOverlay& overlay, const document::PixelSelection& sel,
+void write_selection_fill(render::StrokeOverlay& overlay, const document::SelectionMask& sel,
                           std::span<const std::uint64_t> tiles, paint::MainColor color) {
   const std::uint64_t side = paint::kScratchTileSide, columns = paint::scratch_tiles_for(overlay.width);
   std::vector<std::uint8_t> tile(side * side * 4);
@@ -98,7 +98,7 @@ void fill_selection(AppState& app) { fill_selection(app, default_tool_press_serv
 
 void fill_selection(AppState& app, ToolPressServices& services) {
   auto& doc = app.documents.document;
-  const document::PixelSelection& sel = app.documents.selection;
+  const document::SelectionMask& sel = app.documents.selection;
   if (!app.documents.document_open || !doc || doc->active_layer >= doc->layers.size() || !sel.has_selection) return;
   command_services(app).commit_pending_edits(app);
   render::apply_pending_dirty_rect(app.canvas.invalidation, app.hub.live_stroke.pending_dirty_rect);

@@ -125,7 +125,8 @@ class ToolPressServices {
   // The view.
   virtual void zoom_view_at_point(AppState&, double /*factor*/, double /*x*/, double /*y*/) {}
   // Handlers of tools other than the brush tools, by id.
-  virtual void tool_event(AppState&, commands::ToolId, const platform::CanvasPointerSample&) {}
+  // The owning area's body from its list (operation_handlers.h) unless overridden.
+  virtual void tool_event(AppState& app, commands::ToolId tool, const platform::CanvasPointerSample& sample);
   virtual void request_redraw(AppState&);
 };
 

@@ -335,7 +335,7 @@ optional<Applied> apply_ruler(Document& doc, entry::RulerState e, ApplyContext& 
   return done(HistoryEntry(entry::RulerState{std::move(out)}));
 }
 
-optional<Applied> apply_selection(PixelSelection& sel, entry::Selection e) {
+optional<Applied> apply_selection(SelectionMask& sel, entry::Selection e) {
   if (auto* patch = std::get_if<SelectionPatch>(&e.form)) {
     if (sel.width == 0 || sel.mask.size() % sel.width != 0) return nullopt;
     const uint64_t height = sel.mask.size() / sel.width;
@@ -413,7 +413,7 @@ uint64_t next_id_after(const List& list, uint64_t counter) {
   return std::max(counter, floor);
 }
 
-optional<Applied> apply_group(Document& doc, PixelSelection& sel, std::vector<ComicPanel>& panels,
+optional<Applied> apply_group(Document& doc, SelectionMask& sel, std::vector<ComicPanel>& panels,
                               EditHistory& history, TileDevice& tiles, entry::Group g, ApplyContext& ctx,
                               HistoryEntry* back) {
   std::vector<HistoryEntry> reversed;
@@ -453,7 +453,7 @@ std::vector<uint64_t> all_canvas_tiles(uint64_t tile_count) {
   return out;
 }
 
-void recompute_selection_bounds(PixelSelection& sel) {
+void recompute_selection_bounds(SelectionMask& sel) {
   sel.has_selection = false;
   sel.min_x = sel.min_y = sel.max_x = sel.max_y = 0;
   if (sel.width == 0) return;
@@ -480,7 +480,7 @@ void recompute_selection_bounds(PixelSelection& sel) {
   }
 }
 
-optional<Applied> apply_history_entry(Document& doc, PixelSelection& selection, std::vector<ComicPanel>& panels,
+optional<Applied> apply_history_entry(Document& doc, SelectionMask& selection, std::vector<ComicPanel>& panels,
                                       EditHistory& history, TileDevice& tiles, HistoryEntry e, ApplyContext& ctx,
                                       HistoryEntry* back) {
   using namespace entry;
@@ -669,7 +669,7 @@ void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& ti
     return;
   }
   if (e.kind() == HistoryKind::CanvasDpi || e.kind() == HistoryKind::CanvasSnapshot) return;
-  PixelSelection no_selection;
+  SelectionMask no_selection;
   std::vector<ComicPanel> no_panels;
   EditHistory scratch;
   ApplyContext ctx;

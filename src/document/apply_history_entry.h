@@ -21,7 +21,7 @@ struct SelectionTextureWrite {
   bool whole = false;
   friend bool operator==(const SelectionTextureWrite&, const SelectionTextureWrite&) = default;
 };
-struct PixelSelection {
+struct SelectionMask {
   std::vector<uint8_t> mask;  // width x height, row-major
   uint32_t width = 0;
   uint32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // inclusive, valid with has_selection
@@ -30,7 +30,7 @@ struct PixelSelection {
   std::vector<SelectionTextureWrite> texture_writes;  // queued for the GPU copy
 };
 // Recomputes the bounding box and `has_selection` from the mask.
-void recompute_selection_bounds(PixelSelection& sel);
+void recompute_selection_bounds(SelectionMask& sel);
 
 struct VectorRegion {
   uint64_t layer_id = 0;
@@ -90,7 +90,7 @@ struct Applied {
 // except that a group keeps the members that applied). The entry is consumed,
 // except when a tile read failed before anything changed: then it is handed
 // back through `back` (when given) so that the step can be tried again.
-std::optional<Applied> apply_history_entry(Document& doc, PixelSelection& selection, std::vector<ComicPanel>& panels,
+std::optional<Applied> apply_history_entry(Document& doc, SelectionMask& selection, std::vector<ComicPanel>& panels,
                                            EditHistory& history, TileDevice& tiles, HistoryEntry e, ApplyContext& ctx,
                                            HistoryEntry* back = nullptr);
 

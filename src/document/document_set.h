@@ -31,7 +31,7 @@ struct DocumentSet {
   // The open document's undo history, and what its steps exchange beside the
   // layers: the pixel selection, the timeline and the page's comic panels.
   EditHistory history;
-  PixelSelection selection;
+  SelectionMask selection;
   AnimationTimeline timeline;
   std::vector<ComicPanel> panels;
 };

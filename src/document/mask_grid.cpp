@@ -95,7 +95,7 @@ std::optional<TileSlots> slots_from_canvas_rgba(TileDevice& tiles, std::span<con
   return slots;
 }
 
-void combine_grey_into_selection(PixelSelection& sel, std::span<const uint8_t> grey, uint8_t mode) {
+void combine_grey_into_selection(SelectionMask& sel, std::span<const uint8_t> grey, uint8_t mode) {
   if (grey.size() != sel.mask.size()) return;
   for (std::size_t i = 0; i < grey.size(); ++i) {
     const uint8_t s = sel.mask[i], g = grey[i];

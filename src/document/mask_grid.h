@@ -36,6 +36,6 @@ std::optional<TileSlots> slots_from_canvas_rgba(TileDevice& tiles, std::span<con
 // Combines a grey image into the selection by mode (0 replace, 1 add,
 // 2 subtract, 3 intersect) and recomputes its bounds; nothing when the sizes
 // differ. Queues the whole mask for the GPU copy.
-void combine_grey_into_selection(PixelSelection& selection, std::span<const uint8_t> grey, uint8_t mode);
+void combine_grey_into_selection(SelectionMask& selection, std::span<const uint8_t> grey, uint8_t mode);
 
 }  // namespace tamsel::document

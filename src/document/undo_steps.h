@@ -14,7 +14,7 @@ namespace tamsel::document {
 
 struct StepServices {
   AnimationTimeline& timeline;
-  PixelSelection& selection;
+  SelectionMask& selection;
   std::vector<ComicPanel>& panels;
   TileDevice& tiles;
   CanvasRecord canvas;

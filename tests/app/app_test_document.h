@@ -81,7 +81,7 @@ inline void use_exact_fill_options(AppState& app) {
 // One undo (or redo) step of the open document's history.
 inline void step_test_history(AppState& app, bool undo) {
   document::AnimationTimeline timeline;
-  document::PixelSelection selection;
+  document::SelectionMask selection;
   std::vector<document::ComicPanel> panels;
   document::StepServices services{timeline, selection, panels, *app.canvas.tile_store.device,
                                   document::CanvasRecord{app.documents.canvas_width, app.documents.canvas_height, 96},

@@ -412,7 +412,7 @@ TEST_F(CanvasResizeTest, CropDragsAndApplies) {
 }
 
 TEST_F(CanvasResizeTest, CropToSelectionUsesTheSelectionBounds) {
-  document::PixelSelection& sel = app->documents.selection;
+  document::SelectionMask& sel = app->documents.selection;
   sel.mask.assign(std::size_t(kRzW) * kRzH, 0);
   sel.width = kRzW;
   for (std::uint32_t y = 3; y <= 22; ++y)

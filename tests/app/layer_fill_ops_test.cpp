@@ -60,7 +60,7 @@ class FillOps : public ::testing::Test {
   dm::Document& doc() { return *app.documents.document; }
   dm::Layer& active() { return doc().layers[doc().active_layer]; }
   bool step(bool undo) {
-    dm::PixelSelection selection;
+    dm::SelectionMask selection;
     std::vector<dm::ComicPanel> panels;
     dm::StepServices s{app.documents.timeline, selection, panels, tiles, dm::CanvasRecord{kFillW, kFillH, 96}, nullptr};
     return undo ? dm::undo_step(app.documents.history, doc(), s, {}).has_value()

@@ -60,7 +60,7 @@ class MaskOps : public ::testing::Test {
     sel.has_selection = true;
   }
   bool step(bool undo) {
-    dm::PixelSelection selection;
+    dm::SelectionMask selection;
     std::vector<dm::ComicPanel> panels;
     dm::StepServices s{app.documents.timeline, selection, panels, tiles, dm::CanvasRecord{kMaskW, kMaskH, 96}, nullptr};
     return undo ? dm::undo_step(app.documents.history, doc(), s, {}).has_value()
@@ -173,7 +173,7 @@ TEST_F(MaskOps, MaskToSelectionCombinesByModeAndRecordsTheChange) {
   ASSERT_TRUE(app.shell.canvas_notice);
   EXPECT_EQ(app.shell.canvas_notice->title, "Nothing in this mask to select");
   EXPECT_EQ(undo_count(), 2u);
-  document::PixelSelection& sel = app.documents.selection;
+  document::SelectionMask& sel = app.documents.selection;
   dm::StepServices s{app.documents.timeline, sel, panels_, tiles, dm::CanvasRecord{kMaskW, kMaskH, 96}, nullptr};
   ASSERT_TRUE(dm::undo_step(app.documents.history, doc(), s, {}));
   EXPECT_EQ(sel.mask, grey);

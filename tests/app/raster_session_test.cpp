@@ -233,7 +233,7 @@ class RasterSessionTest : public gpu::testing::GpuTest {
   }
   // A selection of the mask's pixels.
   void select(std::vector<std::uint8_t> mask) {
-    document::PixelSelection& sel = app->documents.selection;
+    document::SelectionMask& sel = app->documents.selection;
     sel.width = kSessionW;
     sel.mask = std::move(mask);
     document::recompute_selection_bounds(sel);
@@ -515,7 +515,7 @@ TEST_F(RasterSessionTest, EveryToolAndFilterLeavesItsReferencePixelsAndUndoesExa
          run(365);
        },
        [&](const SessionImage& before, const SessionImage& after) {
-         const document::PixelSelection& sel = a.documents.selection;
+         const document::SelectionMask& sel = a.documents.selection;
          SessionImage paint(before.size(), 0);
          for (std::size_t i = 0; i < sel.mask.size(); ++i)
            paint[i * 4] = 30, paint[i * 4 + 1] = 160, paint[i * 4 + 2] = 250, paint[i * 4 + 3] = sel.mask[i];
@@ -532,7 +532,7 @@ TEST_F(RasterSessionTest, EveryToolAndFilterLeavesItsReferencePixelsAndUndoesExa
          run(395);
        },
        [&](const SessionImage& before, const SessionImage& after) {
-         const document::PixelSelection& sel = a.documents.selection;
+         const document::SelectionMask& sel = a.documents.selection;
          const paint::PixelRect rect{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
          paint::WorkBudget budget = paint::start_work_budget(paint::EnclosureLimits{});
          auto found = paint::find_enclosed_regions(before, kSessionW, kSessionH, true, sel.mask, rect,

@@ -53,7 +53,7 @@ class RulerTestDocument : public ::testing::Test {
   // One step, the aids passing through the history's handover.
   bool step(bool undo) {
     document::AnimationTimeline timeline;
-    document::PixelSelection selection;
+    document::SelectionMask selection;
     std::vector<document::ComicPanel> panels;
     document::StepServices services{timeline, selection, panels, tiles,
                                     document::CanvasRecord{kWidth, kHeight, 96}, nullptr};

@@ -292,7 +292,7 @@ TEST_F(CloneToolTest, FillSelectionRefusalsOnTheLayerKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    document::PixelSelection& sel = app->documents.selection;
+    document::SelectionMask& sel = app->documents.selection;
     sel.mask.assign(std::size_t{kCloneW} * kCloneH, 255);
     sel.width = kCloneW;
     document::recompute_selection_bounds(sel);

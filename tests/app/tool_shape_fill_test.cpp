@@ -360,7 +360,7 @@ TEST_F(PaintToolsAppTest, EncloseAndFillFillsOnlyWhatTheSelectionEncloses) {
       if (x == 80 || x == 120 || y == 80 || y == 120) px[(y * kPaintW + x) * 4 + 3] = 255;
   const std::size_t layer = add_layer(px);
   const auto before = layer_canvas(layer);
-  document::PixelSelection& sel = app->documents.selection;
+  document::SelectionMask& sel = app->documents.selection;
   sel.mask.assign(std::size_t{kPaintW} * kPaintH, 0);
   sel.width = kPaintW;
   for (std::uint64_t y = 50; y <= 150; ++y)

@@ -329,7 +329,7 @@ TEST_F(StrokeCommitAppTest, CloneStrokeCopiesTheSourceAsOneUndoableEntry) {
 
 TEST_F(StrokeCommitAppTest, FillSelectionFillsTheSelectedPixelsOnANewLayerAboveThePaper) {
   AppState& a = *app;
-  document::PixelSelection& sel = a.documents.selection;
+  document::SelectionMask& sel = a.documents.selection;
   sel.width = kStrokeW;
   sel.mask.assign(std::size_t{kStrokeW} * kStrokeH, 0);
   // A disc of radius 40 around (250, 100), across the tile border, with a half-selected rim.

@@ -13,7 +13,7 @@ struct Env {
   CpuTileDevice dev;
   Document doc;
   EditHistory h;
-  PixelSelection sel;
+  SelectionMask sel;
   std::vector<ComicPanel> panels;
   AnimationTimeline timeline;
   ApplyContext ctx;

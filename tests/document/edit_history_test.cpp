@@ -34,7 +34,7 @@ struct World {
   Document doc;
   EditHistory h;
   AnimationTimeline timeline;
-  PixelSelection selection;
+  SelectionMask selection;
   std::vector<ComicPanel> panels;
   World() : doc(std::move(create_document_with_paper(dev, 512, 512, std::nullopt).value())) {
     insert_new_raster_layer(doc, 1);  // id 1

@@ -34,7 +34,7 @@ struct RoundTripWorld {
   Document doc;
   EditHistory h;
   AnimationTimeline timeline;
-  PixelSelection selection;
+  SelectionMask selection;
   std::vector<ComicPanel> panels;
   CanvasRecord canvas{512, 512, 72};
   FakeCelKeys cels;

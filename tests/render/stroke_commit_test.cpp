@@ -241,7 +241,7 @@ TEST_F(StrokeCommitTest, CommitThenUndoRestoresPackedBytes) {
             1);
 
   document::AnimationTimeline timeline;
-  document::PixelSelection pixel_selection;
+  document::SelectionMask pixel_selection;
   std::vector<document::ComicPanel> panels;
   document::StepServices services{timeline, pixel_selection, panels, *store, {kCanvasW, kCanvasH, 72}, nullptr};
   ASSERT_TRUE(document::undo_step(history, doc, services, {}).has_value());
