@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench_gpu_device.h"
+#include "bench_renderer.h"
 #include "bench_layer_document.h"
 #include "common/parallel.h"
 #include "document/document.h"
@@ -87,14 +88,7 @@ struct RendererFixture {
       auto f = std::make_unique<RendererFixture>();
       f->gpu = std::move(*opened);
       f->queue = f->gpu.device.queue();
-      render::PipelineContext context{f->gpu.device, f->queue, gpu::TextureFormat::bgra8_unorm_srgb, nullptr};
-      render::StartupResourceOptions options;
-      options.canvas_width = kCanvasSide;
-      options.canvas_height = kCanvasSide;
-      options.canvas_mip_levels = 1;
-      options.window_width = 1280;
-      options.window_height = 800;
-      f->resources.emplace(render::create_startup_resources(context, options));
+      f->resources.emplace(bench::create_bench_startup_resources(f->gpu, f->queue, kCanvasSide));
       // 32 layers x 256 tiles, in pages of 64 slots, with room to spare.
       f->tiles = render::GpuTileDevice::create(f->gpu.device, 140);
       return f;

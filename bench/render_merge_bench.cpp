@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_gpu_device.h"
+#include "bench_renderer.h"
 #include "bench_layer_document.h"
 #include "render/canvas_render.h"
 #include "render/image_tiles.h"
@@ -51,14 +52,7 @@ struct MergeFixture {
       auto f = std::make_unique<MergeFixture>();
       f->gpu = std::move(*opened);
       f->queue = f->gpu.device.queue();
-      render::PipelineContext context{f->gpu.device, f->queue, gpu::TextureFormat::bgra8_unorm_srgb, nullptr};
-      render::StartupResourceOptions options;
-      options.canvas_width = kMergeSide;
-      options.canvas_height = kMergeSide;
-      options.canvas_mip_levels = 1;
-      options.window_width = 1280;
-      options.window_height = 800;
-      f->resources.emplace(render::create_startup_resources(context, options));
+      f->resources.emplace(bench::create_bench_startup_resources(f->gpu, f->queue, kMergeSide));
       // 20 layers x 256 tiles and the merged result stay resident.
       f->tiles = render::GpuTileDevice::create(f->gpu.device, 100);
       f->document.emplace(bench::build_bench_document(*f->tiles, 20, false));

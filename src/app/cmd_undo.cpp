@@ -55,6 +55,24 @@ void undo_apply_outcome(AppState& app, const document::StepOutcome& outcome) {
   }
 }
 
+}  // namespace
+
+std::optional<document::StepOutcome> step_document_history(AppState& app, bool redo, document::ViewContext view) {
+  document::DocumentSet& docs = app.documents;
+  document::StepServices step_services{docs.timeline, docs.selection, docs.panels, *app.canvas.tile_store.device,
+                                       document::CanvasRecord{docs.canvas_width, docs.canvas_height, docs.canvas_dpi},
+                                       nullptr};
+  // The aids go into the step and come back out of it, following the layers.
+  prepare_ruler_handover(app);
+  std::optional<document::StepOutcome> outcome =
+      redo ? document::redo_step(docs.history, *docs.document, step_services, std::move(view))
+           : document::undo_step(docs.history, *docs.document, step_services, std::move(view));
+  take_ruler_handover(app);
+  return outcome;
+}
+
+namespace {
+
 void undo_or_redo(AppState& app, bool redo) {
   CommandServices& services = command_services(app);
   services.finish_pending_stroke(app);
@@ -90,18 +108,10 @@ void undo_or_redo(AppState& app, bool redo) {
   view.panels = docs.panels;
   if (stack.back().kind() == document::HistoryKind::CanvasSnapshot)
     view.extra = encode_canvas_step_extras(current_canvas_step_extras(app));
-  document::StepServices step_services{docs.timeline, docs.selection, docs.panels, *app.canvas.tile_store.device,
-                                       document::CanvasRecord{docs.canvas_width, docs.canvas_height, docs.canvas_dpi},
-                                       nullptr};
   // The owners the entry touches are taken before the entry is consumed.
   std::vector<std::pair<std::uint64_t, bool>> effect_targets;
   collect_effect_refresh_targets(stack.back(), effect_targets);
-  // The aids go into the step and come back out of it, following the layers.
-  prepare_ruler_handover(app);
-  const std::optional<document::StepOutcome> outcome =
-      redo ? document::redo_step(history, doc, step_services, std::move(view))
-           : document::undo_step(history, doc, step_services, std::move(view));
-  take_ruler_handover(app);
+  const std::optional<document::StepOutcome> outcome = step_document_history(app, redo, std::move(view));
 
   if (history.channel_restore_failure) {
     set_notice(app, "Cannot restore selection channels", *history.channel_restore_failure);

@@ -9,11 +9,20 @@
 //
 // UI thread only.
 
+#include <optional>
+
+#include "document/undo_steps.h"
+
 namespace tamsel::app {
 
 struct AppState;
 
 void undo_last_edit(AppState& app);
 void redo_last_edit(AppState& app);
+
+// One step of the open document's history over the application's selection,
+// timeline, panels and tile store, the rulers handed into the step and taken
+// back out; nothing of what the commands do around it. Needs a tile store.
+std::optional<document::StepOutcome> step_document_history(AppState& app, bool redo, document::ViewContext view);
 
 }  // namespace tamsel::app

@@ -20,6 +20,7 @@
 
 #include "app/app_pen_host.h"
 #include "app/app_state.h"
+#include "app/cmd_undo.h"
 #include "app/ruler_state.h"
 #include "app/command_executor.h"
 #include "app/pen_pointer_input.h"
@@ -78,21 +79,10 @@ inline void use_exact_fill_options(AppState& app) {
   f.aa = 0;
 }
 
-// One undo (or redo) step of the open document's history.
+// One undo (or redo) step of the open document's history, as the Undo
+// command takes it, without the refreshes around it.
 inline void step_test_history(AppState& app, bool undo) {
-  document::AnimationTimeline timeline;
-  document::SelectionMask selection;
-  std::vector<document::ComicPanel> panels;
-  document::StepServices services{timeline, selection, panels, *app.canvas.tile_store.device,
-                                  document::CanvasRecord{app.documents.canvas_width, app.documents.canvas_height, 96},
-                                  nullptr};
-  auto& doc = *app.documents.document;
-  // The rulers go into the step and come back out of it, as in the Undo command.
-  prepare_ruler_handover(app);
-  const auto done = undo ? document::undo_step(app.documents.history, doc, services, {})
-                         : document::redo_step(app.documents.history, doc, services, {});
-  take_ruler_handover(app);
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(step_document_history(app, !undo, {}));
 }
 
 // A document of a white Paper alone on `tiles`, without the brush worker or

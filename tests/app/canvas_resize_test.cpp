@@ -193,7 +193,7 @@ TEST_F(CanvasResizeTest, TurnsAndFlipsPermuteEveryPlaneAndTellTheRulers) {
               (std::array<float, 4>{float(std::min(p[0], q[0])), float(std::min(p[1], q[1])),
                                     float(std::max(p[0], q[0])), float(std::max(p[1], q[1]))}));
     // The rulers changed by the owner in the meantime come back on undo.
-    services->rulers->values = std::vector<std::uint64_t>{100 + code};
+    services->rulers->values = std::vector<std::uint64_t>{std::uint64_t{100} + code};
     undo();
     EXPECT_EQ(encoded_layers(), before);
     EXPECT_EQ(doc().selection_channels[0].mask, channel_before);

@@ -84,7 +84,9 @@ TEST(EffectBundles, CollectChecksTheBindingInOrder) {
     c.damage(layers);
     const LiveEffectBundle b = collect_live_effect_bundle(layers, 5);
     EXPECT_EQ(b.refusal, c.refusal);
-    if (!c.refusal) EXPECT_EQ(member_indices(b), (std::vector<std::size_t>{1, 2, 3, 5, 6})) << "sorted by index";
+    if (!c.refusal) {
+      EXPECT_EQ(member_indices(b), (std::vector<std::size_t>{1, 2, 3, 5, 6})) << "sorted by index";
+    }
   }
   const auto layers = bundle_stack(8, 5, {13, 11, 16, 12});
   EXPECT_EQ(collect_live_effect_bundle(layers, 8).refusal, "The source layer no longer exists.");

@@ -55,8 +55,8 @@ struct StructureCase {
   std::string active;
   std::string selection;
   // A refusal's notice: title and body.
-  std::string title;
-  std::string body;
+  std::string title{};
+  std::string body{};
 };
 
 void select_layer(LayerStructureOpsTest& t, const std::string& n) { t.select_names({n}); }
