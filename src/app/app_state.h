@@ -14,6 +14,7 @@
 #include "app/autosave.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/color_pick.h"
 #include "app/colorize_work.h"
 #include "app/filter_session.h"
 #include "app/frame_services.h"
@@ -232,6 +233,7 @@ struct AppState {
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
+  CanvasPickState canvas_pick;  // colour pick and Alt-click layer pick (color_pick.h)
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

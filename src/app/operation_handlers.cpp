@@ -11,6 +11,7 @@ OperationBody find_operation_body(CommandOperation op) {
       canvas_operations,         mask_and_fill_operations,   ruler_and_view_operations,
       stroke_layer_operations,   selection_operations,       clipboard_operations,
       transform_operations,      warp_operations,            retained_transform_operations,
+      pick_operations,
   };
   for (List list : kLists) {
     for (const OperationHandler& handler : list()) {

@@ -54,6 +54,12 @@ document::Layer* retained_layer_with_id(AppState& app, std::uint64_t layer_id) {
   return document::find_layer(*app.documents.document, layer_id);
 }
 
+// A layer that may keep a record: plain pixels without a mask. (Its mask
+// would not follow the pixels a reopened transform moves.)
+bool retained_layer_suitable(const document::Layer& layer) {
+  return document::is_plain_pixel_layer(layer) && !layer.mask;
+}
+
 const document::Layer* retained_active_layer(const AppState& app) {
   if (!app.documents.document_open || !app.documents.document) return nullptr;
   const document::Document& doc = *app.documents.document;
@@ -69,7 +75,7 @@ void retain_layer_transform(AppState& app, std::uint64_t layer_id, RetainedSourc
                             std::vector<std::pair<std::uint64_t, std::optional<std::vector<std::uint8_t>>>> original_tiles,
                             std::variant<document::RetainedAffineParams, document::RetainedWarpParams> params) {
   document::Layer* layer = retained_layer_with_id(app, layer_id);
-  if (!layer || !document::is_plain_pixel_layer(*layer) || layer->effects) return;
+  if (!layer || !retained_layer_suitable(*layer) || layer->effects) return;
   document::TileDevice* tiles = usable_layer_tiles(app);
   if (!tiles) return;
   auto record = std::make_shared<document::RetainedTransform>();
@@ -107,7 +113,7 @@ void bake_retained_transform(AppState& app, std::uint64_t layer_id, std::string_
 bool can_edit_retained_transform(const AppState& app) {
   const document::Layer* layer = retained_active_layer(app);
   return layer && !retained_session_open(app) && app.documents.document->active_layer != 0 &&
-         layer->retained_transform && document::is_plain_pixel_layer(*layer) && !layer->locked;
+         layer->retained_transform && retained_layer_suitable(*layer) && !layer->locked;
 }
 
 void rasterize_retained_transform(AppState& app) {
@@ -126,7 +132,7 @@ void edit_retained_transform(AppState& app) {
   run_layer_command_prologue(app);
   const document::Layer* active = retained_active_layer(app);
   if (!active || app.documents.document->active_layer == 0 || !active->retained_transform || active->locked ||
-      !document::is_plain_pixel_layer(*active)) {
+      !retained_layer_suitable(*active)) {
     return;
   }
   const std::uint64_t layer_id = active->id;

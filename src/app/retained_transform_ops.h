@@ -32,7 +32,7 @@ struct RetainedSource {
 
 // Called by a Transform or Mesh Warp commit for each committed layer, after
 // its new pixels are in place and inside the commit's history group. The
-// layer (a plain pixel layer without live effects) keeps a record of the
+// layer (a plain pixel layer without a mask or live effects) keeps a record of the
 // inputs and a fingerprint of its tiles at the footprint now; over the
 // budget it keeps none and a canvas notice says Edit Transform will not
 // offer it. An unknown or unsuitable layer, or tiles that cannot be read,
@@ -49,8 +49,8 @@ void drop_retained_transform(AppState& app, std::uint64_t layer_id);
 void bake_retained_transform(AppState& app, std::uint64_t layer_id, std::string_view body);
 
 // Edit Transform is available: a document open, no Transform or Mesh Warp
-// session, and an unlocked plain pixel layer above the bottom one, active,
-// with a record.
+// session, and an unlocked plain pixel layer without a mask above the
+// bottom one, active, with a record.
 bool can_edit_retained_transform(const AppState& app);
 
 // Rasterize Transform: the active layer's record is baked.

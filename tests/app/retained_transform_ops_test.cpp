@@ -91,7 +91,7 @@ TEST_F(RetainedTransformTest, ACommitKeepsARecordThatUndoAndRedoMove) {
   step_test_history(*app, false);
   EXPECT_EQ(layer().retained_transform, first);
 
-  // Layers that may not keep one: unknown, with live effects, with a mask.
+  // Layers that may not keep one: unknown, with live effects.
   const std::size_t before = app->documents.history.undo.size();
   retain_layer_transform(*app, 999, source_at(0, 0), {{0, std::nullopt}}, document::RetainedAffineParams{});
   layer().effects = std::make_unique<document::LayerEffectState>();
