@@ -215,7 +215,9 @@ void drag_quad(TransformGeometry& g, const TransformDrag& d, Point pointer) {
   } else {
     return;
   }
-  if (!quad_to_quad_projective(content_box_quad(g), c)) return;
+  // The new quad must be reachable from the box and back (three corners on
+  // one line give a singular mapping).
+  if (!quad_to_quad_projective(content_box_quad(g), c) || !quad_to_quad_projective(c, content_box_quad(g))) return;
   g.shape = TransformShape::quad;
   g.corners = c;
 }
