@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/transform_session.h"
 #include "app/reference_placement.h"
 #include "app/autosave.h"
 #include "app/background_work.h"
@@ -234,6 +235,7 @@ struct AppState {
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
   CanvasPickState canvas_pick;  // colour pick and Alt-click layer pick (color_pick.h)
+  TransformToolState transform;  // the Transform tool's session, previews and options
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).
