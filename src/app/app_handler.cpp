@@ -14,6 +14,7 @@
 #include "app/keys_shortcuts.h"
 #include "app/memory_release.h"
 #include "app/new_events_timers.h"
+#include "app/pointer_hover.h"
 #include "app/quit_completion.h"
 #include "app/reference_popout.h"
 #include "common/clock.h"
@@ -774,13 +775,9 @@ void AppHandler::cursor_moved(const platform::WindowEvent& event, bool consumed)
     return;
   }
   if (!state_) return;
-  CanvasHover& hover = state_->input.canvas_hover;
   if (!consumed) {
-    // The brush cursor drawn from the hover comes with the canvas cursor.
-    hover.previous = hover.current;
-    hover.current = std::array<double, 2>{x, y};
-    hover.source = CanvasHover::Source::mouse;
-  } else if (clear_canvas_hover(hover)) {
+    track_pointer_hover(*state_, x, y, false);
+  } else if (clear_canvas_hover(state_->input.canvas_hover)) {
     redraw_main();
   }
 }

@@ -1,6 +1,7 @@
 #include "app/app_pen_host.h"
 
 #include "app/gui_pass.h"
+#include "app/pointer_hover.h"
 
 namespace tamsel::app {
 
@@ -38,14 +39,7 @@ std::span<const DevicePressureCurve> AppPenInputHost::device_pressure_curves() c
 
 CanvasHover& AppPenInputHost::canvas_hover() { return app_.input.canvas_hover; }
 
-void AppPenInputHost::update_pointer_hover(double x, double y) {
-  // The brush cursor drawn from the hover comes with the canvas cursor; the
-  // positions are kept for it.
-  CanvasHover& h = app_.input.canvas_hover;
-  h.previous = h.current;
-  h.current = std::array<double, 2>{x, y};
-  h.source = CanvasHover::Source::pen;
-}
+void AppPenInputHost::update_pointer_hover(double x, double y) { track_pointer_hover(app_, x, y, true); }
 
 void AppPenInputHost::push_gui_event(const GuiPointerEvent& event) {
   if (app_.gui) app_.gui->pen_event(event);

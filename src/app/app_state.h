@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/transform_session.h"
 #include "app/reference_placement.h"
 #include "app/autosave.h"
 #include "app/background_work.h"
 #include "app/cmd_state.h"
+#include "app/color_pick.h"
 #include "app/colorize_work.h"
 #include "app/filter_session.h"
 #include "app/frame_services.h"
@@ -235,6 +237,8 @@ struct AppState {
   WorkspaceModeServices mode_services;
   // The selection toolbar's anchor, the Feather option and the Reselect mask.
   SelectionStoreState selection_store;
+  CanvasPickState canvas_pick;  // colour pick and Alt-click layer pick (color_pick.h)
+  TransformToolState transform;  // the Transform tool's session, previews and options
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -9,9 +9,9 @@ bool clear_canvas_hover(CanvasHover& hover) {
   hover.previous.reset();
   hover.current.reset();
   hover.source = CanvasHover::Source::none;
-  if (!hover.brush_cursor && !hover.cursor_redraw) return false;
+  if (!hover.brush_cursor && !hover.hover) return false;
   hover.brush_cursor.reset();
-  hover.cursor_redraw.reset();
+  hover.hover.reset();
   return true;
 }
 

@@ -55,7 +55,9 @@ struct CanvasHover {
   enum class Source : std::uint8_t { none, mouse, pen };
   std::optional<std::array<double, 2>> previous, current;
   Source source = Source::none;
-  std::optional<std::array<double, 2>> brush_cursor, cursor_redraw;
+  // Where the brush cursor is drawn (only while a brush-outline tool is over
+  // the canvas), and the last pointer position over the window.
+  std::optional<std::array<double, 2>> brush_cursor, hover;
 };
 
 // Forgets the hover; true when a brush cursor was shown (the caller redraws).

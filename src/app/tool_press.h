@@ -117,11 +117,12 @@ class ToolPressServices {
   // Temporary modes.
   virtual bool selection_gesture_active(const AppState&) const { return false; }
   virtual void selection_gesture_pointer(AppState&, const platform::CanvasPointerSample&) {}
-  virtual bool alt_layer_pick_armed(const AppState&) const { return false; }
-  virtual void pick_layer_under_pointer(AppState&, double /*x*/, double /*y*/) {}
-  virtual bool alt_eyedropper_armed(const AppState&) const { return false; }
-  virtual void sample_canvas_color(AppState&, double /*x*/, double /*y*/) {}
-  virtual void end_eyedropper_drag(AppState&) {}
+  // The Alt-click layer pick and the colour pick (pick_ops.cpp) unless overridden.
+  virtual bool alt_layer_pick_armed(const AppState& app) const;
+  virtual void pick_layer_under_pointer(AppState& app, double x, double y);
+  virtual bool alt_eyedropper_armed(const AppState& app) const;
+  virtual void sample_canvas_color(AppState& app, double x, double y);
+  virtual void end_eyedropper_drag(AppState& app);
   // The view.
   virtual void zoom_view_at_point(AppState&, double /*factor*/, double /*x*/, double /*y*/) {}
   // Handlers of tools other than the brush tools, by id.
