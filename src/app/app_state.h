@@ -24,6 +24,7 @@
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
 #include "app/pending_shape.h"
+#include "app/pixel_clipboard.h"
 #include "app/pressure_calibration.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
@@ -232,6 +233,8 @@ struct AppState {
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
+  // The pixel clipboard, what was last offered to other applications, and the system clipboard.
+  ClipboardState clipboard;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -1,9 +1,22 @@
 // Copy, Cut, Paste, Paste as New Layer, Delete and Delete Outside.
 
+#include "app/app_state.h"
 #include "app/operation_handlers.h"
+#include "app/pixel_clipboard.h"
 
 namespace tamsel::app {
 
-std::span<const OperationHandler> clipboard_operations() { return {}; }
+namespace {
+
+// ---- Copy, Paste and Paste as New Layer
+void run_copy_command(AppState& app, const commands::AppCommand&) { copy_to_clipboard(app); }
+
+constexpr OperationHandler kClipboardOperations[] = {
+    {CommandOperation::copy_command, &run_copy_command},
+};
+
+}  // namespace
+
+std::span<const OperationHandler> clipboard_operations() { return kClipboardOperations; }
 
 }  // namespace tamsel::app
