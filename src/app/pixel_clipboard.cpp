@@ -19,17 +19,22 @@ namespace {
 
 // The selection's inclusive bounds, when something is selected.
 struct CopyBounds {
-  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::uint64_t width() const { return std::uint64_t{x1} - x0 + 1; }
-  std::uint64_t height() const { return std::uint64_t{y1} - y0 + 1; }
+  std::uint64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint64_t width() const { return x1 - x0 + 1; }
+  std::uint64_t height() const { return y1 - y0 + 1; }
 };
 
+// Only a selection made for this canvas is read.
 std::optional<CopyBounds> copy_selection_bounds(const AppState& app) {
   const document::SelectionMask& sel = app.documents.selection;
-  if (!sel.has_selection || sel.max_x < sel.min_x || sel.max_y < sel.min_y) return std::nullopt;
-  if (sel.max_x >= app.documents.canvas_width || sel.max_y >= app.documents.canvas_height) return std::nullopt;
-  if (sel.mask.size() < std::size_t{app.documents.canvas_width} * app.documents.canvas_height) return std::nullopt;
-  return CopyBounds{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
+  const document::PixelBounds& b = sel.bounds;
+  if (!sel.has_selection || !b.present || b.x1 < b.x0 || b.y1 < b.y0) return std::nullopt;
+  if (b.x1 >= app.documents.canvas_width || b.y1 >= app.documents.canvas_height) return std::nullopt;
+  if (sel.width != app.documents.canvas_width ||
+      sel.mask.size() != std::size_t{app.documents.canvas_width} * app.documents.canvas_height) {
+    return std::nullopt;
+  }
+  return CopyBounds{b.x0, b.y0, b.x1, b.y1};
 }
 
 std::uint64_t saturating_mul_u64(std::uint64_t a, std::uint64_t b) {

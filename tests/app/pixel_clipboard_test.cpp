@@ -39,8 +39,7 @@ class PixelClipboardTest : public gpu::testing::GpuTest {
     doc().selected_layers = {1};
     system = std::make_shared<testing::FakeSystemClipboard>();
     app->clipboard.system = system;
-    app->documents.selection.mask.assign(std::size_t{kClipW} * kClipH, 0);
-    app->documents.selection.width = kClipW;
+    app->documents.selection = document::create_canvas_byte_texture(kClipW, kClipH);
   }
   void TearDown() override {
     app.reset();
@@ -58,8 +57,9 @@ class PixelClipboardTest : public gpu::testing::GpuTest {
         replace_layer_pixels_from_render(*app, default_layer_change_services(), doc().layers[layer].id, img).ok());
   }
   void select(std::uint32_t x, std::uint32_t y, std::uint8_t coverage) {
-    app->documents.selection.mask[std::size_t{y} * kClipW + x] = coverage;
-    document::recompute_selection_bounds(app->documents.selection);
+    std::vector<std::uint8_t> bytes = app->documents.selection.mask;
+    bytes[std::size_t{y} * kClipW + x] = coverage;
+    (void)document::replace_selection_mask(app->documents.selection, bytes);
   }
   static Rgba pixel(const std::vector<std::uint8_t>& img, std::size_t i) {
     return {img[i * 4], img[i * 4 + 1], img[i * 4 + 2], img[i * 4 + 3]};
