@@ -19,6 +19,7 @@
 #include "render/brush_replies.h"
 #include "render/canvas_invalidation.h"
 #include "render/stroke_commit.h"
+#include "render/tile_copy_draw.h"
 
 namespace tamsel::app {
 
@@ -115,19 +116,22 @@ Result<std::vector<render::TileReplacement>> render_staged_tiles(AppState& app,
                                                                  std::span<const std::uint64_t> indices) {
   std::optional<render::StrokeCommitContext> ctx = stroke_commit_context(app);
   if (!ctx) return make_error(ErrorCode::unsupported, "the canvas is not ready for pasting");
-  // Drawn over blank tiles: an empty layer of the canvas's grid stands in for
-  // the one that will receive them.
-  document::Document blank;
-  blank.layers.emplace_back();
-  blank.layers.back().pixels.slots.resize(app.documents.document->grid_tile_count);
-  render::StrokeCommitContext staged{blank,       ctx->history,       ctx->tiles,  ctx->queue,
-                                     ctx->device, ctx->render,        ctx->stroke_source, ctx->canvas,
-                                     ctx->invalidation, {},           ctx->now};
-  auto prepared = render::prepare_tile_copies(staged, 0, indices, 1.0f, false, 0);
-  if (!prepared) return std::move(prepared).error();
+  // Blank tiles of the canvas's grid, the staged pixels drawn over them.
+  const document::TileSlots blank(app.documents.document->grid_tile_count);
+  render::TileRenderOptions options;
+  options.opacity = 1.0f;
+  auto copies = render::draw_into_tile_copies(
+      ctx->tiles, ctx->device, ctx->queue, blank, indices,
+      [&](gpu::CommandEncoder& encoder, const render::TileRenderTarget& target, std::size_t batch_slot) {
+        render::TileRenderOptions slot_options = options;
+        slot_options.uniform_slot = batch_slot;
+        render::render_into_tile(ctx->queue, ctx->render, ctx->canvas, encoder, ctx->stroke_source, target,
+                                 slot_options);
+      });
+  if (!copies) return std::move(copies).error();
   std::vector<render::TileReplacement> out;
-  out.reserve(prepared->tiles.size());
-  for (auto& [index, tile] : prepared->tiles) out.push_back({index, std::move(tile)});
+  out.reserve(copies->replacements.size());
+  for (auto& [index, tile] : copies->replacements) out.push_back({index, std::move(tile)});
   return out;
 }
 

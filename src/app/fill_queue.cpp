@@ -88,7 +88,7 @@ std::vector<std::size_t> fill_target_layers(AppState& app, FillServices& service
 
 struct PreparedFillLayer {
   std::size_t index = 0;
-  render::PreparedTileCopies copies;
+  render::TileCopies copies;
 };
 
 // Steps 19 and 20: every target layer prepared first; nothing is applied

@@ -26,6 +26,13 @@ void mark_replaced_tiles_dirty(AppState& app, std::span<const std::uint64_t> dir
   app.frame.redraw_requested = true;
 }
 
+// The layer's old tiles as one undo entry, with the frame being edited.
+void push_layer_tiles_entry(AppState& app, std::uint64_t layer_id, document::TileSnapshotList previous) {
+  document::push_history_entry(app.documents.history,
+                               document::HistoryEntry(document::entry::LayerTiles{
+                                   layer_id, app.documents.history.edit_frame, std::move(previous)}));
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> all_canvas_tile_indices(const AppState& app) {
@@ -56,6 +63,15 @@ void replace_layer_tiles(AppState& app, std::uint64_t layer_id, std::vector<rend
   mark_replaced_tiles_dirty(app, dirty);
 }
 
+void record_tile_replacement(AppState& app, std::uint64_t layer_id, render::TileCopies copies,
+                             std::span<const std::uint64_t> tiles) {
+  push_layer_tiles_entry(app, layer_id, std::move(copies.previous));
+  std::vector<render::TileReplacement> replacements;
+  replacements.reserve(copies.replacements.size());
+  for (auto& [index, tile] : copies.replacements) replacements.push_back({index, std::move(tile)});
+  replace_layer_tiles(app, layer_id, std::move(replacements), tiles);
+}
+
 Status replace_layer_pixels_from_render(AppState& app, LayerChangeServices& services, std::uint64_t layer_id,
                                         std::span<const std::uint8_t> image) {
   if (!app.documents.document || !app.canvas.tile_store.device)
@@ -68,9 +84,7 @@ Status replace_layer_pixels_from_render(AppState& app, LayerChangeServices& serv
   if (!fresh) return std::move(fresh).error();
   auto before = document::snapshot_tiles_at_indices(*app.canvas.tile_store.device, layer->pixels.slots, all);
   if (!before) return std::move(before).error();  // the new tiles go with `fresh`
-  document::push_history_entry(app.documents.history,
-                               document::HistoryEntry(document::entry::LayerTiles{
-                                   layer_id, app.documents.history.edit_frame, std::move(*before)}));
+  push_layer_tiles_entry(app, layer_id, std::move(*before));
   replace_layer_tiles(app, layer_id, std::move(*fresh), all);
   notify_layer_pixels_changed(app, services, layer_id, all, false, kToolPixelChange, 0);
   return ok_status();

@@ -16,6 +16,7 @@
 
 #include "common/result.h"
 #include "document/tile_snapshots.h"
+#include "render/gpu_tile_device.h"
 #include "render/image_tiles.h"
 
 namespace tamsel::app {
@@ -39,6 +40,15 @@ Result<std::vector<render::TileReplacement>> render_to_new_tile_grid(AppState& a
 // marked. An unknown id changes nothing.
 void replace_layer_tiles(AppState& app, std::uint64_t layer_id, std::vector<render::TileReplacement> replacements,
                          std::span<const std::uint64_t> dirty);
+
+// Ends a pixel operation whose new tiles were prepared (render::
+// prepare_tile_copies): the copies' previous tiles become one layer-tiles
+// history entry (joining an open history group), then their replacements are
+// swapped into the layer with that id (`replace_layer_tiles` with `tiles` as
+// the dirty list). History first, so a swap never happens without its undo
+// state. Telling the layer's dependants is the caller's.
+void record_tile_replacement(AppState& app, std::uint64_t layer_id, render::TileCopies copies,
+                             std::span<const std::uint64_t> tiles);
 
 // The whole operation: the layer's every tile from the image, its old tiles in
 // one layer-tiles history entry, the swap, and the dependants told (a

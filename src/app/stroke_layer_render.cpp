@@ -134,7 +134,7 @@ std::vector<std::uint64_t> rerender_layer_strokes_in_rect(AppState& app, std::si
       failed = true;
       break;
     }
-    for (auto& [i, tile] : copies->tiles) document::put_grid_tile(layer.pixels, i, std::move(tile));
+    for (auto& [i, tile] : copies->replacements) document::put_grid_tile(layer.pixels, i, std::move(tile));
   }
   paint::clear_stroke_buffers_in_rect(nullptr, state.buffers, previous);
   if (app.hub.stroke_overlay && app.gpu) clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);

@@ -260,7 +260,7 @@ Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<co
   return ok_status();
 }
 
-Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+Result<render::TileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
                                                               std::size_t layer_index,
                                                               const std::vector<StrokeTileCommit>& tiles,
                                                               float opacity) {
@@ -276,7 +276,7 @@ Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeComm
       strokes.push_back(&t);
     }
   }
-  render::PreparedTileCopies out;
+  render::TileCopies out;
   if (held.empty()) return out;
   auto before = document::snapshot_tiles_at_indices(ctx.tiles, layer.pixels.slots, held);
   if (!before) return std::move(before).error();
@@ -292,9 +292,9 @@ Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeComm
       const float k = 1.0f - cover;
       render::encode_page_texel({c.r * k, c.g * k, c.b * k, c.a * k}, &px[i]);
     }
-    out.tiles.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
+    out.replacements.emplace_back(item.slot, ctx.tiles.tile_from_rgba_bytes(px));
   }
-  out.before = std::move(*before);
+  out.previous = std::move(*before);
   return out;
 }
 

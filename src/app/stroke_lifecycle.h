@@ -158,7 +158,7 @@ Status rewrite_active_layer_tiles(render::StrokeCommitContext& ctx, std::span<co
 // of the stored premultiplied pixel scales by 1 - coverage x opacity). Tiles
 // the layer does not hold stay empty. Used by every tool that clears pixels
 // with a coverage.
-Result<render::PreparedTileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
+Result<render::TileCopies> prepare_erased_tile_copies(render::StrokeCommitContext& ctx,
                                                               std::size_t layer_index,
                                                               const std::vector<StrokeTileCommit>& tiles,
                                                               float opacity);

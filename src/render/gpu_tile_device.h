@@ -313,12 +313,17 @@ Status read_back_all_resident_tiles(const TileStoreHandle& handle);
 
 // The packed snapshot of the listed slots (one item per index, in order; no
 // bytes for an empty or out-of-range slot) and a new, independent tile for
-// each listed slot: from its packed copy, or blank for an empty slot. Cut,
-// copy, paste and Liquefy need both an undo snapshot and working copies.
+// each listed slot: from its packed copy, or blank for an empty slot. Every
+// pixel operation that ends in new layer tiles needs both: the snapshot is
+// its undo state, the new tiles receive its result.
 struct TileCopies {
-  document::TileSnapshotList snapshot;
-  std::vector<std::pair<std::uint64_t, document::WritableTile>> tiles;
+  document::TileSnapshotList previous;
+  std::vector<std::pair<std::uint64_t, document::WritableTile>> replacements;
 };
+// Checks the store's health first. A stored tile that does not decode still
+// yields a copy (zero-filled past the damage).
+Result<TileCopies> copy_tiles_at_indices(GpuTileDevice& device, bool cpu_copies_only,
+                                         const document::TileSlots& slots, std::span<const std::uint64_t> indices);
 Result<TileCopies> copy_tiles_at_indices(const TileStoreHandle& handle, const document::TileSlots& slots,
                                          std::span<const std::uint64_t> indices);
 

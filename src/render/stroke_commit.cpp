@@ -1,11 +1,11 @@
 #include "render/stroke_commit.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "common/panic.h"
 #include "document/history_recorders.h"
 #include "document/tile_snapshots.h"
+#include "render/tile_copy_draw.h"
 
 namespace tamsel::render {
 namespace {
@@ -13,39 +13,19 @@ namespace {
 using document::TileRef;
 using document::WritableTile;
 
-// The listed indices inside a grid of `slot_count`, first occurrences only:
-// compositing a stroke twice into one tile would double it.
-std::vector<std::uint64_t> commit_indices_in_grid(std::span<const std::uint64_t> tiles, std::uint64_t slot_count) {
-  std::vector<std::uint64_t> out;
-  std::unordered_set<std::uint64_t> seen;
-  for (const std::uint64_t i : tiles) {
-    if (i < slot_count && seen.insert(i).second) out.push_back(i);
-  }
-  return out;
+// Draws the stroke source into one tile with the options.
+TileSlotDraw stroke_draw(StrokeCommitContext& ctx, TileRenderOptions options) {
+  return [&ctx, options](gpu::CommandEncoder& encoder, const TileRenderTarget& target, std::size_t slot) mutable {
+    options.uniform_slot = slot;
+    render_into_tile(ctx.queue, ctx.render, ctx.canvas, encoder, ctx.stroke_source, target, options);
+  };
 }
 
-// Composites the stroke into each new tile, `batch` tiles per submission, each
-// tile pinned from its hand-out until its submission.
+// Composites the stroke into each new tile, `batch` tiles per submission.
 Status composite_stroke_into_tiles(StrokeCommitContext& ctx,
                                    std::span<const std::pair<std::uint64_t, WritableTile>> tiles,
                                    TileRenderOptions options, std::size_t batch) {
-  for (std::size_t begin = 0; begin < tiles.size(); begin += batch) {
-    const std::size_t n = std::min(batch, tiles.size() - begin);
-    TilePins pins(ctx.tiles);
-    gpu::CommandEncoder encoder = ctx.device.create_command_encoder("stroke commit");
-    for (std::size_t k = 0; k < n; ++k) {
-      const auto& [index, tile] = tiles[begin + k];
-      auto where = ctx.tiles.ensure_tile_resident_for_write(tile, pins);
-      // The encoder is dropped unsubmitted: nothing of this batch reaches the GPU.
-      if (!where) return where.error();
-      const TileRenderTarget target{where->page.srgb_view, where->page.srgb_view, where->page.texture,
-                                    where->column * 256, where->row * 256, index};
-      options.uniform_slot = k;
-      render_into_tile(ctx.queue, ctx.render, ctx.canvas, encoder, ctx.stroke_source, target, options);
-    }
-    ctx.queue.submit({encoder.finish()});
-  }
-  return ok_status();
+  return draw_into_tiles(ctx.tiles, ctx.device, ctx.queue, tiles, batch, stroke_draw(ctx, options));
 }
 
 const document::Layer& active_layer_of(const document::Document& doc) {
@@ -62,32 +42,26 @@ Status commit_stroke_tiles_to_active_target(StrokeCommitContext& ctx, std::span<
   return record_active_layer_tile_edit(ctx, tiles, 1.0f);
 }
 
-Result<PreparedTileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
-                                               std::span<const std::uint64_t> tiles, float opacity,
-                                               bool lock_transparency, std::uint32_t blend_code) {
-  if (Status h = ctx.tiles.health(); !h) return h.error();
-  const document::TileGrid& grid = ctx.doc.layers.at(layer_index).pixels;
-  const std::vector<std::uint64_t> indices = commit_indices_in_grid(tiles, grid.slots.size());
-  PreparedTileCopies out;
-  // One batch read (GPU-newer tiles come back first): the undo state and the
-  // starting pixels of every copy.
-  auto before = document::snapshot_tiles_at_indices(ctx.tiles, grid.slots, indices);
-  if (!before) return std::move(before).error();
-  out.before = std::move(*before);
-  out.tiles.reserve(indices.size());
-  for (const document::TileSnapshotItem& item : out.before) {
-    WritableTile copy = item.bytes ? ctx.tiles.tile_from_packed_bytes(item.bytes) : ctx.tiles.new_blank_tile();
-    // A stored tile that does not decode still yields pixels (zero-filled past the damage).
-    if (!copy) copy = ctx.tiles.tile_from_rgba_bytes(document::unpack_tile_or_zero_fill(*item.bytes));
-    out.tiles.emplace_back(item.slot, std::move(copy));
-  }
+std::size_t commit_batch_size(std::uint64_t tile_slot_capacity) {
+  if (tile_slot_capacity == 0) return 1;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(tile_slot_capacity, kCommitBatchTiles));
+}
+
+Result<TileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                       std::span<const std::uint64_t> tiles, TileRenderOptions options) {
+  return draw_into_tile_copies(ctx.tiles, ctx.device, ctx.queue, ctx.doc.layers.at(layer_index).pixels.slots, tiles,
+                               stroke_draw(ctx, options));
+}
+
+Result<TileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                       std::span<const std::uint64_t> tiles, float opacity,
+                                       bool lock_transparency, std::uint32_t blend_code) {
   TileRenderOptions options;
   options.opacity = opacity;
   options.preserve_transparency = lock_transparency;
   options.selection_clip = ctx.selection_clip;
   options.blend_code = blend_code;
-  if (Status s = composite_stroke_into_tiles(ctx, out.tiles, options, kCommitBatchTiles); !s) return s.error();
-  return out;
+  return prepare_tile_copies(ctx, layer_index, tiles, options);
 }
 
 Status record_active_layer_tile_edit(StrokeCommitContext& ctx, std::span<const std::uint64_t> tiles,
@@ -103,18 +77,18 @@ Status record_active_layer_tile_edit(StrokeCommitContext& ctx, std::span<const s
 }
 
 std::vector<std::uint64_t> install_prepared_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
-                                                        PreparedTileCopies prepared) {
+                                                        TileCopies prepared) {
   std::vector<std::uint64_t> changed;
-  if (prepared.tiles.empty()) return changed;
+  if (prepared.replacements.empty()) return changed;
   document::Layer& layer = ctx.doc.layers.at(layer_index);
   const std::uint64_t layer_id = layer.id;
-  changed.reserve(prepared.tiles.size());
-  for (const auto& [index, tile] : prepared.tiles) changed.push_back(index);
+  changed.reserve(prepared.replacements.size());
+  for (const auto& [index, tile] : prepared.replacements) changed.push_back(index);
   document::push_history_entry(
       ctx.history, document::HistoryEntry(document::entry::LayerTiles{layer_id, ctx.current_frame,
-                                                                      std::move(prepared.before)}));
+                                                                      std::move(prepared.previous)}));
   // Install: the old tiles now live only in the history entry.
-  for (auto& [index, tile] : prepared.tiles) document::put_grid_tile(layer.pixels, index, std::move(tile));
+  for (auto& [index, tile] : prepared.replacements) document::put_grid_tile(layer.pixels, index, std::move(tile));
   ctx.doc.revision += 1;
   mark_canvas_tiles_dirty(ctx.invalidation, changed, ctx.hooks.invalidation);
   mark_layer_tiles_dirty(ctx.invalidation.layer_changed_tiles,
@@ -131,7 +105,7 @@ Status commit_mask_stroke_tiles(StrokeCommitContext& ctx, std::span<const std::u
   if (Status h = ctx.tiles.health(); !h) return h.error();
 
   const document::TileSlots& slots = layer.mask->slots;
-  const std::vector<std::uint64_t> indices = commit_indices_in_grid(tiles, slots.size());
+  const std::vector<std::uint64_t> indices = tile_indices_in_grid(tiles, slots.size());
   std::vector<TileRef> existing;
   for (const std::uint64_t i : indices)
     if (slots[i]) existing.push_back(slots[i]);

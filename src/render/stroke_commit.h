@@ -82,25 +82,29 @@ Status commit_mask_stroke_tiles(StrokeCommitContext& ctx, std::span<const std::u
 Status record_active_layer_tile_edit(StrokeCommitContext& ctx, std::span<const std::uint64_t> tiles,
                                      float opacity);
 
-// The new tiles of a pixel commit and the packed snapshot of the old ones.
-struct PreparedTileCopies {
-  document::TileSnapshotList before;
-  std::vector<std::pair<std::uint64_t, document::WritableTile>> tiles;
-};
-// Copies the listed slots of a layer (blank for an empty slot) and composites
-// the stroke into each copy on the GPU, in submissions of at most
-// kCommitBatchTiles. Indices outside the grid and repeats are left out. The
-// layer is not changed.
-Result<PreparedTileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
-                                               std::span<const std::uint64_t> tiles, float opacity,
-                                               bool lock_transparency, std::uint32_t blend_code);
+// Tiles composited per submission of a pixel commit: kCommitBatchTiles, but
+// never more than the tile store has slots (1 when it reports none), so that
+// a batch never needs more resident slots than the cache holds.
+std::size_t commit_batch_size(std::uint64_t tile_slot_capacity);
+
+// Copies the listed slots of a layer (blank for an empty slot) and draws the
+// source into each copy on the GPU with `options` (its uniform slot is the
+// tile's place in its batch), in submissions of `commit_batch_size`. Indices
+// outside the grid and repeats are left out. The layer is not changed; on a
+// failure nothing of the batch in progress is submitted.
+Result<TileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                       std::span<const std::uint64_t> tiles, TileRenderOptions options);
+// The blending form: mode 0 with the context's selection clip.
+Result<TileCopies> prepare_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
+                                       std::span<const std::uint64_t> tiles, float opacity,
+                                       bool lock_transparency, std::uint32_t blend_code);
 
 // Installs prepared copies into the layer's pixels: the old tiles go into one
 // `LayerTiles` history entry, the document's revision rises, the tiles are
 // marked for redraw and the layer's followers are told. Answers the tiles
 // installed (none when there were no copies: nothing is recorded).
 std::vector<std::uint64_t> install_prepared_tile_copies(StrokeCommitContext& ctx, std::size_t layer_index,
-                                                        PreparedTileCopies prepared);
+                                                        TileCopies prepared);
 
 // A layer's pixels changed: timelapse, thumbnails and the layers that depend on it.
 void propagate_layer_pixel_change(StrokeCommitContext& ctx, std::uint64_t layer_id, bool queue_effects);

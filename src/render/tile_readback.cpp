@@ -222,32 +222,38 @@ Result<std::vector<TileRef>> GpuTileDevice::pack_present_tiles_as_tiles(bool cpu
   return out;
 }
 
-Result<TileCopies> copy_tiles_at_indices(const TileStoreHandle& handle, const document::TileSlots& slots,
-                                         std::span<const std::uint64_t> indices) {
-  GpuTileDevice& device = *handle.device;
+Result<TileCopies> copy_tiles_at_indices(GpuTileDevice& device, bool cpu_copies_only,
+                                         const document::TileSlots& slots, std::span<const std::uint64_t> indices) {
   if (Status h = device.health(); !h) return h.error();
   std::vector<TileRef> present;
   for (std::uint64_t i : indices) {
     if (i < slots.size() && slots[i]) present.push_back(slots[i]);
   }
-  auto packed = device.read_tiles_packed_checked(handle.cpu_copies_only, present);
+  auto packed = device.read_tiles_packed_checked(cpu_copies_only, present);
   if (!packed) return std::move(packed).error();
+  if (packed->size() != present.size()) panic("one packed blob per present tile");
   TileCopies out;
-  out.snapshot.reserve(indices.size());
-  out.tiles.reserve(indices.size());
+  out.previous.reserve(indices.size());
+  out.replacements.reserve(indices.size());
   std::size_t next = 0;
   for (std::uint64_t i : indices) {
     const bool has = i < slots.size() && slots[i];
-    out.snapshot.push_back({i, has ? (*packed)[next++] : nullptr});
-    if (!out.snapshot.back().bytes) {
-      out.tiles.emplace_back(i, device.new_blank_tile());
+    out.previous.push_back({i, has ? (*packed)[next++] : nullptr});
+    const document::PackedBytes& bytes = out.previous.back().bytes;
+    if (!bytes) {
+      out.replacements.emplace_back(i, device.new_blank_tile());
       continue;
     }
-    document::WritableTile copy = device.tile_from_packed_bytes(out.snapshot.back().bytes);
-    if (!copy) panic("validated tile snapshot");
-    out.tiles.emplace_back(i, std::move(copy));
+    document::WritableTile copy = device.tile_from_packed_bytes(bytes);
+    if (!copy) copy = device.tile_from_rgba_bytes(document::unpack_tile_or_zero_fill(*bytes));
+    out.replacements.emplace_back(i, std::move(copy));
   }
   return out;
+}
+
+Result<TileCopies> copy_tiles_at_indices(const TileStoreHandle& handle, const document::TileSlots& slots,
+                                         std::span<const std::uint64_t> indices) {
+  return copy_tiles_at_indices(*handle.device, handle.cpu_copies_only, slots, indices);
 }
 
 // ---------------------------------------------------------------- document::TileDevice

@@ -133,4 +133,42 @@ TEST_F(LayerPixelReplacementTest, IndicesOutsideTheGridAreSkipped) {
 }
 
 }  // namespace
+// Prepared tile copies recorded inside an open history group: the slot that
+// had no tile gets one, the group stays one undo step, and undo restores the
+// listed tiles (and only those) bit for bit.
+TEST_F(LayerPixelReplacementTest, RecordedTileCopiesJoinTheGroupAndUndoExactly) {
+  render::GpuTileDevice& store = *app->canvas.tile_store.device;
+  std::vector<std::uint8_t> red(document::kTileBytes), blue(document::kTileBytes);
+  for (std::size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = blue[i + 2] = blue[i + 3] = 255;
+  (void)document::put_grid_tile(doc().layers[layer].pixels, 2, store.tile_from_rgba_bytes(red));
+  (void)document::put_grid_tile(doc().layers[layer].pixels, 3, store.tile_from_rgba_bytes(red));
+  const std::vector<std::uint8_t> old = bytes();
+  const document::TileRef untouched = doc().layers[layer].pixels.slots[2];
+
+  // Two replacements in one group: slot 0, then slot 3.
+  document::EditHistory& history = app->documents.history;
+  document::begin_history_group(history);
+  for (const std::uint64_t index : {0, 3}) {
+    const std::vector<std::uint64_t> listed = {index};
+    auto copies = render::copy_tiles_at_indices(app->canvas.tile_store, doc().layers[layer].pixels.slots, listed);
+    ASSERT_TRUE(copies.ok()) << copies.error().message;
+    ASSERT_EQ(copies->replacements.size(), 1u);
+    copies->replacements[0].second = store.tile_from_rgba_bytes(blue);
+    record_tile_replacement(*app, layer_id(), std::move(*copies), listed);
+  }
+  document::end_history_group(history);
+
+  ASSERT_EQ(history.undo.size(), 1u);
+  const document::TileGrid& grid = doc().layers[layer].pixels;
+  ASSERT_TRUE(grid.slots[0] && grid.slots[3]);
+  EXPECT_EQ(grid.slots[0]->rgba(), blue);
+  EXPECT_EQ(grid.slots[3]->rgba(), blue);
+  EXPECT_EQ(grid.slots[2], untouched);
+
+  step_test_history(*app, true);
+  EXPECT_TRUE(bytes() == old);
+  EXPECT_FALSE(doc().layers[layer].pixels.slots[0]);
+  EXPECT_EQ(doc().layers[layer].pixels.slots[2], untouched);
+}
+
 }  // namespace tamsel::app

@@ -184,15 +184,15 @@ TEST_F(TileStoreTest, CopiesAndCpuOnlyReaders) {
   std::vector<std::uint64_t> indices{2, 1, 9};
   auto copied = copy_tiles_at_indices({store, false}, slots, indices);
   ASSERT_TRUE(copied.ok()) << copied.error().message;
-  ASSERT_EQ(copied->snapshot.size(), 3u);
-  EXPECT_EQ(copied->snapshot[0].slot, 2u);
-  EXPECT_EQ(document::unpack_tile_or_zero_fill(*copied->snapshot[0].bytes), pattern(kTileBytes, 3));
-  EXPECT_EQ(copied->snapshot[1].bytes, nullptr);
-  EXPECT_EQ(copied->snapshot[2].bytes, nullptr);
-  ASSERT_EQ(copied->tiles.size(), 3u);
-  EXPECT_EQ(copied->tiles[0].second->rgba(), pattern(kTileBytes, 3));
-  EXPECT_EQ(copied->tiles[1].first, 1u);
-  EXPECT_EQ(copied->tiles[1].second->rgba(), std::vector<std::uint8_t>(kTileBytes, 0));
+  ASSERT_EQ(copied->previous.size(), 3u);
+  EXPECT_EQ(copied->previous[0].slot, 2u);
+  EXPECT_EQ(document::unpack_tile_or_zero_fill(*copied->previous[0].bytes), pattern(kTileBytes, 3));
+  EXPECT_EQ(copied->previous[1].bytes, nullptr);
+  EXPECT_EQ(copied->previous[2].bytes, nullptr);
+  ASSERT_EQ(copied->replacements.size(), 3u);
+  EXPECT_EQ(copied->replacements[0].second->rgba(), pattern(kTileBytes, 3));
+  EXPECT_EQ(copied->replacements[1].first, 1u);
+  EXPECT_EQ(copied->replacements[1].second->rgba(), std::vector<std::uint8_t>(kTileBytes, 0));
 
   // copy_tile of a GPU-newer tile copies the GPU pixels.
   paint_on_gpu(*store, a, pattern(kTileBytes, 4));

@@ -279,6 +279,46 @@ TEST_F(StrokeCommitTest, ResidencyFailureMidCommitChangesNothing) {
   take_errors();  // the injected out-of-memory report
 }
 
+// Tile copies: the batch size follows the store's slot capacity; an empty
+// list submits nothing; 17 tiles (on a layer of 5 x 4 slots, one of them
+// held) take two submissions, give one snapshot and one new tile per index
+// and leave the layer as it was.
+TEST_F(StrokeCommitTest, TileCopiesAreDrawnInBatches) {
+  const std::pair<std::uint64_t, std::size_t> batches[] = {{0, 1}, {1, 1}, {8, 8}, {16, 16}, {128, 16}};
+  for (const auto& [capacity, batch] : batches) EXPECT_EQ(commit_batch_size(capacity), batch) << capacity;
+
+  doc.layers.push_back(document::new_raster_layer(2, "Layer 2", 20, 5));
+  auto held = store->new_tile_from_raw(premultiplied_tile(6));
+  document::put_grid_tile(doc.layers[1].pixels, 3, held);
+  ASSERT_TRUE(store->ensure_tile_resident(held).ok());  // opens the page (its clear is a submission)
+  auto ctx = context();
+  TileRenderOptions options;
+  options.mode = 1;  // the source replaces the pixels
+
+  const gpu::SubmissionIndex start = device_.last_submission();
+  auto none = prepare_tile_copies(ctx, 1, {}, options);
+  ASSERT_TRUE(none.ok()) << none.error().message;
+  EXPECT_TRUE(none->previous.empty() && none->replacements.empty());
+  EXPECT_EQ(device_.last_submission(), start);
+
+  std::vector<std::uint64_t> listed;
+  for (std::uint64_t i = 0; i < 17; ++i) listed.push_back(i);
+  auto copies = prepare_tile_copies(ctx, 1, listed, options);
+  ASSERT_TRUE(copies.ok()) << copies.error().message;
+  EXPECT_EQ(device_.last_submission(), start + 2);
+  ASSERT_EQ(copies->previous.size(), 17u);
+  ASSERT_EQ(copies->replacements.size(), 17u);
+  for (std::uint64_t i = 0; i < 17; ++i) {
+    EXPECT_EQ(copies->previous[i].slot, i);
+    EXPECT_EQ(copies->previous[i].bytes != nullptr, i == 3) << i;
+    EXPECT_EQ(copies->replacements[i].first, i);
+    EXPECT_TRUE(copies->replacements[i].second && copies->replacements[i].second != held) << i;
+  }
+  EXPECT_EQ(doc.layers[1].pixels.slots[3], held);
+  EXPECT_EQ(doc.layers[1].pixels.occupancy.count, 1u);
+  EXPECT_TRUE(history.undo.empty());
+}
+
 // Mask commits: an empty mask slot starts white; opacity 0 is ignored; with
 // the layer's mask-edit flag clear the stroke goes to the pixels.
 TEST_F(StrokeCommitTest, MaskCommit) {
