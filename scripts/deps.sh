@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
   # the scripted sessions: drive the real program under Xvfb, read its screen
-  xdotool imagemagick
+  xdotool imagemagick xclip
   clang-16 libclang-rt-16-dev
   # window, input, GPU
   libsdl2-dev libx11-dev libxi-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers

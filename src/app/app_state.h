@@ -26,6 +26,7 @@
 #include "app/pen_pointer_input.h"
 #include "app/pending_font_family.h"
 #include "app/pending_shape.h"
+#include "app/pixel_clipboard.h"
 #include "app/pressure_calibration.h"
 #include "app/playback_step.h"
 #include "app/recovery_scan.h"
@@ -239,6 +240,8 @@ struct AppState {
   SelectionStoreState selection_store;
   CanvasPickState canvas_pick;  // colour pick and Alt-click layer pick (color_pick.h)
   TransformToolState transform;  // the Transform tool's session, previews and options
+  // The pixel clipboard, what was last offered to other applications, and the system clipboard.
+  ClipboardState clipboard;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -26,6 +26,7 @@
 #include "common/panic.h"
 #include "gpu/graphics_init_failure.h"
 #include "paint/builtin_presets.h"
+#include "platform/x11_clipboard.h"
 #include "platform/xinput_pen.h"
 #include "settings/settings_file.h"
 
@@ -273,6 +274,8 @@ void AppHandler::complete_first_window(platform::LoopControl&) {
 
   AppState app = build_app_state(std::move(*build->gpu), graphics_errors_, std::move(*build->resources), *clock_);
   app.window_scale = window_.scale_factor();
+  // The system clipboard for images; without an X display the program runs without it.
+  app.clipboard.system = platform::open_x11_clipboard();
   auto backend = std::make_shared<GpuFrameBackend>(
       window_.native(), gpu::GraphicsErrorReporter{graphics_errors_, main_redraw_target_},
       window_surface_factory(window_.native()));
