@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/transform_session.h"
 #include "app/reference_placement.h"
 #include "app/autosave.h"
 #include "app/background_work.h"
@@ -232,6 +233,7 @@ struct AppState {
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
+  TransformToolState transform;  // the Transform tool's session, previews and options
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -44,7 +44,7 @@ constexpr CodeOperation kEditHandOvers[] = {
     {372, CommandOperation::apply_crop},
     {373, CommandOperation::cancel_crop},
     {374, CommandOperation::crop_canvas_to_selection},
-    {378, CommandOperation::place_transform_reference_point},
+    {378, CommandOperation::set_transform_mode},
     {380, CommandOperation::commit_mesh_warp_session},
     {381, CommandOperation::cancel_mesh_warp_session},
     {382, CommandOperation::reset_mesh_warp_grid},
@@ -79,6 +79,15 @@ void edit_cmd_select_tool(AppState& app, commands::ToolId tool) {
   app.frame.redraw_requested = true;
 }
 
+// 369 Free Transform: the Transform tool, and the tool before it comes back
+// when the session that choosing it opened ends.
+void edit_cmd_free_transform(AppState& app) {
+  const commands::ToolId before = app.tools.active_tool;
+  const bool open_before = app.transform.session.has_value();
+  edit_cmd_select_tool(app, kEditToolTransform);
+  if (!open_before && app.transform.session && before != kEditToolTransform) app.transform.remembered_tool = before;
+}
+
 // 342, 343, 379: the raster tool strip's layout, saved when it changed.
 void edit_cmd_tool_strip(AppState& app, const commands::AppCommand& command) {
   bool changed = false;
@@ -109,7 +118,7 @@ bool edit_cmd_session_option(AppState& app, const commands::AppCommand& command)
   switch (command.code) {
     case 334:
       if (payload_values(command, 2)) {
-        (void)command_services(app).perform(CommandOperation::apply_liquefy_step, app, command);
+        (void)command_services(app).perform(CommandOperation::set_transform_numeric_field, app, command);
       }
       return true;
     case 335:
@@ -213,10 +222,16 @@ bool run_edit_command(AppState& app, const commands::AppCommand& command) {
   }
   switch (command.code) {
     case ui::shell::kCodeSelectTool:
-      if (const auto tool = payload_byte(command)) edit_cmd_select_tool(app, *tool);
+      if (const auto tool = payload_byte(command)) {
+        if (*tool == kEditToolLayerMove && app.shell.workspace_mode != ui::WorkspaceMode::vector) {
+          (void)command_services(app).perform(CommandOperation::run_layer_move, app, command);
+        } else {
+          edit_cmd_select_tool(app, *tool);
+        }
+      }
       return true;
     case 369:
-      edit_cmd_select_tool(app, kEditToolTransform);
+      edit_cmd_free_transform(app);
       return true;
     case 342:
     case 343:

@@ -172,6 +172,9 @@ std::string_view command_operation_name(CommandOperation op) {
     case CommandOperation::cancel_mesh_warp_session: return "cancel_mesh_warp_session";
     case CommandOperation::reset_mesh_warp_grid: return "reset_mesh_warp_grid";
     case CommandOperation::store_smudge_sample_size: return "store_smudge_sample_size";
+    case CommandOperation::set_transform_numeric_field: return "set_transform_numeric_field";
+    case CommandOperation::set_transform_mode: return "set_transform_mode";
+    case CommandOperation::run_layer_move: return "run_layer_move";
   }
   return "?";
 }

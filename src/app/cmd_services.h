@@ -200,6 +200,9 @@ enum class CommandOperation : std::uint16_t {
   cancel_mesh_warp_session,
   reset_mesh_warp_grid,
   store_smudge_sample_size,
+  set_transform_numeric_field,
+  set_transform_mode,
+  run_layer_move,
 };
 
 std::string_view command_operation_name(CommandOperation op);

@@ -106,6 +106,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    Colorize solves, which run them again in their cycles, come after the
   //    UI pass).
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
+  // The open Transform's preview, redrawn after the session changed.
+  refresh_transform_preview(app);
   run_queued_fills(app);
   // Generated effect layers follow their owners' edits before the frame is drawn.
   refresh_queued_layer_effects(app);

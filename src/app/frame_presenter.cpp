@@ -220,6 +220,10 @@ Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const
   dirty.active.canvas_width = inputs.width;
   dirty.active.canvas_height = inputs.height;
   dirty.damage = damage;
+  if (app.transform.session && !app.transform.preview_layers.empty()) {
+    dirty.session_layers = &app.transform.preview_layers;
+    dirty.session_active = true;
+  }
   // The live stroke shows only while its overlay matches the canvas.
   dirty.active.erasing = app.paint_stroke.erasing;
   dirty.active.stroke_opacity = app.paint_stroke.preview_opacity;

@@ -11,6 +11,7 @@
 #include "app/layer_commands.h"
 #include "app/layer_pixel_replacement.h"
 #include "app/notice.h"
+#include "app/retained_transform_ops.h"
 #include "app/tool_pixel_changes.h"
 #include "document/composite_order.h"
 #include "document/edit_history.h"
@@ -127,10 +128,7 @@ void perform_layer_merge(AppState& app, const std::vector<std::size_t>& indices,
   if (structure) document::push_history_entry(history, document::HistoryEntry(document::entry::LayerStack{std::move(*structure)}));
   strip_merge_target(app, *document::find_layer(doc, target_id));
   reset_merged_layer_blend(app, target_id);
-  if (document::Layer* t = document::find_layer(doc, target_id); t && t->retained_transform) {
-    document::push_history_entry(history, document::HistoryEntry(document::entry::RetainedTransform{
-                                              target_id, std::exchange(t->retained_transform, nullptr)}));
-  }
+  drop_retained_transform(app, target_id);
   document::push_history_entry(
       history, document::HistoryEntry(document::entry::LayerTiles{target_id, history.edit_frame, std::move(*before)}));
   replace_layer_tiles(app, target_id, std::move(*fresh), all);

@@ -10,7 +10,7 @@ OperationBody find_operation_body(CommandOperation op) {
       layer_creation_operations, layer_structure_operations, layer_merge_operations,
       canvas_operations,         mask_and_fill_operations,   ruler_and_view_operations,
       stroke_layer_operations,   selection_operations,       clipboard_operations,
-      transform_operations,      warp_operations,
+      transform_operations,      warp_operations,            retained_transform_operations,
   };
   for (List list : kLists) {
     for (const OperationHandler& handler : list()) {

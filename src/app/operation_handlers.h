@@ -44,6 +44,8 @@ std::span<const OperationHandler> clipboard_operations();
 std::span<const OperationHandler> transform_operations();
 // Mesh Warp and Liquefy (warp_ops.cpp).
 std::span<const OperationHandler> warp_operations();
+// Edit Transform and Rasterize Transform (retained_transform_ops.cpp).
+std::span<const OperationHandler> retained_transform_operations();
 
 // The body that performs `op`, or null when no area owns it yet.
 OperationBody find_operation_body(CommandOperation op);

@@ -351,10 +351,11 @@ PendingItems default_pending_items(const AppState& app) {
   p.colorize_resolve = app.colorize.deferred_solve.has_value();
   p.selection_shape = app.pending_shape.shape.has_value();
   p.vector_mask_edit = app.tools.vector_mask.edit_pending;
+  p.transform_session = app.transform.session.has_value();
   return p;
 }
 
-void run_default_pending_step(AppState& app, PendingStep step, std::optional<std::uint64_t> /*layer*/) {
+void run_default_pending_step(AppState& app, PendingStep step, std::optional<std::uint64_t> layer) {
   CommandServices& services = hub_services(app);
   const auto hand_over = [&](CommandOperation op) {
     (void)services.perform(op, app, commands::AppCommand{0, commands::NoPayload{}});
@@ -382,6 +383,9 @@ void run_default_pending_step(AppState& app, PendingStep step, std::optional<std
     case PendingStep::cancel_vector_mask_edit:
       app.tools.vector_mask.edit_pending = false;
       hub_redraw(app);
+      return;
+    case PendingStep::begin_tool_session:
+      if (layer == kHubTransform) start_layer_move_transform(app);
       return;
     case PendingStep::commit_transform_session: return hand_over(CommandOperation::commit_transform_session);
     case PendingStep::cancel_transform_session: return hand_over(CommandOperation::cancel_transform_session);

@@ -158,6 +158,10 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
   collect_guide_overlays(aids.guides, to_screen, in.overlays);
   if (auto shape = pending_shape_overlay(app)) {
     in.overlays.pending_shape = ui::PendingShapeHandles{std::move(shape->control_points), shape->frame, shape->knob};
+  } else if (const auto frame = transform_frame_in_window(app)) {
+    // The open Transform's box, its corner handles and rotation handle.
+    in.overlays.pending_shape = ui::PendingShapeHandles{
+        {frame->corners.begin(), frame->corners.end()}, frame->corners, frame->rotation_handle};
   }
 
   // 13. The rest of the record.

@@ -102,6 +102,12 @@ const std::uint32_t kComposeAdjustmentFrag[] = {
 const std::uint32_t kComposeStrokeCanvasFrag[] = {
 #include "shaders/compose_stroke_canvas.frag.spv.inc"
 };
+const std::uint32_t kTransformResampleFrag[] = {
+#include "shaders/transform_resample.frag.spv.inc"
+};
+const std::uint32_t kTransformComposeFrag[] = {
+#include "shaders/transform_compose.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -141,6 +147,8 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
     {"compose_adjustment.frag", kComposeAdjustmentFrag},
     {"compose_stroke_canvas.frag", kComposeStrokeCanvasFrag},
+    {"transform_resample.frag", kTransformResampleFrag},
+    {"transform_compose.frag", kTransformComposeFrag},
 }};
 
 }  // namespace

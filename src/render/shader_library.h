@@ -51,9 +51,11 @@ enum class ShaderId : std::uint8_t {
   tile_commit_mask_write_frag, // render into tile: write a mask
   compose_adjustment_frag,
   compose_stroke_canvas_frag,  // the stroke draw of a dirty tile straight into the canvas
+  transform_resample_frag,     // a Transform's floating pixels through its placement
+  transform_compose_frag,      // a Transform's preview: the resampled pixels over the layer
 };
 
-inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::compose_stroke_canvas_frag) + 1;
+inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::transform_compose_frag) + 1;
 
 // The SPIR-V words of a shader.
 std::span<const std::uint32_t> shader_spirv(ShaderId id);

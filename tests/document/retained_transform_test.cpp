@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "document/tile.h"
+
 namespace tamsel::document {
 namespace {
 
@@ -42,6 +44,50 @@ TEST(PackedImage, RawAndRunFormsUnpackToExactlyTheImage) {
     EXPECT_EQ(unpack_packed_image(r.bytes, r.w, r.h), std::nullopt) << r.name;
     EXPECT_FALSE(packed_image_is_valid(r.bytes, r.w, r.h)) << r.name;
   }
+}
+
+TEST(PackedImage, PackingRoundTripsAndFallsBackToRawWhenRunsAreLonger) {
+  const std::vector<uint8_t> flat(5 * 3 * 4, 9);  // one run of 15 pixels
+  std::vector<uint8_t> noisy(4 * 4);
+  for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>(i);  // every pixel differs
+  const auto flat_packed = pack_rgba8_image(flat);
+  EXPECT_EQ(flat_packed, packed_runs({{15, 0x09090909}}));
+  EXPECT_EQ(unpack_packed_image(flat_packed, 5, 3), flat);
+  const auto noisy_packed = pack_rgba8_image(noisy);
+  EXPECT_EQ(noisy_packed.size(), 1 + noisy.size());
+  EXPECT_EQ(noisy_packed[0], 0);
+  EXPECT_EQ(unpack_packed_image(noisy_packed, 2, 2), noisy);
+}
+
+// The budget counts packed bytes as kept: the source, each present original
+// tile and 8 bytes per warp point.
+TEST(RetainedTransformBudget, EstimateAddsPackedBytesAndWarpPoints) {
+  RetainedTransform t;
+  t.source_pixels.assign(100, 0);
+  t.original_tiles = {{0, std::vector<uint8_t>(40)}, {1, std::nullopt}, {2, std::vector<uint8_t>(2)}};
+  EXPECT_EQ(retained_transform_size_estimate(t), 142u);
+  RetainedWarpParams warp;
+  warp.points.assign(6, {0, 0});
+  t.params = warp;
+  EXPECT_EQ(retained_transform_size_estimate(t), 190u);
+  EXPECT_EQ(retained_tile_indices(t), (std::vector<uint64_t>{0, 1, 2}));
+}
+
+// The fingerprint follows pixels and indices, not the packing that carries them.
+TEST(RetainedTransformFingerprint, SamePixelsSameFingerprint) {
+  std::vector<uint8_t> pixels(kTileBytes, 0);
+  pixels[5] = 200;
+  auto runs = std::make_shared<const PackedTile>(pack_tile_rle(pixels));
+  PackedTile raw_bytes{kPackMethodRaw};
+  raw_bytes.insert(raw_bytes.end(), pixels.begin(), pixels.end());
+  auto raw = std::make_shared<const PackedTile>(std::move(raw_bytes));
+  pixels[5] = 201;
+  auto painted = std::make_shared<const PackedTile>(pack_tile_rle(pixels));
+  const uint64_t base = fingerprint_tiles_fnv1a({{3, runs}, {4, nullptr}});
+  EXPECT_EQ(fingerprint_tiles_fnv1a({{3, raw}, {4, nullptr}}), base);
+  EXPECT_NE(fingerprint_tiles_fnv1a({{3, painted}, {4, nullptr}}), base);
+  EXPECT_NE(fingerprint_tiles_fnv1a({{3, runs}, {4, runs}}), base);
+  EXPECT_NE(fingerprint_tiles_fnv1a({{2, runs}, {4, nullptr}}), base);
 }
 
 }  // namespace

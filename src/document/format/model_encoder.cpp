@@ -9,6 +9,7 @@
 #include "document/format/fill_records.h"
 #include "document/format/effect_records.h"
 #include "document/format/colorize_records.h"
+#include "document/format/retained_transform_records.h"
 #include "document/format/format_checks.h"
 #include "document/format/history_records.h"
 #include "document/format/layer_records.h"
@@ -88,7 +89,8 @@ std::vector<NamedBlobData> encode_selection_channels(
 }
 
 // The records of one layer whose id is borne once: its flags, colour label,
-// layer mask, clone link, effects, Colorize settings, fill settings and adjustment.
+// layer mask, clone link, effects, Colorize settings, retained transform, fill
+// settings and adjustment.
 Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
                                  EncodedDocument& rec) {
   DocFile& out = rec.doc;
@@ -107,6 +109,11 @@ Status encode_layer_side_records(dm::TileDevice& tiles, const dm::Layer& layer,
   }
   encode_layer_effect_records(layer, rec.layer_effects, rec.layer_effects_extra);
   if (layer.colorize) rec.colorize_layers.push_back(colorize_record_from_settings(layer.id, *layer.colorize));
+  if (layer.retained_transform) {
+    if (auto row = retained_record_from_transform(layer.id, *layer.retained_transform)) {
+      rec.retained_transforms.push_back(std::move(*row));
+    }
+  }
   if (layer.fill) out.fill_layers.push_back(fill_record_from_settings(layer.id, *layer.fill));
   if (layer.adjustment) {
     // A Color Lookup the reader would refuse would make the whole file unreadable.

@@ -67,6 +67,45 @@ uint64_t unpacked_size(const RetainedTransformData& r) {
 
 }  // namespace
 
+std::optional<RetainedTransformData> retained_record_from_transform(uint64_t layer_id,
+                                                                    const dm::RetainedTransform& record) {
+  RetainedTransformData r;
+  r.layer_id = layer_id;
+  r.source_rect = record.source_rect;
+  r.source_pixels = record.source_pixels;
+  r.result_fingerprint = record.fingerprint;
+  r.replaced_tiles.reserve(record.original_tiles.size());
+  for (const auto& [index, bytes] : record.original_tiles) {
+    if (index > UINT32_MAX) return std::nullopt;
+    r.replaced_tiles.emplace_back(static_cast<uint32_t>(index), bytes);
+  }
+  if (const auto* affine = std::get_if<dm::RetainedAffineParams>(&record.params)) {
+    RetainedAffine a;
+    a.bounds = affine->content_bounds;
+    a.pivot = {affine->pivot[0], affine->pivot[1]};
+    a.offset = {affine->offset[0], affine->offset[1]};
+    a.scale = {affine->scale[0], affine->scale[1]};
+    a.rotation = affine->rotation;
+    a.mode = affine->mode;
+    if (affine->corners) {
+      std::array<std::pair<float, float>, 4> corners{};
+      for (std::size_t i = 0; i < 4; ++i) corners[i] = {(*affine->corners)[i][0], (*affine->corners)[i][1]};
+      a.corners = corners;
+    }
+    r.params = a;
+  } else {
+    const auto& warp = std::get<dm::RetainedWarpParams>(record.params);
+    RetainedWarp w;
+    w.bounds = {warp.bounds[0], warp.bounds[1], warp.bounds[2], warp.bounds[3]};
+    w.columns = warp.columns;
+    w.rows = warp.rows;
+    w.points.reserve(warp.points.size());
+    for (const auto& p : warp.points) w.points.emplace_back(p[0], p[1]);
+    r.params = std::move(w);
+  }
+  return r;
+}
+
 void restore_retained_transforms(std::vector<dm::Layer>& layers, dm::EditHistory& history, const LayerIdIndex& index,
                                  uint32_t canvas_width, uint32_t canvas_height,
                                  std::vector<RetainedTransformData>&& records) {

@@ -7,6 +7,7 @@
 // Threading: the reader's thread.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "document/edit_history.h"
@@ -15,6 +16,12 @@
 #include "document/layer.h"
 
 namespace tamsel::format {
+
+// The stored row of a layer's record; none when a tile index does not fit the
+// row's 32 bits (no canvas has that many tiles, so such a record could not be
+// reopened anyway).
+std::optional<RetainedTransformData> retained_record_from_transform(uint64_t layer_id,
+                                                                    const document::RetainedTransform& record);
 
 // Attaches every record that passes: its layer id listed once, an affine
 // mode of 0..3, a source image and source tiles that unpack exactly, the

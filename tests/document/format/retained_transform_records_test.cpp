@@ -193,6 +193,22 @@ TEST(RetainedTransformFit, WarpAndAffineLimits) {
          t.params = a;
        },
        false},
+      {"a mirrored affine transform",
+       [](auto& t) {
+         dm::RetainedAffineParams a;
+         a.content_bounds = {0, 0, 999, 599};
+         a.scale = {-1.0f, -1024.0f};
+         t.params = a;
+       },
+       true},
+      {"a mirrored scale past 1024",
+       [](auto& t) {
+         dm::RetainedAffineParams a;
+         a.content_bounds = {0, 0, 999, 599};
+         a.scale = {-1025.0f, 1.0f};
+         t.params = a;
+       },
+       false},
       {"a quad with corners in bounds",
        [&](auto& t) {
          dm::RetainedAffineParams a;
@@ -233,6 +249,45 @@ TEST(RetainedTransformRestore, TheLoadAttachesStoredRecords) {
   ASSERT_TRUE(got.ok()) << got.error().message;
   EXPECT_FALSE(got->document.layers[0].retained_transform);
   EXPECT_TRUE(got->document.layers[1].retained_transform);
+}
+
+// What the writer stores the reader attaches again, a mirrored scale included.
+TEST(RetainedTransformRestore, AWrittenRecordReadsBackEqual) {
+  for (bool warp : {false, true}) {
+    SCOPED_TRACE(warp);
+    dm::RetainedTransform t;
+    t.source_rect = {10, 20, 4, 3};
+    t.source_pixels = raw_image(4, 3);
+    t.original_tiles = {{0, std::nullopt}, {5, dm::pack_tile_rle(std::vector<uint8_t>(dm::kTileBytes, 9))}};
+    t.fingerprint = 123;
+    if (warp) {
+      dm::RetainedWarpParams w;
+      w.bounds = {10, 20, 14, 23};
+      w.columns = 2;
+      w.rows = 2;
+      w.points = {{10, 20}, {14, 20}, {10, 23}, {15, 24}};
+      t.params = w;
+    } else {
+      dm::RetainedAffineParams a;
+      a.content_bounds = {10, 20, 13, 22};
+      a.pivot = {12, 21};
+      a.offset = {3, -4};
+      a.scale = {-1.5f, 2.0f};
+      a.rotation = 0.25f;
+      a.mode = 2;
+      a.corners = std::array<std::array<float, 2>, 4>{{{1, 2}, {3, 4}, {5, 6}, {7, 8}}};
+      t.params = a;
+    }
+    auto row = retained_record_from_transform(2, t);
+    ASSERT_TRUE(row);
+    RetainedWorld world;
+    world.restore({std::move(*row)});
+    ASSERT_TRUE(world.layers[1].retained_transform);
+    EXPECT_EQ(*world.layers[1].retained_transform, t);
+  }
+  dm::RetainedTransform far;
+  far.original_tiles = {{uint64_t{UINT32_MAX} + 1, std::nullopt}};
+  EXPECT_FALSE(retained_record_from_transform(1, far));
 }
 
 }  // namespace
