@@ -50,6 +50,7 @@
 #include "render/brush_replies.h"
 #include "render/canvas_presentation.h"
 #include "render/canvas_state.h"
+#include "app/selection_state.h"
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
@@ -232,6 +233,8 @@ struct AppState {
   // The main window's UI pass (also `services.ui_pass`): its input side.
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
+  // The selection toolbar's anchor, the Feather option and the Reselect mask.
+  SelectionStoreState selection_store;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -16,6 +16,7 @@
 #include "app/hub_steps.h"
 #include "app/notice.h"
 #include "app/playback_step.h"
+#include "app/selection_store.h"
 #include "app/tool_pixel_changes.h"
 #include "app/view_canvas.h"
 #include "common/saturating_cast.h"
@@ -431,7 +432,7 @@ void resize_canvas(AppState& app, const CanvasResizeRequest& r, const CanvasTran
   view.extra = encode_canvas_step_extras(extras_before);
   const document::CanvasRecord old_canvas{ow, oh, docs.canvas_dpi};
 
-  docs.selection = {};
+  reset_selection_for_canvas(app, r.width, r.height);
   auto [old_layers, old_active] = document::replace_layer_list(doc, std::move(layers), r.width, r.height,
                                                                doc.active_layer);
   std::swap(doc.folder_masks, folder_masks);

@@ -14,6 +14,7 @@
 #include "app/cmd_families.h"
 #include "app/cmd_payloads.h"
 #include "app/cmd_services.h"
+#include "app/selection_store.h"
 
 namespace tamsel::app {
 
@@ -159,7 +160,10 @@ bool layer_cmd_set_option(AppState& app, const commands::AppCommand& command) {
       app.cmd.mask_paint_target = *byte;
       return true;
     case 502:
-      if (real) app.cmd.mask_overlay_strength = clamp_real(*real, 0.0f, 250.0f, app.cmd.mask_overlay_strength);
+      if (real) {
+        app.cmd.mask_overlay_strength = clamp_real(*real, 0.0f, 250.0f, app.cmd.mask_overlay_strength);
+        store_feather_option(app, app.cmd.mask_overlay_strength);
+      }
       return true;
     case 678: if (byte) o.eraser_mode = *byte; return true;
     case 679:

@@ -7,6 +7,7 @@
 #include "app/layer_effects_session.h"
 #include "app/notice.h"
 #include "app/ruler_state.h"
+#include "app/selection_store.h"
 #include "app/stroke_layer_render.h"
 #include "document/undo_steps.h"
 #include "render/colorize_dependents.h"
@@ -28,7 +29,7 @@ void undo_apply_outcome(AppState& app, const document::StepOutcome& outcome) {
     const bool resized = outcome.view->width != docs.canvas_width || outcome.view->height != docs.canvas_height;
     if (resized) {
       rebuild_canvas_resources(app, {outcome.view->width, outcome.view->height, outcome.view->dpi});
-      docs.selection = {};
+      reset_selection_for_canvas(app, outcome.view->width, outcome.view->height);
     }
     docs.canvas_width = outcome.view->width;
     docs.canvas_height = outcome.view->height;

@@ -12,6 +12,7 @@
 #include "app/gui_pass.h"
 #include "app/hub_steps.h"
 #include "app/notice.h"
+#include "app/selection_store.h"
 #include "app/shell_command_ops.h"
 #include "app/view_canvas.h"
 #include "paint/brush_worker.h"
@@ -132,7 +133,7 @@ Status install_document(AppState& app, document::Document doc, document::EditHis
   app.documents.modified = false;
   app.documents.file_path.reset();
   app.documents.history = std::move(history);
-  app.documents.selection = {};
+  reset_selection_for_canvas(app, width, height);
   app.documents.timeline = {};
   app.documents.panels.clear();
   // A shape drawn on the old canvas has nothing to land on.

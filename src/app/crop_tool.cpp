@@ -183,8 +183,8 @@ void crop_to_selection(AppState& app) {
   if (!sel.has_selection) return;
   CropState& c = app.cmd.crop;
   c.state = kCropIdle;
-  c.rect = {static_cast<float>(sel.min_x), static_cast<float>(sel.min_y), static_cast<float>(sel.max_x) + 1.0f,
-            static_cast<float>(sel.max_y) + 1.0f};
+  c.rect = {static_cast<float>(sel.bounds.x0), static_cast<float>(sel.bounds.y0), static_cast<float>(sel.bounds.x1) + 1.0f,
+            static_cast<float>(sel.bounds.y1) + 1.0f};
   apply_crop(app);
   if (!crop_tool_active(app)) c.state = kCropNone;
 }

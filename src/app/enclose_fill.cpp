@@ -92,7 +92,7 @@ void run_enclose_and_fill(AppState& app, FillServices& services) {
   paint::WorkBudget budget = paint::start_work_budget(paint::EnclosureLimits{});
   const document::SelectionMask& sel = app.documents.selection;
   if (!sel.has_selection) return;
-  const paint::PixelRect rect{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
+  const paint::PixelRect rect{sel.bounds.x0, sel.bounds.y0, sel.bounds.x1, sel.bounds.y1};
   const std::uint64_t width = app.documents.canvas_width, height = app.documents.canvas_height;
   auto result = paint::find_enclosed_regions(source->pixels, width, height, source->premultiplied, sel.mask, rect,
                                              app.tools.fill.tolerance_percent, app.tools.fill.sample, budget);

@@ -283,8 +283,9 @@ paint::FilterCanvas filter_canvas_of(const document::DocumentSet& docs) {
   canvas.resolution = docs.canvas_dpi;
   if (docs.selection.has_selection) {
     canvas.selection = std::span<const std::uint8_t>(docs.selection.mask);
-    if (docs.selection.max_y >= docs.selection.min_y)
-      canvas.selection_rows = std::array<std::uint32_t, 2>{docs.selection.min_y, docs.selection.max_y};
+    if (docs.selection.bounds.present)
+      canvas.selection_rows = std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(docs.selection.bounds.y0),
+                                                           static_cast<std::uint32_t>(docs.selection.bounds.y1)};
   }
   return canvas;
 }

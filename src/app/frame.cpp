@@ -11,6 +11,7 @@
 #include "app/hold_to_shape.h"
 #include "app/layer_effects_session.h"
 #include "app/pending_shape.h"
+#include "app/selection_store.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "ui/shell/root_requests.h"
@@ -110,6 +111,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   // Generated effect layers follow their owners' edits before the frame is drawn.
   refresh_queued_layer_effects(app);
   run_clone_refresh_pass(app);
+  // The selection's GPU copy takes the rectangles its changes queued.
+  upload_selection_texture(app);
   if (auto e = device_health(app)) return *e;
 
   // 10. Snapshot groups; of them only the visible canvas region exists yet.

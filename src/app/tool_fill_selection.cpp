@@ -39,31 +39,6 @@ bool fill_selection_layer_accepted(AppState& app) {
   return !(layer.fill || layer.adjustment || layer.colorize);
 }
 
-// The tiles under the selection's bounds that hold a selected pixel.
-std::vector<std::uint64_t> selected_tiles(const document::SelectionMask& sel, std::uint64_t width,
-                                          std::uint64_t height) {
-  std::vector<std::uint64_t> out;
-  const std::uint64_t columns = paint::scratch_tiles_for(width), side = paint::kScratchTileSide;
-  for (std::uint64_t ty = sel.min_y / side; ty <= sel.max_y / side; ++ty) {
-    for (std::uint64_t tx = sel.min_x / side; tx <= sel.max_x / side; ++tx) {
-      bool any = false;
-      for (std::uint64_t y = std::max<std::uint64_t>(sel.min_y, ty * side);
-           !any && y <= std::min<std::uint64_t>({sel.max_y, ty * side + side - 1, height - 1}); ++y) {
-        const std::uint8_t* row = sel.mask.data() + y * width;
-        for (std::uint64_t x = std::max<std::uint64_t>(sel.min_x, tx * side);
-             x <= std::min<std::uint64_t>({sel.max_x, tx * side + side - 1, width - 1}); ++x) {
-          if (row[x]) {
-            any = true;
-            break;
-          }
-        }
-      }
-      if (any) out.push_back(ty * columns + tx);
-    }
-  }
-  return out;
-}
-
 // Writes the colour into the overlay over the listed tiles, each pixel's
 // coverage byte its selection byte, one tile buffer at a time.
 void write_selection_fill(render::StrokeOverlay& overlay, const document::SelectionMask& sel,
@@ -114,8 +89,8 @@ void fill_selection(AppState& app, ToolPressServices& services) {
   // The selection must lie on the canvas it was made for, and the canvas be ready for the commit.
   const std::uint64_t w = app.documents.canvas_width, h = app.documents.canvas_height;
   const auto fill_possible = [&] {
-    return sel.has_selection && sel.width == w && sel.mask.size() == w * h && sel.min_x <= sel.max_x &&
-           sel.min_y <= sel.max_y && sel.max_x < w && sel.max_y < h && app.hub.stroke_overlay &&
+    return sel.has_selection && sel.width == w && sel.mask.size() == w * h && sel.bounds.present &&
+           sel.bounds.x1 < w && sel.bounds.y1 < h && app.hub.stroke_overlay &&
            app.hub.stroke_overlay->width == w && app.hub.stroke_overlay->height == h && app.gpu &&
            app.canvas.resources && app.canvas.tile_store.device;
   };
@@ -125,11 +100,11 @@ void fill_selection(AppState& app, ToolPressServices& services) {
     if (!services.begin_drawing_on_frame(app)) return;
     if (!fill_possible()) return;  // the selection went meanwhile
   }
-  const std::vector<std::uint64_t> tiles = selected_tiles(sel, w, h);
+  const std::vector<std::uint64_t> tiles = document::selected_tile_indices(sel);
   clear_stroke_preview_targets(app.gpu->device, *app.hub.stroke_overlay);
   const paint::MainColor color = app.brush.main_color;
   write_selection_fill(*app.hub.stroke_overlay, sel, tiles, color);
-  const paint::DirtyRect bounds{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
+  const paint::DirtyRect bounds{sel.bounds.x0, sel.bounds.y0, sel.bounds.x1, sel.bounds.y1};
   app.hub.live_stroke.pending_dirty_rect = paint::merge_rects(app.hub.live_stroke.pending_dirty_rect, bounds);
 
   auto ctx = stroke_commit_context(app);

@@ -336,36 +336,8 @@ optional<Applied> apply_ruler(Document& doc, entry::RulerState e, ApplyContext& 
 }
 
 optional<Applied> apply_selection(SelectionMask& sel, entry::Selection e) {
-  if (auto* patch = std::get_if<SelectionPatch>(&e.form)) {
-    if (sel.width == 0 || sel.mask.size() % sel.width != 0) return nullopt;
-    const uint64_t height = sel.mask.size() / sel.width;
-    if (!(patch->x0 <= patch->x1 && patch->x1 < sel.width && patch->y0 <= patch->y1 && patch->y1 < height))
-      return nullopt;
-    const uint64_t w = uint64_t(patch->x1) - patch->x0 + 1, h = uint64_t(patch->y1) - patch->y0 + 1;
-    if (patch->bytes.size() != w * h) return nullopt;
-    std::vector<uint8_t> previous;
-    previous.reserve(patch->bytes.size());
-    for (uint64_t y = 0; y < h; ++y) {
-      uint8_t* row = sel.mask.data() + (patch->y0 + y) * sel.width + patch->x0;
-      previous.insert(previous.end(), row, row + w);
-      std::copy_n(patch->bytes.data() + y * w, w, row);
-    }
-    recompute_selection_bounds(sel);
-    sel.outline_valid = false;
-    sel.texture_writes.push_back({patch->x0, patch->y0, uint32_t(w), uint32_t(h), false});
-    patch->bytes = std::move(previous);
-    return done(HistoryEntry(std::move(e)));
-  }
-  auto& whole = std::get<SelectionWholeMask>(e.form);
-  if (whole.unpacked_length != sel.mask.size()) return nullopt;
-  auto unpacked = unpack_bytes_rle(whole.packed, whole.unpacked_length);
-  if (!unpacked) return nullopt;
-  SelectionWholeMask previous{pack_bytes_rle(sel.mask), sel.mask.size()};
-  sel.mask = std::move(*unpacked);
-  recompute_selection_bounds(sel);
-  sel.outline_valid = false;
-  sel.texture_writes.push_back({0, 0, sel.width, sel.width ? uint32_t(sel.mask.size() / sel.width) : 0, true});
-  return done(HistoryEntry(entry::Selection{std::move(previous)}));
+  if (!apply_selection_delta(sel, e.form)) return nullopt;
+  return done(HistoryEntry(std::move(e)));
 }
 
 optional<Applied> apply_selection_channels(Document& doc, entry::SelectionChannels e, ApplyContext& ctx) {
@@ -451,33 +423,6 @@ std::vector<uint64_t> all_canvas_tiles(uint64_t tile_count) {
   std::vector<uint64_t> out(n);
   for (uint64_t i = 0; i < n; ++i) out[i] = i;
   return out;
-}
-
-void recompute_selection_bounds(SelectionMask& sel) {
-  sel.has_selection = false;
-  sel.min_x = sel.min_y = sel.max_x = sel.max_y = 0;
-  if (sel.width == 0) return;
-  const uint64_t height = sel.mask.size() / sel.width;
-  for (uint64_t y = 0; y < height; ++y) {
-    const uint8_t* row = sel.mask.data() + y * sel.width;
-    uint32_t first = sel.width, last = 0;
-    for (uint32_t x = 0; x < sel.width; ++x)
-      if (row[x]) {
-        if (first == sel.width) first = x;
-        last = x;
-      }
-    if (first == sel.width) continue;
-    if (!sel.has_selection) {
-      sel.has_selection = true;
-      sel.min_x = first;
-      sel.max_x = last;
-      sel.min_y = sel.max_y = uint32_t(y);
-    } else {
-      sel.min_x = std::min(sel.min_x, first);
-      sel.max_x = std::max(sel.max_x, last);
-      sel.max_y = uint32_t(y);
-    }
-  }
 }
 
 optional<Applied> apply_history_entry(Document& doc, SelectionMask& selection, std::vector<ComicPanel>& panels,

@@ -11,26 +11,9 @@
 
 #include "document/edit_history.h"
 #include "document/history_entry.h"
+#include "document/selection_mask.h"
 
 namespace tamsel::document {
-
-// The pixel selection as the selection commands keep it: one byte per canvas
-// pixel, its bounding box and the caches that depend on the mask.
-struct SelectionTextureWrite {
-  uint32_t x = 0, y = 0, width = 0, height = 0;
-  bool whole = false;
-  friend bool operator==(const SelectionTextureWrite&, const SelectionTextureWrite&) = default;
-};
-struct SelectionMask {
-  std::vector<uint8_t> mask;  // width x height, row-major
-  uint32_t width = 0;
-  uint32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // inclusive, valid with has_selection
-  bool has_selection = false;
-  bool outline_valid = false;
-  std::vector<SelectionTextureWrite> texture_writes;  // queued for the GPU copy
-};
-// Recomputes the bounding box and `has_selection` from the mask.
-void recompute_selection_bounds(SelectionMask& sel);
 
 struct VectorRegion {
   uint64_t layer_id = 0;

@@ -33,6 +33,8 @@ struct SelectionWholeMask {
   std::vector<uint8_t> packed;  // byte RLE of the whole mask
   uint64_t unpacked_length = 0;
 };
+// The record of one selection change: a rectangle's bytes or the whole mask.
+using SelectionDelta = std::variant<SelectionPatch, SelectionWholeMask>;
 
 namespace entry {
 struct RulerState { RulerParts parts; };
@@ -66,7 +68,7 @@ struct MaskRemoved {
   std::optional<PaintedMaskSnapshot> painted;
   bool mask_enabled = true;
 };
-struct Selection { std::variant<SelectionPatch, SelectionWholeMask> form; };
+struct Selection { SelectionDelta form; };
 struct LayerAttributes { uint64_t layer_id = 0; LayerAttributeSnapshot snapshot; };
 struct AdjustmentSettings {
   uint64_t layer_id = 0;

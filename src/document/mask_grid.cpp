@@ -106,10 +106,7 @@ void combine_grey_into_selection(SelectionMask& sel, std::span<const uint8_t> gr
       default: sel.mask[i] = g; break;
     }
   }
-  recompute_selection_bounds(sel);
-  sel.outline_valid = false;
-  const uint32_t height = sel.width ? uint32_t(sel.mask.size() / sel.width) : 0;
-  sel.texture_writes.push_back({0, 0, sel.width, height, true});
+  refresh_selection_after_edit(sel);
 }
 
 }  // namespace tamsel::document

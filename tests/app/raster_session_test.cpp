@@ -533,7 +533,7 @@ TEST_F(RasterSessionTest, EveryToolAndFilterLeavesItsReferencePixelsAndUndoesExa
        },
        [&](const SessionImage& before, const SessionImage& after) {
          const document::SelectionMask& sel = a.documents.selection;
-         const paint::PixelRect rect{sel.min_x, sel.min_y, sel.max_x, sel.max_y};
+         const paint::PixelRect rect{sel.bounds.x0, sel.bounds.y0, sel.bounds.x1, sel.bounds.y1};
          paint::WorkBudget budget = paint::start_work_budget(paint::EnclosureLimits{});
          auto found = paint::find_enclosed_regions(before, kSessionW, kSessionH, true, sel.mask, rect,
                                                    a.tools.fill.tolerance_percent, a.tools.fill.sample, budget);

@@ -141,8 +141,8 @@ TEST(ApplyHistoryEntry, SelectionPatchAndWholeMask) {
   ASSERT_TRUE(r);
   EXPECT_EQ(env.sel.mask[6], 255);
   EXPECT_TRUE(env.sel.has_selection);
-  EXPECT_EQ(env.sel.min_x, 2u);
-  EXPECT_EQ(env.sel.max_y, 1u);
+  EXPECT_EQ(env.sel.bounds.x0, 2u);
+  EXPECT_EQ(env.sel.bounds.y1, 1u);
   EXPECT_EQ(std::get<SelectionPatch>(r->reversing.as<entry::Selection>()->form).bytes, std::vector<uint8_t>{0});
   EXPECT_EQ(env.sel.texture_writes.back(), (SelectionTextureWrite{2, 1, 1, 1, false}));
 
