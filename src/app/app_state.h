@@ -32,6 +32,7 @@
 #include "app/clone_layers.h"
 #include "app/tool_clone.h"
 #include "app/stroke_layer_render.h"
+#include "app/pixel_edit_state.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/tool_shape.h"
@@ -235,6 +236,8 @@ struct AppState {
   WorkspaceModeServices mode_services;
   // The selection toolbar's anchor, the Feather option and the Reselect mask.
   SelectionStoreState selection_store;
+  // Delete and Cut, the live effects preview and the adjustment lookup textures.
+  PixelEditState pixel_edits;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

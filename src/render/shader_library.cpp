@@ -102,6 +102,9 @@ const std::uint32_t kComposeAdjustmentFrag[] = {
 const std::uint32_t kComposeStrokeCanvasFrag[] = {
 #include "shaders/compose_stroke_canvas.frag.spv.inc"
 };
+const std::uint32_t kSelectionEraseFrag[] = {
+#include "shaders/selection_erase.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -141,6 +144,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"tile_commit_mask_write.frag", kTileCommitMaskWriteFrag},
     {"compose_adjustment.frag", kComposeAdjustmentFrag},
     {"compose_stroke_canvas.frag", kComposeStrokeCanvasFrag},
+    {"selection_erase.frag", kSelectionEraseFrag},
 }};
 
 }  // namespace

@@ -51,9 +51,10 @@ enum class ShaderId : std::uint8_t {
   tile_commit_mask_write_frag, // render into tile: write a mask
   compose_adjustment_frag,
   compose_stroke_canvas_frag,  // the stroke draw of a dirty tile straight into the canvas
+  selection_erase_frag,        // removes the selected (or unselected) part of a tile slot
 };
 
-inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::compose_stroke_canvas_frag) + 1;
+inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::selection_erase_frag) + 1;
 
 // The SPIR-V words of a shader.
 std::span<const std::uint32_t> shader_spirv(ShaderId id);
