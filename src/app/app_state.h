@@ -35,6 +35,7 @@
 #include "app/clone_layers.h"
 #include "app/tool_clone.h"
 #include "app/stroke_layer_render.h"
+#include "app/pixel_edit_state.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_press.h"
 #include "app/tool_shape.h"
@@ -242,6 +243,8 @@ struct AppState {
   TransformToolState transform;  // the Transform tool's session, previews and options
   // The pixel clipboard, what was last offered to other applications, and the system clipboard.
   ClipboardState clipboard;
+  // Delete and Cut, the live effects preview and the adjustment lookup textures.
+  PixelEditState pixel_edits;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

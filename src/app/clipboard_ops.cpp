@@ -4,9 +4,9 @@
 #include "app/clipboard_paste.h"
 #include "app/operation_handlers.h"
 #include "app/pixel_clipboard.h"
+#include "app/selection_delete.h"
 
 namespace tamsel::app {
-
 namespace {
 
 // ---- Copy, Paste and Paste as New Layer
@@ -18,6 +18,9 @@ constexpr OperationHandler kClipboardOperations[] = {
     {CommandOperation::copy_command, &run_copy_command},
     {CommandOperation::paste_command, &run_paste_command},
     {CommandOperation::paste_as_new_layer_command, &run_paste_as_new_layer_command},
+    // Delete, Delete Outside and Cut (selection_delete.h).
+    {CommandOperation::clear_pixels_in_selection, &clear_pixels_in_selection_operation},
+    {CommandOperation::cut_command, &cut_operation},
 };
 
 }  // namespace

@@ -108,6 +108,13 @@ SplitBundleOwners find_split_bundle_owners(std::span<const dm::Layer> layers,
   return out;
 }
 
+std::vector<std::size_t> generated_layer_owners(std::span<const dm::Layer> layers, std::uint64_t id) {
+  std::vector<std::size_t> out;
+  for (auto owner = bundle_owner_of(layers, id, 0); owner; owner = bundle_owner_of(layers, id, *owner + 1))
+    out.push_back(*owner);
+  return out;
+}
+
 bool refuse_ambiguous_effect_owner(AppState& app, std::uint64_t layer_id) {
   dm::Document* doc = bundle_document(app);
   if (!doc) return true;

@@ -60,6 +60,9 @@ LiveEffectBundle duplicate_bundle_plan(std::span<const document::Layer> layers, 
 SplitBundleOwners find_split_bundle_owners(std::span<const document::Layer> layers,
                                            const std::unordered_set<std::uint64_t>& ids);
 
+// The indices of the owners (bottom first) whose live effects list the layer
+// as a generated output.
+std::vector<std::size_t> generated_layer_owners(std::span<const document::Layer> layers, std::uint64_t id);
 // True when the caller may edit the layer; false after a notice when two
 // owners list it. A queued effects refresh of its owner runs first, so the
 // edit starts from the current generated pixels.

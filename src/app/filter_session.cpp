@@ -196,6 +196,17 @@ void FilterServices::set_status_message(AppState& app, std::string text) {
   show_filter_timed_notice(app, std::move(text), std::nullopt, false);
 }
 
+bool FilterServices::check_live_effects_preview(AppState& app, std::span<const std::uint64_t> layer_ids,
+                                                std::string_view tool_name) {
+  return app::check_live_effects_preview(app, layer_ids, false, tool_name);
+}
+
+void FilterServices::register_live_preview(AppState& app, std::uint64_t layer_id) {
+  post_live_preview_request(app, LivePreviewKind::filter_preview, layer_id);
+}
+
+void FilterServices::discard_live_preview(AppState& app) { app::discard_live_preview(app); }
+
 FilterServices& filter_services(AppState& app) {
   FilterServices* installed = app.filters.services.get();
   return installed ? *installed : default_filter_services();

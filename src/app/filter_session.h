@@ -65,14 +65,12 @@ class FilterServices {
   // False (after its own notice) when a generated effect layer has more than one owner.
   virtual bool refuse_ambiguous_effect_owner(AppState&, std::uint64_t /*layer_id*/) { return true; }
   // False (after its own notice) when live effects of the layers cannot be previewed safely.
-  virtual bool check_live_effects_preview(AppState&, std::span<const std::uint64_t> /*layer_ids*/,
-                                          std::string_view /*tool_name*/) {
-    return true;
-  }
+  virtual bool check_live_effects_preview(AppState& app, std::span<const std::uint64_t> layer_ids,
+                                          std::string_view tool_name);
   // The live preview registration: set after each layer preview refresh
   // (kind 4, the layer), dropped before an apply or cancel.
-  virtual void register_live_preview(AppState&, std::uint64_t /*layer_id*/) {}
-  virtual void discard_live_preview(AppState&) {}
+  virtual void register_live_preview(AppState& app, std::uint64_t layer_id);
+  virtual void discard_live_preview(AppState& app);
   // Before a pixel edit in an animated document: 2 refuses, else bit 0 tells
   // that a history group was opened for the caller to close.
   virtual std::uint8_t detach_held_cels_for_edit(AppState&, std::uint64_t /*layer_id*/) { return 0; }

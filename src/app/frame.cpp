@@ -113,6 +113,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   // Generated effect layers follow their owners' edits before the frame is drawn.
   refresh_queued_layer_effects(app);
   run_clone_refresh_pass(app);
+  // The live effects preview of the pixel sessions; the adjustment lookups.
+  update_pixel_edit_state(app);
   // The selection's GPU copy takes the rectangles its changes queued.
   upload_selection_texture(app);
   if (auto e = device_health(app)) return *e;

@@ -108,6 +108,9 @@ const std::uint32_t kTransformResampleFrag[] = {
 const std::uint32_t kTransformComposeFrag[] = {
 #include "shaders/transform_compose.frag.spv.inc"
 };
+const std::uint32_t kSelectionEraseFrag[] = {
+#include "shaders/selection_erase.frag.spv.inc"
+};
 
 struct ShaderEntry {
   const char* name;
@@ -149,6 +152,7 @@ const std::array<ShaderEntry, kShaderCount> kShaders = {{
     {"compose_stroke_canvas.frag", kComposeStrokeCanvasFrag},
     {"transform_resample.frag", kTransformResampleFrag},
     {"transform_compose.frag", kTransformComposeFrag},
+    {"selection_erase.frag", kSelectionEraseFrag},
 }};
 
 }  // namespace

@@ -53,9 +53,10 @@ enum class ShaderId : std::uint8_t {
   compose_stroke_canvas_frag,  // the stroke draw of a dirty tile straight into the canvas
   transform_resample_frag,     // a Transform's floating pixels through its placement
   transform_compose_frag,      // a Transform's preview: the resampled pixels over the layer
+  selection_erase_frag,        // removes the selected (or unselected) part of a tile slot
 };
 
-inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::transform_compose_frag) + 1;
+inline constexpr std::size_t kShaderCount = static_cast<std::size_t>(ShaderId::selection_erase_frag) + 1;
 
 // The SPIR-V words of a shader.
 std::span<const std::uint32_t> shader_spirv(ShaderId id);
