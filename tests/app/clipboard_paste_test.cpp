@@ -107,16 +107,16 @@ TEST_F(ClipboardPasteTest, PixelsLandWhereTheyWereCopiedOrCentredAsOneUndoStep) 
 TEST_F(ClipboardPasteTest, LayersThatCannotTakePixelsGetANewLayer) {
   struct Case {
     const char* name;
-    std::function<void(ClipboardPasteTest&)> arrange;
+    std::function<void(document::Document&)> arrange;
   };
   const Case cases[] = {
-      {"paper active", [](ClipboardPasteTest& t) { document::select_single_layer(t.doc(), 0); }},
-      {"text layer active", [](ClipboardPasteTest& t) { t.doc().layers[1].text = document::TextSettings{}; }},
+      {"paper active", [](document::Document& d) { document::select_single_layer(d, 0); }},
+      {"text layer active", [](document::Document& d) { d.layers[1].text = document::TextSettings{}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh_document();
-    c.arrange(*this);
+    c.arrange(doc());
     const std::size_t active = doc().active_layer, count = doc().layers.size();
     app->clipboard.pixel_clipboard = PixelClipboard{pattern(4, 3, 40), {}, 4, 3, 7, 8};
     paste_onto_active_layer(*app);
