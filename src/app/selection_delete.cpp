@@ -9,6 +9,7 @@
 #include "app/layer_pixel_replacement.h"
 #include "app/notice.h"
 #include "app/pending_edits.h"
+#include "app/pixel_clipboard.h"
 #include "app/pixel_edit_state.h"
 #include "app/selection_store.h"
 #include "app/tool_pixel_changes.h"
@@ -84,9 +85,11 @@ void SelectionDeleteServices::convert_vector_mask_to_pixels(AppState& app, docum
 void SelectionDeleteServices::set_status_message(AppState& app, std::string text) {
   filter_services(app).set_status_message(app, std::move(text));
 }
-bool SelectionDeleteServices::copy_layer_pixels_to_clipboard(AppState&) { return false; }
-bool SelectionDeleteServices::copy_mask_to_clipboard(AppState&) { return false; }
-void SelectionDeleteServices::publish_clipboard_image(AppState&) {}
+bool SelectionDeleteServices::copy_layer_pixels_to_clipboard(AppState& app) {
+  return app::copy_layer_pixels_to_clipboard(app);
+}
+bool SelectionDeleteServices::copy_mask_to_clipboard(AppState& app) { return app::copy_mask_to_clipboard(app); }
+void SelectionDeleteServices::publish_clipboard_image(AppState& app) { app::publish_clipboard_image(app); }
 void SelectionDeleteServices::cut_vector_objects(AppState&) {}
 
 Result<render::TileCopies> erase_selected_pixels_in_tiles(AppState& app, std::size_t layer_index,
