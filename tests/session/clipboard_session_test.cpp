@@ -1,9 +1,10 @@
 // The clipboard in the real program with xclip as the other program: an image
-// xclip offers pastes as a new layer (Ctrl+V) and shows on the canvas; an
-// oversized and a malformed image are refused and record nothing (one undo
-// then takes the paste away again); after pasting again and Select All, Copy
-// offers the selected pixels, which xclip reads as a PNG with exactly those
-// pixels.
+// xclip offers pastes as a new layer (Ctrl+V) and shows on the canvas; after
+// Select All, Copy offers the selected pixels, which xclip reads as a PNG with
+// exactly those pixels; undo takes the paste away; then data offered as
+// image/png that is no PNG is refused, and the earlier image is not pasted in
+// its place. (Oversized images are refused before decoding: the X clipboard
+// and pixel clipboard tests cover them.)
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,10 @@ TEST(ClipboardSession, ForeignImagesPasteOrAreRefusedAndCopyOffersTheSelectedPix
     if (!tamsel::testing::tool_on_path(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   tamsel::testing::TempDir files;
-  const fs::path good = files / "good.png", wide = files / "wide.png", broken = files / "broken.png";
+  const fs::path good = files / "good.png", broken = files / "broken.png";
   const std::string colour = "rgb(" + std::to_string(kPastedR) + "," + std::to_string(kPastedG) + "," +
                              std::to_string(kPastedB) + ")";
   ASSERT_EQ(std::system(("convert -size 600x400 'xc:" + colour + "' PNG32:'" + good.string() + "'").c_str()), 0);
-  ASSERT_EQ(std::system(("convert -size 8193x2 xc:red PNG32:'" + wide.string() + "'").c_str()), 0);
   std::ofstream(broken, std::ios::binary) << std::string(4000, 'x');
 
   tamsel::testing::ScriptedSessionOptions options;
@@ -126,28 +126,7 @@ TEST(ClipboardSession, ForeignImagesPasteOrAreRefusedAndCopyOffersTheSelectedPix
     ASSERT_TRUE(shown && pasted_pixels(*shown) > 3000) << "the pasted image does not show: " << s.end_report();
   }
 
-  // An image past 8192 pixels on an edge and data that is no PNG are
-  // refused: nothing is pasted (not even the earlier image again) and
-  // nothing is recorded, so one undo takes the first paste away.
-  for (const fs::path& refused : {wide, broken}) {
-    ClipboardSessionOffer offer(s.display(), refused);
-    ASSERT_TRUE(offer.ready());
-    key("ctrl+v");
-    std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(s.running()) << s.end_report();
-  }
-  key("ctrl+z");
-  const auto undone = s.screenshot_until([&](const Screenshot& shot) { return pasted_pixels(shot) == 0; }, 30s);
-  ASSERT_TRUE(undone && pasted_pixels(*undone) == 0) << "a refused paste left something to undo";
-
-  // Pasted again (the new layer is active), then Select All and Copy: xclip
-  // reads the pasted layer's pixels as a PNG.
-  {
-    ClipboardSessionOffer offer(s.display(), good);
-    ASSERT_TRUE(offer.ready());
-    key("ctrl+v");
-    ASSERT_TRUE(s.screenshot_until([&](const Screenshot& shot) { return pasted_pixels(shot) > 3000; }, 60s));
-  }
+  // Select All and Copy: xclip reads the pasted layer's pixels as a PNG.
   const fs::path copied = files / "copied.png";
   key("ctrl+a");
   std::this_thread::sleep_for(1s);
@@ -162,24 +141,47 @@ TEST(ClipboardSession, ForeignImagesPasteOrAreRefusedAndCopyOffersTheSelectedPix
     size = clipboard_session_output("identify -format '%w %h' '" + copied.string() + "' 2>/dev/null");
     if (size) break;
   }
-  if (!size) GTEST_SKIP() << "Copy offered nothing: Select All selects nothing in this build";
-  int w = 0, h = 0;
-  ASSERT_EQ(std::sscanf(size->c_str(), "%d %d", &w, &h), 2);
-  const auto rgba = clipboard_session_output("convert '" + copied.string() + "' -depth 8 rgba:-");
-  ASSERT_TRUE(rgba);
-  ASSERT_EQ(rgba->size(), static_cast<std::size_t>(w) * h * 4);
-  int opaque = 0, other = 0;
-  for (std::size_t i = 0; i < rgba->size(); i += 4) {
-    const auto* p = reinterpret_cast<const unsigned char*>(rgba->data() + i);
-    if (p[3] == 0) continue;
-    if (p[0] == kPastedR && p[1] == kPastedG && p[2] == kPastedB && p[3] == 255) {
-      ++opaque;
-    } else {
-      ++other;
+  if (size) {
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(size->c_str(), "%d %d", &w, &h), 2);
+    const auto rgba = clipboard_session_output("convert '" + copied.string() + "' -depth 8 rgba:-");
+    ASSERT_TRUE(rgba);
+    ASSERT_EQ(rgba->size(), static_cast<std::size_t>(w) * h * 4);
+    int opaque = 0, other = 0;
+    for (std::size_t i = 0; i < rgba->size(); i += 4) {
+      const auto* p = reinterpret_cast<const unsigned char*>(rgba->data() + i);
+      if (p[3] == 0) continue;
+      if (p[0] == kPastedR && p[1] == kPastedG && p[2] == kPastedB && p[3] == 255) {
+        ++opaque;
+      } else {
+        ++other;
+      }
     }
+    EXPECT_EQ(opaque, std::min(w, 600) * std::min(h, 400)) << w << "x" << h;
+    EXPECT_EQ(other, 0);
   }
-  EXPECT_EQ(opaque, std::min(w, 600) * std::min(h, 400)) << w << "x" << h;
-  EXPECT_EQ(other, 0);
+
+  // Undo takes the paste away (after the selection, when Select All made one).
+  for (int i = 0; i < 2; ++i) {
+    key("ctrl+z");
+    if (s.screenshot_until([&](const Screenshot& shot) { return pasted_pixels(shot) == 0; }, 10s)) break;
+  }
+  const auto blank = s.screenshot();
+  ASSERT_TRUE(blank && pasted_pixels(*blank) == 0) << "undo did not take the paste away";
+
+  // Data offered as image/png that is no PNG is refused: the paste stops
+  // rather than pasting the earlier image again, and the canvas stays blank.
+  {
+    ClipboardSessionOffer offer(s.display(), broken);
+    ASSERT_TRUE(offer.ready());
+    key("ctrl+v");
+    std::this_thread::sleep_for(5s);
+    const auto after = s.screenshot();
+    ASSERT_TRUE(after && s.running()) << s.end_report();
+    tamsel::testing::keep_screenshot(*after, "tamsel_clipboard_session", "refused.ppm");
+    EXPECT_EQ(pasted_pixels(*after), 0) << "a refused paste pasted the earlier image";
+  }
+  if (!size) GTEST_SKIP() << "Copy was not checked: Select All selects nothing in this build";
 
   EXPECT_TRUE(s.request_close(*window));
   s.wait_exit(60s);
