@@ -59,8 +59,8 @@ std::vector<std::uint64_t> preview_targets(AppState& app, const LivePreviewReque
   return preview_services(app).session_layer_ids(app, request.kind);
 }
 
-// The owners' prospective pixels in plan order, or the reason they cannot be had.
-Result<std::vector<std::vector<std::uint8_t>>> prospective_sources(AppState& app, const LivePreviewRequest& request,
+// The owners' pending pixels in plan order, or the reason they cannot be had.
+Result<std::vector<std::vector<std::uint8_t>>> pending_owner_sources(AppState& app, const LivePreviewRequest& request,
                                                                    std::span<const LivePreviewPlan> plans) {
   LiveEffectsPreviewServices& services = preview_services(app);
   std::vector<std::vector<std::uint8_t>> out;
@@ -105,7 +105,8 @@ std::optional<paint::DirtyRect> install_preview_outputs(AppState& app, std::span
   LiveEffectsPreviewState& state = app.pixel_edits.live_preview;
   for (const LivePreviewPlan& plan : plans) {
     for (const std::uint64_t id : plan.outputs) {
-      if (const document::Layer* layer = preview_layer(app, id)) u = paint::merge_rects(u, layer_tile_bounds(app, *layer));
+      if (const document::Layer* layer = preview_layer(app, id))
+        u = paint::merge_rects(u, layer_tile_bounds(app, *layer));
     }
   }
   for (const auto& [id, entry] : state.map)
@@ -199,7 +200,8 @@ Result<std::vector<std::uint8_t>> LiveEffectsPreviewServices::layer_pixels(AppSt
   if (!app.documents.document || !app.canvas.tile_store.device)
     return make_error(ErrorCode::invalid, "no document with a tile store is open");
   const auto& layers = app.documents.document->layers;
-  const auto it = std::find_if(layers.begin(), layers.end(), [&](const document::Layer& l) { return l.id == layer_id; });
+  const auto it =
+      std::find_if(layers.begin(), layers.end(), [&](const document::Layer& l) { return l.id == layer_id; });
   if (it == layers.end()) return make_error(ErrorCode::invalid, "the layer no longer exists");
   render::StoreTileReader reader(app.canvas.tile_store);
   return render::read_layer_rgba(reader, layers, {app.documents.canvas_width, app.documents.canvas_height},
@@ -263,7 +265,7 @@ void update_live_effects_preview(AppState& app) {
   auto plans = services.plan(app, targets, request->kind == LivePreviewKind::mesh_warp);
   if (!plans) return stop_unsafe_live_preview(app, request->kind, plans.error().message);
   if (plans->empty()) return discard_live_preview(app);
-  auto sources = prospective_sources(app, *request, *plans);
+  auto sources = pending_owner_sources(app, *request, *plans);
   if (!sources) return stop_unsafe_live_preview(app, request->kind, sources.error().message);
   auto outputs = services.render(app, *plans, *sources);
   if (!outputs) return stop_unsafe_live_preview(app, request->kind, outputs.error().message);

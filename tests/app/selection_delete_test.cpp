@@ -66,10 +66,12 @@ class SelectionDeleteTest : public gpu::testing::GpuTest {
     for (std::uint64_t t = 0; t < 2; ++t) {
       std::vector<std::uint8_t> px(document::kTileBytes);
       for (std::size_t i = 0; i < px.size(); i += 4) {
-        const render::Rgba c{0.2f + 0.3f * ((i / 4 + seed) % 3) / 2, 0.4f, 0.1f, 0.25f + 0.75f * ((i / 4 * 7 + seed) % 256) / 255};
+        const float a = 0.25f + 0.75f * ((i / 4 * 7 + seed) % 256) / 255;
+        const render::Rgba c{0.2f + 0.3f * ((i / 4 + seed) % 3) / 2, 0.4f, 0.1f, a};
         render::encode_page_texel({c.r * c.a, c.g * c.a, c.b * c.a, c.a}, &px[i]);
       }
-      (void)document::put_grid_tile(doc().layers[index].pixels, t, app->canvas.tile_store.device->tile_from_rgba_bytes(px));
+      (void)document::put_grid_tile(doc().layers[index].pixels, t,
+                                    app->canvas.tile_store.device->tile_from_rgba_bytes(px));
     }
   }
 
@@ -78,7 +80,8 @@ class SelectionDeleteTest : public gpu::testing::GpuTest {
   std::vector<std::uint8_t> ramp_selection() const {
     std::vector<std::uint8_t> s(std::size_t{kW} * kH, 0);
     for (std::uint32_t y = 20; y < 180; ++y)
-      for (std::uint32_t x = 0; x < 200; ++x) s[std::size_t{y} * kW + x] = static_cast<std::uint8_t>(std::min(255u, x * 2));
+      for (std::uint32_t x = 0; x < 200; ++x)
+        s[std::size_t{y} * kW + x] = static_cast<std::uint8_t>(std::min(255u, x * 2));
     return s;
   }
 
