@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/transform_session.h"
+#include "app/warp_state.h"
 #include "app/reference_placement.h"
 #include "app/autosave.h"
 #include "app/background_work.h"
@@ -234,6 +235,8 @@ struct AppState {
   std::shared_ptr<GuiPass> gui;
   WorkspaceModeServices mode_services;
   TransformToolState transform;  // the Transform tool's session, previews and options
+  // The Mesh Warp and Liquefy sessions with what they keep between them.
+  WarpState warp;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

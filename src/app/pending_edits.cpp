@@ -10,6 +10,8 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_colorize.h"
 #include "app/tool_press.h"
+#include "app/warp_liquefy.h"
+#include "app/warp_mesh.h"
 #include "commands/tool_names.h"
 
 namespace tamsel::app {
@@ -352,6 +354,8 @@ PendingItems default_pending_items(const AppState& app) {
   p.selection_shape = app.pending_shape.shape.has_value();
   p.vector_mask_edit = app.tools.vector_mask.edit_pending;
   p.transform_session = app.transform.session.has_value();
+  p.mesh_session = app.warp.mesh != nullptr;
+  p.liquefy_session = app.warp.liquefy != nullptr;
   return p;
 }
 
@@ -386,11 +390,14 @@ void run_default_pending_step(AppState& app, PendingStep step, std::optional<std
       return;
     case PendingStep::begin_tool_session:
       if (layer == kHubTransform) start_layer_move_transform(app);
+      if (layer == kHubMesh) start_mesh_warp_session(app);
       return;
     case PendingStep::commit_transform_session: return hand_over(CommandOperation::commit_transform_session);
     case PendingStep::cancel_transform_session: return hand_over(CommandOperation::cancel_transform_session);
     case PendingStep::commit_mesh_warp_session: return hand_over(CommandOperation::commit_mesh_warp_session);
     case PendingStep::cancel_mesh_warp_session: return hand_over(CommandOperation::cancel_mesh_warp_session);
+    case PendingStep::commit_liquefy_session: return commit_liquefy_session(app);
+    case PendingStep::cancel_liquefy_session: return cancel_liquefy_session(app);
     case PendingStep::commit_text_edit: return hand_over(CommandOperation::commit_text_edit);
     case PendingStep::cancel_text_edit: return hand_over(CommandOperation::cancel_text_edit);
     case PendingStep::apply_crop: return hand_over(CommandOperation::apply_crop);
