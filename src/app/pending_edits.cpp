@@ -11,7 +11,6 @@
 #include "app/tool_colorize.h"
 #include "app/tool_press.h"
 #include "app/warp_liquefy.h"
-#include "app/warp_mesh.h"
 #include "commands/tool_names.h"
 
 namespace tamsel::app {
@@ -390,7 +389,6 @@ void run_default_pending_step(AppState& app, PendingStep step, std::optional<std
       return;
     case PendingStep::begin_tool_session:
       if (layer == kHubTransform) start_layer_move_transform(app);
-      if (layer == kHubMesh) start_mesh_warp_session(app);
       return;
     case PendingStep::commit_transform_session: return hand_over(CommandOperation::commit_transform_session);
     case PendingStep::cancel_transform_session: return hand_over(CommandOperation::cancel_transform_session);

@@ -90,8 +90,9 @@ TEST_F(LiquefyStrokeTest, TheReleaseWritesWhatTheCopiesShowedAsOneUndoStep) {
   ASSERT_TRUE(app->warp.liquefy);
   EXPECT_EQ(layers(), before) << "nothing in a layer changes before the release";
   EXPECT_EQ(app->warp.preview_layers.size(), 2u) << "the canvas shows both copies";
-  // The preview: each copy as the canvas shows it during the stroke, after
-  // the frame step that draws the last samples.
+  // The preview: each copy as the canvas shows it once the last partial step
+  // is drawn.
+  flush_liquefy_pending_sample(*app);
   rerender_pending_canvas_session(*app);
   std::vector<std::vector<std::uint8_t>> shown;
   for (const LiquefyTarget& t : app->warp.liquefy->targets) {
@@ -170,6 +171,8 @@ TEST_F(LiquefyStrokeTest, StartChecksRefuseWithTheirNotices) {
        }},
   };
   document::insert_new_raster_layer(doc, 3);  // an empty layer on top
+  doc.active_layer = 2;
+  doc.selected_layers = {1, 2};
   for (const Case& c : cases) {
     const std::size_t active = doc.active_layer;
     const std::vector<std::size_t> selected = doc.selected_layers;
