@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/transform_session.h"
+#include "app/warp_state.h"
 #include "app/reference_placement.h"
 #include "app/autosave.h"
 #include "app/background_work.h"
@@ -245,6 +246,8 @@ struct AppState {
   ClipboardState clipboard;
   // Delete and Cut, the live effects preview and the adjustment lookup textures.
   PixelEditState pixel_edits;
+  // The Mesh Warp and Liquefy sessions with what they keep between them.
+  WarpState warp;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -187,6 +187,11 @@ ui::shell::CanvasEditOverlays canvas_edit_overlays(const ui::CanvasOverlayInputs
     box.knob = point(shape->knob);
     edit.transform_box = std::move(box);
   }
+  if (const auto& mesh = overlays.mesh_grid) {
+    ui::shell::MeshGrid grid{{}, mesh->columns, mesh->rows};
+    for (const ui::ScreenPoint& p : mesh->points) grid.points.push_back(point(p));
+    edit.mesh_grid = std::move(grid);
+  }
   return edit;
 }
 

@@ -110,11 +110,13 @@ void edit_cmd_tool_strip(AppState& app, const commands::AppCommand& command) {
   app.frame.redraw_requested = true;
 }
 
-// 334, 335, 383-386: the Liquefy and Mesh Warp options exist only with their session.
+// 334, 335, 383-386: the Liquefy and Mesh Warp settings change only while no
+// session of their tool is open.
 bool edit_cmd_session_option(AppState& app, const commands::AppCommand& command) {
   CanvasToolOptions& o = app.cmd.tool_options;
   const auto byte = payload_byte(command);
   const auto real = payload_real(command);
+  const bool liquefy_free = !app.warp.liquefy;
   switch (command.code) {
     case 334:
       if (payload_values(command, 2)) {
@@ -122,17 +124,16 @@ bool edit_cmd_session_option(AppState& app, const commands::AppCommand& command)
       }
       return true;
     case 335:
-      if (const auto v = payload_integer(command); v && o.mesh_warp_grid) {
-        // An even size takes the next odd one.
-        o.mesh_warp_grid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*v, 3, 9)) | 1u;
+      if (const auto v = payload_integer(command); v && !app.warp.mesh) {
+        o.mesh_warp_grid = document::clamp_mesh_grid_size(*v);
       }
       return true;
-    case 383: if (byte && *byte <= 3 && o.liquefy) o.liquefy->mode = *byte; return true;
-    case 384: if (real && o.liquefy) o.liquefy->size = clamp_real(*real, 12.0f, 1024.0f, o.liquefy->size); return true;
+    case 383: if (byte && *byte <= 3 && liquefy_free) o.liquefy.mode = *byte; return true;
+    case 384: if (real && liquefy_free) o.liquefy.size = clamp_real(*real, 12.0f, 1024.0f, o.liquefy.size); return true;
     case 385:
-      if (real && o.liquefy) o.liquefy->strength = clamp_real(*real, 0.0f, 1.0f, o.liquefy->strength);
+      if (real && liquefy_free) o.liquefy.strength = clamp_real(*real, 0.0f, 1.0f, o.liquefy.strength);
       return true;
-    case 386: if (byte && o.liquefy) o.liquefy->reverse = *byte != 0; return true;
+    case 386: if (byte && liquefy_free) o.liquefy.reverse = *byte != 0; return true;
     default: return false;
   }
 }

@@ -52,7 +52,7 @@ struct StrokeToolOptions {
   float strength = 1.0f;    // 0.2 .. 20
 };
 
-// The Liquefy tool's options; they exist only while a Liquefy session does.
+// The Liquefy tool's options; they change only while no Liquefy stroke is open.
 struct LiquefyOptions {
   std::uint8_t mode = 0;  // 0 Push, 1 Pinch, 2 Expand, 3 Twirl
   float size = 128.0f;    // 12 .. 1024
@@ -70,9 +70,10 @@ struct CanvasToolOptions {
   std::optional<std::array<double, 2>> clone_source_offset;
   bool transform_lock_aspect = false;
   bool shape_filled = false;
-  // Present while a Liquefy or Mesh Warp session exists (the grid size: odd, 3 .. 9).
-  std::optional<LiquefyOptions> liquefy;
-  std::optional<std::uint32_t> mesh_warp_grid;
+  // The Liquefy and Mesh Warp settings (the grid size: points per side, odd,
+  // 3 .. 9); each changes only while no session of its tool is open.
+  LiquefyOptions liquefy;
+  std::uint32_t mesh_warp_grid = 5;
   // The tool gradient's stop being edited, and the brush cursor preview's size.
   std::optional<std::size_t> selected_gradient_stop;
   float brush_cursor_preview_size = 64.0f;  // 1 .. 512

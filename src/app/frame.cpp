@@ -14,6 +14,7 @@
 #include "app/selection_store.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
+#include "app/warp_liquefy.h"
 #include "ui/shell/root_requests.h"
 
 namespace tamsel::app {
@@ -106,6 +107,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    built yet. Derived layers: the effects and clone refresh passes (the
   //    Colorize solves, which run them again in their cycles, come after the
   //    UI pass).
+  // The Liquefy dabs or the Mesh Warp preview that pointer input asked for.
+  rerender_pending_canvas_session(app);
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   // The open Transform's preview, redrawn after the session changed.
   refresh_transform_preview(app);

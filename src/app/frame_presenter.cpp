@@ -236,6 +236,11 @@ Status GpuFrameBackend::render_canvas_dirty_tiles(AppState& app, std::span<const
       overlay->height == inputs.height) {
     dirty.stroke_view = overlay->texture.create_view();
   }
+  // A Liquefy or Mesh Warp session shows its copies in place of their layers.
+  if (!app.warp.preview_layers.empty()) {
+    dirty.session_layers = &app.warp.preview_layers;
+    dirty.session_active = true;
+  }
   return renderer_.render_canvas_dirty_tiles(inputs, dirty, canvas.render, canvas.resources->canvas_level_dirty,
                                              tiles);
 }

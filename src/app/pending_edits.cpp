@@ -10,6 +10,7 @@
 #include "app/stroke_lifecycle.h"
 #include "app/tool_colorize.h"
 #include "app/tool_press.h"
+#include "app/warp_liquefy.h"
 #include "commands/tool_names.h"
 
 namespace tamsel::app {
@@ -352,6 +353,8 @@ PendingItems default_pending_items(const AppState& app) {
   p.selection_shape = app.pending_shape.shape.has_value();
   p.vector_mask_edit = app.tools.vector_mask.edit_pending;
   p.transform_session = app.transform.session.has_value();
+  p.mesh_session = app.warp.mesh != nullptr;
+  p.liquefy_session = app.warp.liquefy != nullptr;
   return p;
 }
 
@@ -391,6 +394,8 @@ void run_default_pending_step(AppState& app, PendingStep step, std::optional<std
     case PendingStep::cancel_transform_session: return hand_over(CommandOperation::cancel_transform_session);
     case PendingStep::commit_mesh_warp_session: return hand_over(CommandOperation::commit_mesh_warp_session);
     case PendingStep::cancel_mesh_warp_session: return hand_over(CommandOperation::cancel_mesh_warp_session);
+    case PendingStep::commit_liquefy_session: return commit_liquefy_session(app);
+    case PendingStep::cancel_liquefy_session: return cancel_liquefy_session(app);
     case PendingStep::commit_text_edit: return hand_over(CommandOperation::commit_text_edit);
     case PendingStep::cancel_text_edit: return hand_over(CommandOperation::cancel_text_edit);
     case PendingStep::apply_crop: return hand_over(CommandOperation::apply_crop);

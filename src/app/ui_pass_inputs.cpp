@@ -6,6 +6,7 @@
 #include "app/command_palette_list.h"
 #include "app/home_screen_work.h"
 #include "app/pending_shape.h"
+#include "app/warp_mesh.h"
 #include "app/ruler_tools.h"
 #include "app/tool_colorize.h"
 #include "app/tool_readouts.h"
@@ -162,6 +163,10 @@ ui::UiPassInputs gather_ui_pass_inputs(AppState& app, ui::FrameSnapshot snapshot
     // The open Transform's box, its corner handles and rotation handle.
     in.overlays.pending_shape = ui::PendingShapeHandles{
         {frame->corners.begin(), frame->corners.end()}, frame->corners, frame->rotation_handle};
+  }
+
+  if (auto mesh = mesh_overlay_points(app)) {
+    in.overlays.mesh_grid = ui::MeshGridOverlay{{mesh->points.begin(), mesh->points.end()}, mesh->columns, mesh->rows};
   }
 
   // 13. The rest of the record.

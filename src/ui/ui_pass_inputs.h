@@ -102,6 +102,13 @@ struct PendingShapeHandles {
   ScreenPoint knob{};
 };
 
+// The open Mesh Warp's grid: its points in window pixels, row by row.
+struct MeshGridOverlay {
+  std::vector<ScreenPoint> points;
+  std::uint64_t columns = 0;
+  std::uint64_t rows = 0;
+};
+
 struct CanvasOverlayInputs {
   std::vector<RulerBadge> ruler_badges;
   RulerOverlay ruler;
@@ -112,6 +119,7 @@ struct CanvasOverlayInputs {
   std::array<VanishingPointOverlay, 3> vanishing_points{};
   std::vector<ColorizeStrokeOverlay> colorize_strokes;
   std::optional<PendingShapeHandles> pending_shape;
+  std::optional<MeshGridOverlay> mesh_grid;
 };
 
 // ---- Readouts ----

@@ -82,32 +82,41 @@ TEST_F(EditCommandTest, FillOptionsAreClampedAsTheToolTakesThem) {
   EXPECT_TRUE(f.gradient);
 }
 
-TEST_F(EditCommandTest, SessionOptionsNeedTheirSession) {
+TEST_F(EditCommandTest, SessionSettingsChangeOnlyWhileNoSessionIsOpen) {
   CanvasToolOptions& o = t.app.cmd.tool_options;
-  execute_app_command(t.app, {335, std::int64_t{5}});
-  execute_app_command(t.app, {384, 50.0});
-  EXPECT_FALSE(o.mesh_warp_grid);
-  EXPECT_FALSE(o.liquefy);
-
-  o.mesh_warp_grid = 5;
-  const std::pair<std::int64_t, std::uint32_t> grids[] = {{2, 3}, {4, 5}, {6, 7}, {20, 9}, {-3, 3}};
+  const std::pair<std::int64_t, std::uint32_t> grids[] = {{2, 3}, {4, 5}, {6, 7}, {20, 9}, {-3, 3}, {0, 3}};
   for (const auto& [given, stored] : grids) {
     execute_app_command(t.app, {335, given});
     EXPECT_EQ(o.mesh_warp_grid, stored) << given;
   }
 
-  o.liquefy = LiquefyOptions{};
   execute_app_command(t.app, {383, std::int64_t{3}});
   execute_app_command(t.app, {383, std::int64_t{4}});
   execute_app_command(t.app, {384, 5.0});
   execute_app_command(t.app, {385, 1.5});
   execute_app_command(t.app, {386, true});
-  EXPECT_EQ(o.liquefy->mode, 3);
-  EXPECT_EQ(o.liquefy->size, 12.0f);
-  EXPECT_EQ(o.liquefy->strength, 1.0f);
-  EXPECT_TRUE(o.liquefy->reverse);
+  EXPECT_EQ(o.liquefy.mode, 3);
+  EXPECT_EQ(o.liquefy.size, 12.0f);
+  EXPECT_EQ(o.liquefy.strength, 1.0f);
+  EXPECT_TRUE(o.liquefy.reverse);
   execute_app_command(t.app, {384, 4000.0});
-  EXPECT_EQ(o.liquefy->size, 1024.0f);
+  EXPECT_EQ(o.liquefy.size, 1024.0f);
+
+  // An open session keeps its tool's settings as they were.
+  t.app.warp.mesh = std::make_unique<MeshWarpSession>();
+  t.app.warp.liquefy = std::make_unique<LiquefySession>();
+  execute_app_command(t.app, {335, std::int64_t{5}});
+  execute_app_command(t.app, {383, std::int64_t{1}});
+  execute_app_command(t.app, {384, 50.0});
+  execute_app_command(t.app, {385, 0.25});
+  execute_app_command(t.app, {386, false});
+  EXPECT_EQ(o.mesh_warp_grid, 3u);
+  EXPECT_EQ(o.liquefy.mode, 3);
+  EXPECT_EQ(o.liquefy.size, 1024.0f);
+  EXPECT_EQ(o.liquefy.strength, 1.0f);
+  EXPECT_TRUE(o.liquefy.reverse);
+  t.app.warp.mesh.reset();
+  t.app.warp.liquefy.reset();
 }
 
 TEST_F(EditCommandTest, ToolOptionsAndTheSmudgeSampleSize) {
