@@ -579,7 +579,8 @@ Applied apply_canvas_snapshot(Document& doc, AnimationTimeline& timeline, const 
 }
 
 void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& timeline, TileDevice& tiles,
-                            std::vector<uint64_t>& touched, bool& changed, CelKeyStore* cel_keys) {
+                            std::vector<uint64_t>& touched, bool& changed, CelKeyStore* cel_keys,
+                            SelectionMask* selection) {
   using namespace entry;
   if (auto* p = e.as<LayerTiles>()) {
     Layer* l = find_layer(doc, p->layer_id);
@@ -591,7 +592,7 @@ void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& ti
   }
   if (auto* g = e.as<Group>()) {
     for (auto it = g->members.rbegin(); it != g->members.rend(); ++it)
-      rollback_history_entry(std::move(*it), doc, timeline, tiles, touched, changed, cel_keys);
+      rollback_history_entry(std::move(*it), doc, timeline, tiles, touched, changed, cel_keys, selection);
     return;
   }
   if (auto* c = e.as<CelFrame>()) {
@@ -604,8 +605,8 @@ void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& ti
   }
   // Every other kind is reversed by applying it and dropping the reversing
   // entry, so a cancelled session leaves no change without an undo entry. Kinds
-  // that need state outside the document (pixel selection, panels, channel
-  // plans) find none here and are skipped.
+  // that need state outside the document (panels, channel plans, and the
+  // pixel selection when the caller has none) find none here and are skipped.
   if (e.kind() == HistoryKind::Timeline) {
     if (auto& t = e.as<Timeline>()->timeline) {
       timeline = std::move(*t);
@@ -622,7 +623,7 @@ void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& ti
   ctx.timeline = &timeline;
   ctx.cel_keys = cel_keys;
   const uint64_t before = doc.revision;
-  auto r = apply_history_entry(doc, no_selection, no_panels, scratch, tiles, std::move(e), ctx);
+  auto r = apply_history_entry(doc, selection ? *selection : no_selection, no_panels, scratch, tiles, std::move(e), ctx);
   if (!r) return;
   touched.insert(touched.end(), r->outcome.dirty_tiles.begin(), r->outcome.dirty_tiles.end());
   changed = changed || doc.revision != before || !r->outcome.dirty_tiles.empty();

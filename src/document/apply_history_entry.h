@@ -82,9 +82,11 @@ Applied apply_canvas_snapshot(Document& doc, AnimationTimeline& timeline, const 
                               entry::CanvasSnapshot snapshot, ViewContext current_view);
 
 // Reverses an entry recorded inside a cancelled group, without a reversing
-// entry. Appends the canvas tiles it touched and sets `changed`.
+// entry. Appends the canvas tiles it touched and sets `changed`. Selection
+// changes go back into `selection` when one is given.
 void rollback_history_entry(HistoryEntry e, Document& doc, AnimationTimeline& timeline, TileDevice& tiles,
-                            std::vector<uint64_t>& touched, bool& changed, CelKeyStore* cel_keys = nullptr);
+                            std::vector<uint64_t>& touched, bool& changed, CelKeyStore* cel_keys = nullptr,
+                            SelectionMask* selection = nullptr);
 
 // Indices 0 .. n-1 (n capped at kMaxGridTileCount).
 std::vector<uint64_t> all_canvas_tiles(uint64_t tile_count);

@@ -103,7 +103,7 @@ void end_history_group(EditHistory& h) {
 }
 
 std::vector<uint64_t> abort_history_group(EditHistory& h, Document& doc, AnimationTimeline& timeline,
-                                          TileDevice& tiles) {
+                                          TileDevice& tiles, SelectionMask* selection) {
   std::vector<HistoryEntry> taken;
   if (h.open_group) taken = std::move(*h.open_group);
   h.open_group.reset();
@@ -117,7 +117,7 @@ std::vector<uint64_t> abort_history_group(EditHistory& h, Document& doc, Animati
   std::vector<uint64_t> touched;
   bool changed = false;
   for (auto it = rest.rbegin(); it != rest.rend(); ++it)
-    rollback_history_entry(std::move(*it), doc, timeline, tiles, touched, changed);
+    rollback_history_entry(std::move(*it), doc, timeline, tiles, touched, changed, nullptr, selection);
   if (changed) doc.revision += 1;
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());

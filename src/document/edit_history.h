@@ -20,6 +20,8 @@ namespace tamsel::document {
 inline constexpr std::size_t kMaxUndoEntries = 256;
 inline constexpr uint64_t kHistoryByteBudget = 134'217'728;  // per stack
 
+struct SelectionMask;
+
 struct EditHistory {
   std::vector<HistoryEntry> undo;  // oldest first; the next to undo is last
   std::vector<HistoryEntry> redo;  // the next to redo is last
@@ -50,9 +52,10 @@ void push_history_entry(EditHistory& h, HistoryEntry e);
 void begin_history_group(EditHistory& h);
 void end_history_group(EditHistory& h);
 // Reverses and discards the open group's entries (ruler entries are kept as one
-// group); returns the sorted unique canvas tile indices to redraw.
+// group); returns the sorted unique canvas tile indices to redraw. Selection
+// changes of the group go back into `selection` when one is given.
 std::vector<uint64_t> abort_history_group(EditHistory& h, Document& doc, AnimationTimeline& timeline,
-                                          TileDevice& tiles);
+                                          TileDevice& tiles, SelectionMask* selection = nullptr);
 void clear_redo_stack(EditHistory& h);
 void trim_history_to_budget(EditHistory& h);
 void push_redo_entry(EditHistory& h, HistoryEntry e);
