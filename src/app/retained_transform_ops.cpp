@@ -6,8 +6,12 @@
 #include "app/app_state.h"
 #include "app/crash_log.h"
 #include "app/effect_bundles.h"
+#include "app/cmd_services.h"
 #include "app/filter_session.h"
 #include "app/layer_commands.h"
+#include "app/layer_pixel_replacement.h"
+#include "app/pending_edits.h"
+#include "app/transform_session.h"
 #include "app/notice.h"
 #include "app/operation_handlers.h"
 #include "app/tool_press.h"
@@ -31,15 +35,63 @@ constexpr const char* kRasterizedBody = "The transform is now plain pixels; Edit
 // An unpacked source may take at most this much memory (4 GiB).
 constexpr std::uint64_t kRetainedUnpackLimit = std::uint64_t{1} << 32;
 
-// A Transform or Mesh Warp session is open. Neither session keeps state in
-// the application yet, so none can be open.
-bool retained_session_open(const AppState&) { return false; }
+// A Transform or Mesh Warp session is open.
+bool retained_session_open(const AppState& app) {
+  if (app.transform.session) return true;
+  const CommandServices* services = app.command_services.get();
+  return (services ? services->pending_items(app) : default_pending_items(app)).mesh_session;
+}
 
-// Puts the layer back as it stood just before the commit and opens the
-// operation again as a live session. Sessions cannot be installed yet, so
-// Edit Transform stops after its checks and changes nothing.
-void reopen_retained_transform(AppState&, std::uint64_t, const std::shared_ptr<const document::RetainedTransform>&,
-                               document::TileSnapshotList, std::vector<std::uint8_t>) {}
+// Puts the layer back as it stood just before the commit (the original
+// tiles, recorded against the present ones) and opens the transform again
+// with the parameters it had, inside a history group its Apply closes and
+// its Cancel rolls back. A warp record is left as it is: Mesh Warp cannot be
+// re-opened as a session yet.
+void reopen_retained_transform(AppState& app, std::uint64_t layer_id, const document::RetainedTransform& record,
+                               document::TileSnapshotList present, std::vector<std::uint8_t> pixels) {
+  const auto* affine = std::get_if<document::RetainedAffineParams>(&record.params);
+  if (!affine || !app.gpu) return;
+  document::EditHistory& history = app.documents.history;
+  document::begin_history_group(history);
+  document::TileSnapshotList originals;
+  originals.reserve(record.original_tiles.size());
+  for (const auto& [index, bytes] : record.original_tiles) {
+    originals.push_back({index, bytes ? std::make_shared<const document::PackedTile>(*bytes) : nullptr});
+  }
+  document::push_history_entry(
+      history, document::HistoryEntry(document::entry::LayerTiles{layer_id, history.edit_frame, std::move(present)}));
+  restore_layer_tiles_from_snapshots(app, layer_id, originals);
+
+  TransformToolState& t = app.transform;
+  const commands::ToolId remembered = app.tools.active_tool;
+  t.suppress_auto_start = true;
+  select_tool(app, kToolTransform);
+  t.suppress_auto_start = false;
+  t.remembered_tool = remembered;
+  t.mode = affine->mode;
+  const auto [sx, sy, sw, sh] = record.source_rect;
+  TransformSession session;
+  session.sources.push_back(prepare_transform_layer_source(app, layer_id, sw, sh, std::move(pixels), true));
+  session.source_rect = {static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sw),
+                         static_cast<float>(sh)};
+  const auto [x0, y0, x1, y1] = affine->content_bounds;
+  session.content_bounds = {x0, y0, x1, y1};
+  session.pivot = affine->pivot;
+  session.offset = affine->offset;
+  session.scale = affine->scale;
+  session.rotation = affine->rotation;
+  session.mode = affine->mode;
+  if (affine->corners) {
+    session.shape = document::TransformShape::quad;
+    session.corners = *affine->corners;
+  }
+  install_transform_session(app, std::move(session));
+  show_timed_notice(app, "Editing the retained transform",
+                    "The original pixels are back under the box. Adjust it, then Confirm; Cancel keeps the previous "
+                    "result.",
+                    true);
+  app.frame.redraw_requested = true;
+}
 
 // Swaps `value` into the layer's record, recording the one it replaces.
 void exchange_retained_record(AppState& app, document::Layer& layer,
@@ -178,7 +230,7 @@ void edit_retained_transform(AppState& app) {
   if (!filter_services(app).check_live_effects_preview(app, ids, "Edit Transform")) return;
   append_crash_log("edit_retained_transform: layer " + std::to_string(layer_id) + " at " + std::to_string(width) +
                    "x" + std::to_string(height) + ", " + std::to_string(indices.size()) + " footprint tile(s)");
-  reopen_retained_transform(app, layer_id, record, std::move(*snapshot), std::move(*pixels));
+  reopen_retained_transform(app, layer_id, *record, std::move(*snapshot), std::move(*pixels));
 }
 
 std::span<const OperationHandler> retained_transform_operations() {

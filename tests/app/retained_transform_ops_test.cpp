@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/app_test_document.h"
 #include "app/cmd_services.h"
+#include "app/transform_session.h"
 #include "document/retained_transform.h"
 #include "document/tile_snapshots.h"
 #include "gpu/gpu_test_support.h"
@@ -35,7 +36,8 @@ class RetainedTransformTest : public gpu::testing::GpuTest {
   // A Paper and an active layer painted in slot 0.
   void fresh_document() {
     app = std::make_unique<AppState>();
-    open_bare_test_document(*app, device_, kRetainW, kRetainH);
+    attach_test_gpu_canvas(*app, instance_, adapter_, device_, queue_, kRetainW, kRetainH);
+    install_bare_test_document(*app, *app->canvas.tile_store.device, kRetainW, kRetainH);
     const std::size_t index = document::insert_new_raster_layer(doc(), 1);
     doc().active_layer = index;
     paint_slot(0, 40);
@@ -229,6 +231,41 @@ TEST_F(RetainedTransformTest, EditTransformIgnoresLayersItDoesNotServe) {
   EXPECT_TRUE(doc().layers[0].retained_transform);
   EXPECT_EQ(app->documents.history.undo.size(), steps);
   EXPECT_FALSE(app->notice);
+}
+
+// Edit Transform puts the tiles from before the commit back under an open
+// Transform; Cancel leaves everything as before it, with no undo step, and
+// Apply is one undo step that returns there.
+TEST_F(RetainedTransformTest, EditTransformReopensTheTransform) {
+  retain(source_at(10, 10));  // the commit replaced an empty slot 0
+  const auto record = layer().retained_transform;
+  const auto before = test_layer_tiles(*app, 1);
+  const std::size_t steps = app->documents.history.undo.size();
+  ASSERT_EQ(app->tools.active_tool, 0);
+  for (bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "apply" : "cancel");
+    edit_retained_transform(*app);
+    ASSERT_TRUE(app->transform.session);
+    EXPECT_EQ(app->tools.active_tool, kToolTransform);
+    EXPECT_TRUE(test_layer_tiles(*app, 1)[0].empty());
+    EXPECT_EQ(app->transform.session->scale, (std::array<float, 2>{-1, 1}));
+    EXPECT_EQ(app->transform.session->source_rect, (std::array<float, 4>{10, 10, 4, 4}));
+    ASSERT_TRUE(app->timed_notice);
+    EXPECT_EQ(app->timed_notice->title, "Editing the retained transform");
+    if (apply) {
+      commit_transform_session(*app);
+      EXPECT_EQ(app->documents.history.undo.size(), steps + 1);
+      step_test_history(*app, true);
+    } else {
+      cancel_transform_session(*app);
+      EXPECT_EQ(app->documents.history.undo.size(), steps);
+    }
+    EXPECT_FALSE(app->transform.session);
+    EXPECT_EQ(app->documents.history.group_depth, 0u);
+    EXPECT_EQ(app->tools.active_tool, 0);
+    EXPECT_EQ(test_layer_tiles(*app, 1), before);
+    EXPECT_EQ(layer().retained_transform, record);
+  }
 }
 
 }  // namespace
