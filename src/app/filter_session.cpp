@@ -498,7 +498,8 @@ void apply_filter_to_layer(AppState& app, const paint::FilterRequest& request) {
       !s) {
     if (detach & 1) {
       const std::vector<std::uint64_t> dirty = document::abort_history_group(
-          app.documents.history, *filter_document(app), app.documents.timeline, *app.canvas.tile_store.device);
+          app.documents.history, *filter_document(app), app.documents.timeline, *app.canvas.tile_store.device,
+          &app.documents.selection);
       render::mark_canvas_tiles_dirty(app.canvas.invalidation, dirty);
     }
     return;

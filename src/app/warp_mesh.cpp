@@ -305,7 +305,7 @@ void cancel_mesh_warp_session(AppState& app) {
   std::unique_ptr<MeshWarpSession> s = std::move(warp.mesh);
   const std::vector<std::uint64_t> restored =
       document::abort_history_group(app.documents.history, *app.documents.document, app.documents.timeline,
-                                    *app.canvas.tile_store.device);
+                                    *app.canvas.tile_store.device, &app.documents.selection);
   render::mark_canvas_tiles_dirty(app.canvas.invalidation, restored);
   render::mark_layer_tiles_dirty(app.canvas.invalidation.layer_changed_tiles,
                                  render::CanvasSize{app.documents.canvas_width, app.documents.canvas_height},
