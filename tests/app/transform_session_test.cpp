@@ -78,6 +78,10 @@ class TransformSessionTest : public gpu::testing::GpuTest {
 struct PlacementCase {
   const char* name;
   std::function<void(AppState&)> place;
+  // Steps the applied layer may differ from the reference by. A strong
+  // perspective squeezes the source, where the device's sub-texel weights
+  // (8 bits on lavapipe) move a bright channel by one more step.
+  double tolerance = 1.0;
 };
 
 void move_quad(AppState& app, std::uint8_t mode, const document::Quad& moves) {
@@ -96,7 +100,8 @@ TEST_F(TransformSessionTest, ApplyMatchesTheCpuReferenceAndUndoRestoresEveryBit)
       {"flip", [](AppState& a) { flip_transform_session(a, true), flip_transform_session(a, false); }},
       {"skew", [](AppState& a) { move_quad(a, document::kTransformSkew, {{{30, 0}, {30, 0}, {0, 0}, {0, 0}}}); }},
       {"perspective",
-       [](AppState& a) { move_quad(a, document::kTransformPerspective, {{{-15, -10}, {15, -10}, {-25, 20}, {25, 20}}}); }},
+       [](AppState& a) { move_quad(a, document::kTransformPerspective, {{{-15, -10}, {15, -10}, {-25, 20}, {25, 20}}}); },
+       2.0},
   };
   paint_test_layer();
   const std::vector<std::uint8_t> original = layer_bytes();
@@ -122,7 +127,7 @@ TEST_F(TransformSessionTest, ApplyMatchesTheCpuReferenceAndUndoRestoresEveryBit)
     const std::vector<std::uint8_t> applied = layer_bytes();
     const std::vector<std::uint8_t> expected = tamsel::testing::reference_over_stored(
         tamsel::testing::reference_transform_result(source, sw, sh, placement, kW, kH), erased);
-    EXPECT_LE(tamsel::testing::largest_stored_difference(applied, expected), 1.0);
+    EXPECT_LE(tamsel::testing::largest_stored_difference(applied, expected), c.tolerance);
     EXPECT_NE(applied, original);
     EXPECT_TRUE(app->documents.document->layers[layer].retained_transform);
 
