@@ -195,6 +195,14 @@ TEST_F(TransformSessionTest, LayerMoveThatCannotStartRestoresSelectionAndTool) {
   EXPECT_EQ(app->transform.remembered_tool, commands::kNoTool);
   EXPECT_TRUE(app->documents.history.undo.empty());
   EXPECT_EQ(app->documents.history.group_depth, 0u);
+
+  // A text layer is refused with a word, the selection untouched.
+  app->documents.document->layers[layer].text = document::TextSettings{};
+  run_layer_move(*app);
+  EXPECT_FALSE(app->transform.session);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->title, "Layer Move");
+  EXPECT_EQ(app->documents.selection.mask, selection);
 }
 
 // Layer Move over painted pixels: the whole layer floats under the Transform
