@@ -15,9 +15,11 @@
 #include "app/layer_pixel_replacement.h"
 #include "app/notice.h"
 #include "app/pending_edits.h"
+#include "app/retained_transform_ops.h"
 #include "app/tool_pixel_changes.h"
 #include "app/tool_press.h"
 #include "document/edit_history.h"
+#include "document/retained_transform.h"
 #include "document/selection_channels.h"
 #include "render/canvas_invalidation.h"
 #include "render/layer_readback.h"
@@ -157,6 +159,31 @@ bool erase_lifted_pixels(AppState& app, std::span<const KeptLayer> kept, std::sp
     }
   }
   return true;
+}
+
+// The placement as the retained record keeps it.
+document::RetainedAffineParams retained_params_of(const TransformSession& s) {
+  const auto u32 = [](std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  };
+  document::RetainedAffineParams p;
+  p.content_bounds = {u32(s.content_bounds[0]), u32(s.content_bounds[1]), u32(s.content_bounds[2]),
+                      u32(s.content_bounds[3])};
+  p.pivot = s.pivot;
+  p.offset = s.offset;
+  p.scale = s.scale;
+  p.rotation = s.rotation;
+  p.mode = s.mode;
+  if (s.shape == document::TransformShape::quad) p.corners = s.corners;
+  return p;
+}
+
+RetainedSource retained_source_of(const TransformSession& s, const TransformLayerSource& source) {
+  const auto u32 = [](float v) {
+    return static_cast<std::uint32_t>(std::clamp(static_cast<double>(v), 0.0, 4294967295.0));
+  };
+  return {document::pack_rgba8_image(source.pixels),
+          {u32(s.source_rect[0]), u32(s.source_rect[1]), u32(s.source_rect[2]), u32(s.source_rect[3])}};
 }
 
 void abort_transform_group(AppState& app) {
@@ -301,6 +328,7 @@ void start_transform_session_over(AppState& app, std::optional<std::vector<std::
   document::push_history_entry(app.documents.history,
                                document::HistoryEntry(document::entry::Selection{
                                    document::SelectionWholeMask{document::pack_bytes_rle(before), before.size()}}));
+  app.transform.selection_before = before;
   set_transform_selection(app, std::vector<std::uint8_t>(mask.size(), 0));
   // 16, 17.
   TransformSession session;
@@ -455,12 +483,21 @@ void commit_transform_session(AppState& app) {
     }
     prepared.emplace_back(*index, std::move(*copies));
   }
-  for (auto& [index, copies] : prepared) {
+  for (std::size_t k = 0; k < prepared.size(); ++k) {
+    auto& [index, copies] = prepared[k];
+    const std::uint64_t id = session.sources[k].layer_id;
+    std::vector<std::pair<std::uint64_t, std::optional<std::vector<std::uint8_t>>>> replaced;
+    for (const document::TileSnapshotItem& item : copies.before) {
+      replaced.emplace_back(item.slot, item.bytes ? std::optional<std::vector<std::uint8_t>>(*item.bytes) : std::nullopt);
+    }
     auto ctx = transform_commit_context(app, shared.result.plain_view);
     if (ctx) (void)render::install_prepared_tile_copies(*ctx, index, std::move(copies));
+    retain_layer_transform(app, id, retained_source_of(session, session.sources[k]), std::move(replaced),
+                           retained_params_of(session));
   }
   mark_sources_wholly_dirty(app, session);
   document::end_history_group(app.documents.history);
+  t.selection_before.clear();
   app.documents.modified = true;
   end_transform_edit(app);
 }
@@ -473,6 +510,8 @@ void cancel_transform_session(AppState& app) {
   if (app.documents.document && app.canvas.tile_store.device && app.documents.history.group_depth > 0) {
     abort_transform_group(app);
   }
+  set_transform_selection(app, std::move(t.selection_before));
+  t.selection_before.clear();
   mark_sources_wholly_dirty(app, session);
   end_transform_edit(app);
 }

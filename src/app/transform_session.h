@@ -61,6 +61,9 @@ struct TransformToolState {
   bool canvas_edit_in_progress = false;
   bool overlay_redraw = false;
   std::uint64_t tool_session_counter = 0;
+  // The selection as it was before the start, put back by Cancel (rolling
+  // the group back restores pixels, not the selection).
+  std::vector<std::uint8_t> selection_before;
 };
 
 // Starts a session over the selection (nothing happens, or a notice says

@@ -45,10 +45,10 @@ TEST_F(EditCommandTest, DelegatedCodesReachTheirOperations) {
       {{370, {}}, {CommandOperation::commit_transform_session}},
       {{374, {}}, {CommandOperation::crop_canvas_to_selection}},
       {{375, {}}, {CommandOperation::flip_transform_session}},
-      {{378, std::int64_t{4}}, {CommandOperation::place_transform_reference_point}},
+      {{378, std::int64_t{4}}, {CommandOperation::set_transform_mode}},
       {{381, {}}, {CommandOperation::cancel_mesh_warp_session}},
       {{394, {}}, {CommandOperation::switch_quick_mask}},
-      {{334, commands::ValuesPayload{{1, 0.5}}}, {CommandOperation::apply_liquefy_step}},
+      {{334, commands::ValuesPayload{{1, 0.5}}}, {CommandOperation::set_transform_numeric_field}},
       {{334, std::int64_t{1}}, {}},  // a Liquefy step needs both values
   };
   testing::expect_hand_overs(t, cases);
@@ -153,11 +153,10 @@ TEST_F(EditCommandTest, PickingAToolCommitsTheOldOneOrRefuses) {
   t.app.tools.active_tool = 0;
   active().text = document::TextSettings{};
   execute_app_command(t.app, {331, std::int64_t{24}});
-  EXPECT_EQ(t.app.tools.active_tool, 0) << "Layer Move refuses a text layer";
-  ASSERT_TRUE(t.app.notice);
-  EXPECT_EQ(t.app.notice->title, "Layer Move");
+  EXPECT_EQ(t.app.tools.active_tool, 0) << "Layer Move runs as its own operation, which refuses a text layer";
+  EXPECT_EQ(t.services->performed, std::vector<CommandOperation>{CommandOperation::run_layer_move});
   EXPECT_FALSE(t.services->called("commit_pending_edits"));
-  t.app.notice.reset();
+  t.services->performed.clear();
 
   active().text.reset();
   active().vector_content = document::VectorContent{};
@@ -171,9 +170,9 @@ TEST_F(EditCommandTest, PickingAToolCommitsTheOldOneOrRefuses) {
   EXPECT_EQ(t.app.tools.active_tool, 13);
   EXPECT_TRUE(t.services->called("commit_pending_edits"));
   execute_app_command(t.app, {331, std::int64_t{24}});
-  EXPECT_EQ(t.app.tools.active_tool, 24);
+  EXPECT_EQ(t.services->performed, std::vector<CommandOperation>{CommandOperation::run_layer_move});
   execute_app_command(t.app, {331, std::int64_t{66}});
-  EXPECT_EQ(t.app.tools.active_tool, 24) << "no such tool";
+  EXPECT_EQ(t.app.tools.active_tool, 13) << "no such tool";
 }
 
 TEST_F(EditCommandTest, ToolStripChangesAreSavedOnlyWhenTheStripChanged) {
