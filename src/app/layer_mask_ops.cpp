@@ -13,6 +13,7 @@
 #include "app/operation_handlers.h"
 #include "app/notice.h"
 #include "app/pending_shape.h"
+#include "app/selection_store.h"
 #include "document/edit_history.h"
 #include "document/mask_grid.h"
 #include "document/selection_channels.h"
@@ -301,13 +302,8 @@ void mask_to_selection(AppState& app) {
     mask_timed_notice(app, "Nothing in this mask to select",
                       "The layer mask is completely black, so its visible area is empty.");
   }
-  if (sel.mask != before) {
-    document::push_history_entry(
-        app.documents.history,
-        document::HistoryEntry(document::entry::Selection{
-            document::SelectionWholeMask{document::pack_bytes_rle(before), before.size()}}));
-    app.documents.modified = true;
-  }
+  record_whole_selection_change(app, before);
+  update_selection_toolbar_anchor(app);
   app.frame.redraw_requested = true;
 }
 

@@ -1,6 +1,11 @@
 #include "app/selection_store.h"
 
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "app/app_state.h"
+#include "app/notice.h"
 #include "render/selection_texture.h"
 
 namespace tamsel::app {
@@ -36,6 +41,17 @@ void store_feather_option(AppState& app, float value) {
   if (!std::isfinite(value)) return;
   app.selection_store.feather_option = document::clamp_selection_feather(value);
   app.documents.selection.feather = app.selection_store.feather_option;
+}
+
+bool selection_work_fits(AppState& app, std::uint64_t bytes_per_pixel, std::string_view title) {
+  const std::uint64_t pixels = std::uint64_t{app.documents.canvas_width} * app.documents.canvas_height;
+  const std::uint64_t need =
+      bytes_per_pixel != 0 && pixels > UINT64_MAX / bytes_per_pixel ? UINT64_MAX : pixels * bytes_per_pixel;
+  if (need <= kSelectionWorkBudget) return true;
+  set_notice(app, title,
+             "This needs " + std::to_string(need) + " bytes of working memory, more than the " +
+                 std::to_string(kSelectionWorkBudget) + " bytes a selection command may use.");
+  return false;
 }
 
 void upload_selection_texture(AppState& app) {

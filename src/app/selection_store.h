@@ -4,7 +4,9 @@
 // new canvas and the upload of the selection's GPU copy. UI thread only.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "document/selection_mask.h"
 
@@ -28,6 +30,13 @@ void reset_selection_for_canvas(AppState& app, std::uint32_t width, std::uint32_
 
 // The Feather option (code 502): clamped to 0..250, also the selection's feather.
 void store_feather_option(AppState& app, float value);
+
+// The working memory a selection command may take beyond the selection itself.
+inline constexpr std::uint64_t kSelectionWorkBudget = std::uint64_t{2} << 30;
+// Whether `bytes_per_pixel` bytes per canvas pixel fit that budget (saturating
+// arithmetic); otherwise a notice titled `title` names the amount and the
+// budget and the caller allocates nothing.
+bool selection_work_fits(AppState& app, std::uint64_t bytes_per_pixel, std::string_view title);
 
 // Hands the selection's queued rectangles to its GPU texture (per frame).
 void upload_selection_texture(AppState& app);
