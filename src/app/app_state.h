@@ -51,6 +51,7 @@
 #include "render/canvas_presentation.h"
 #include "render/canvas_state.h"
 #include "app/selection_state.h"
+#include "app/selection_tools.h"
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
@@ -235,6 +236,8 @@ struct AppState {
   WorkspaceModeServices mode_services;
   // The selection toolbar's anchor, the Feather option and the Reselect mask.
   SelectionStoreState selection_store;
+  // The selection tools' gesture in progress and Quick Mask's entry state.
+  SelectionToolState selection_tools;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

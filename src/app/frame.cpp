@@ -12,6 +12,7 @@
 #include "app/layer_effects_session.h"
 #include "app/pending_shape.h"
 #include "app/selection_store.h"
+#include "app/selection_tools.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "ui/shell/root_requests.h"
@@ -108,6 +109,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   //    UI pass).
   if (app.paint_stroke.cpu_tool_session) run_cpu_tool_steps(app);
   run_queued_fills(app);
+  // The marquee's and the lasso's latest shapes, at most once per frame.
+  refresh_selection_gesture_previews(app);
   // Generated effect layers follow their owners' edits before the frame is drawn.
   refresh_queued_layer_effects(app);
   run_clone_refresh_pass(app);
