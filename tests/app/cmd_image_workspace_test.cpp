@@ -6,7 +6,6 @@
 
 #include "app/command_executor.h"
 #include "cmd_test_support.h"
-#include "render/view_fit.h"
 
 namespace tamsel::app {
 namespace {
@@ -26,10 +25,6 @@ TEST(CommandPaletteGuards, BlockedStatesNeitherOpenThePaletteNorRunEntries) {
     testing::count_settings_saves(t.app, saves);
     t.app.documents.document.emplace();
     t.app.documents.document_open = true;
-    t.app.documents.canvas_width = 400;
-    t.app.documents.canvas_height = 200;
-    t.app.canvas.canvas_view_rect = {0.0f, 0.0f, 800.0f, 600.0f};
-    t.app.canvas.view = render::fitted_canvas_view(400, 200, t.app.canvas.canvas_view_rect);
     t.app.canvas.view.rotation = 1.0f;
     c.block(t.app);
 
