@@ -56,6 +56,7 @@
 #include "render/canvas_presentation.h"
 #include "render/canvas_state.h"
 #include "app/selection_state.h"
+#include "app/selection_tools.h"
 #include "render/layer_thumbnails.h"
 #include "settings/settings_session.h"
 #include "ui/shell_state.h"
@@ -248,6 +249,8 @@ struct AppState {
   PixelEditState pixel_edits;
   // The Mesh Warp and Liquefy sessions with what they keep between them.
   WarpState warp;
+  // The selection tools' gesture in progress and Quick Mask's entry state.
+  SelectionToolState selection_tools;
 };
 
 // The document is shown on the canvas (open, and no full-window view over it).

@@ -7,6 +7,7 @@
 #include "app/cmd_payloads.h"
 #include "app/command_executor.h"
 #include "app/keys_shortcuts.h"
+#include "app/layer_commands.h"
 #include "app/notice.h"
 #include "commands/catalogue_availability.h"
 #include "commands/catalogue_entries.h"
@@ -72,9 +73,18 @@ void workspace_cmd_stop_capture(AppState& app) {
   app.shell.shortcut_capture_active = false;
 }
 
+// A modal window, the filter dialog, a live preview or a pending canvas edit
+// (a transform, a warp, a gesture...) keeps the palette from opening and its
+// entries from running.
+bool workspace_cmd_palette_blocked(const AppState& app) {
+  const auto& pending_edit = app.services.ui_inputs.has_pending_canvas_edit;
+  return app.shell.modal_dialog.has_value() || layer_command_preview_open(app) || (pending_edit && pending_edit(app));
+}
+
 // 646: the entry runs as a shortcut action or a command, or its reason why
 // not is shown.
 void workspace_cmd_run_palette_entry(AppState& app, const std::string& id) {
+  if (workspace_cmd_palette_blocked(app)) return;
   for (const commands::CommandCatalogEntry& entry : commands::command_catalog()) {
     if (entry.id != id) continue;
     if (auto reason = commands::command_unavailable_reason(entry, gather_command_facts(app))) {
@@ -128,7 +138,7 @@ bool run_workspace_command(AppState& app, const commands::AppCommand& command) {
       save_settings_now(app);
       return true;
     case 645:
-      if (!modal_state_open(app)) {
+      if (!modal_state_open(app) && !workspace_cmd_palette_blocked(app)) {
         app.shell.command_palette_open = true;
         app.shell.command_palette_query.clear();
         app.shell.dialogs.command_palette_selected_row = 0;

@@ -213,6 +213,11 @@ void CommandServices::restore_ruler_state(AppState& app, document::RulerParts pa
 }
 
 void CommandServices::commit_pending_edits(AppState& app) { app::commit_pending_edits(app); }
+bool CommandServices::selection_gesture_active(const AppState& app) const { return selection_gesture_pending(app); }
+void CommandServices::commit_selection_shape(AppState& app) { commit_selection_gesture(app); }
+bool CommandServices::back_out_of_interaction(AppState& app, bool redo) {
+  return !redo && step_back_selection_gesture(app);
+}
 void CommandServices::cancel_active_interaction(AppState& app) { app::cancel_active_interaction(app); }
 PendingItems CommandServices::pending_items(const AppState& app) const {
   PendingItems items = default_pending_items(app);

@@ -223,7 +223,8 @@ class CommandServices {
 
   // ---- states the executor's guards read
   // A rectangle or ellipse selection drag, a lasso or a polygon selection is being drawn.
-  virtual bool selection_gesture_active(const AppState&) const { return false; }
+  // The selection tools' gesture (selection_tools.h) unless overridden.
+  virtual bool selection_gesture_active(const AppState& app) const;
   virtual bool book_open(const AppState&) const { return false; }
   virtual bool book_export_running(const AppState&) const { return false; }
 
@@ -253,7 +254,7 @@ class CommandServices {
   virtual void finish_text_edit(AppState&) {}
   virtual void leave_vector_mask_edit(AppState&) {}
   virtual void leave_stale_vector_mask_edit(AppState&) {}
-  virtual void commit_selection_shape(AppState&) {}
+  virtual void commit_selection_shape(AppState& app);
   virtual void exit_stale_group_isolation(AppState&) {}
   // Finishes a stroke-editing gesture (stroke_layer_edit.h).
   virtual void commit_stroke_edit_session(AppState& app);
@@ -268,7 +269,8 @@ class CommandServices {
   // pencil path's point, a text session, a drag preview, a selection
   // gesture's point, a stroke-edit gesture); true when it did, and the
   // command ends there. `redo` is set for Redo, which removes no point.
-  virtual bool back_out_of_interaction(AppState&, bool /*redo*/) { return false; }
+  // By default Undo steps back inside a selection gesture (selection_tools.h).
+  virtual bool back_out_of_interaction(AppState& app, bool redo);
   // Cancels the modal canvas edit (transform, filter preview, crop...).
   virtual void cancel_active_interaction(AppState& app);
   // Layers that depend on the changed ones (effects, clones, Colorize) follow a step.

@@ -12,6 +12,7 @@
 #include "app/layer_effects_session.h"
 #include "app/pending_shape.h"
 #include "app/selection_store.h"
+#include "app/selection_tools.h"
 #include "app/ui_pass_inputs.h"
 #include "app/view_canvas.h"
 #include "app/warp_liquefy.h"
@@ -113,6 +114,8 @@ std::variant<FrameSnapshot, gpu::GpuTileError> sync_app_state_per_frame(AppState
   // The open Transform's preview, redrawn after the session changed.
   refresh_transform_preview(app);
   run_queued_fills(app);
+  // The marquee's and the lasso's latest shapes, at most once per frame.
+  refresh_selection_gesture_previews(app);
   // Generated effect layers follow their owners' edits before the frame is drawn.
   refresh_queued_layer_effects(app);
   run_clone_refresh_pass(app);

@@ -377,6 +377,9 @@ void run_default_pending_step(AppState& app, PendingStep step, std::optional<std
     case PendingStep::commit_pending_shape:
       app::commit_pending_shape(app);
       return;
+    case PendingStep::commit_selection_gesture:
+      app::commit_selection_gesture(app);
+      return;
     case PendingStep::cancel_pending_shape:
       app::cancel_pending_shape(app);
       return;

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/hub_steps.h"
+#include "app/quick_mask.h"
 #include "app/stroke_layer_edit.h"
 #include "app/tool_cpu_stroke.h"
 #include "app/tool_pixel_changes.h"
@@ -192,8 +193,12 @@ void commit_finished_stroke(AppState& app, const render::PendingStrokeCommit& pe
   if (stroke.kind == 2) {
     // Finish only: the interrupted stroke is dropped.
   } else if (stroke.kind == 1) {
-    // Quick Mask strokes edit the selection, which comes with the selection
-    // commands; until then the stroke leaves the document as it was.
+    // Quick Mask: the stroke's coverage edits the selection (the eraser selects).
+    if (end.rect) {
+      const auto c = [](std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX)); };
+      merge_coverage_into_selection(app, c(end.rect->x0), c(end.rect->y0), c(end.rect->x1), c(end.rect->y1),
+                                    stroke.opacity, stroke.erase);
+    }
   } else if (stroke.vector_layer) {
     commit_pen_stroke_to_stroke_layer(app, app.stroke_layers.pen_stroke, end.samples);
   } else if (end.rect) {

@@ -311,6 +311,10 @@ void show_layer_canvas_notice(AppState& app, std::string title, std::string body
 
 void ToolPressServices::request_redraw(AppState& app) { app.frame.redraw_requested = true; }
 void ToolPressServices::commit_pending_gestures(AppState& app) { app::commit_pending_gestures(app); }
+bool ToolPressServices::selection_gesture_active(const AppState& app) const { return selection_gesture_pending(app); }
+void ToolPressServices::selection_gesture_pointer(AppState& app, const platform::CanvasPointerSample& sample) {
+  selection_tool_pointer(app, app.tools.active_tool, sample);
+}
 
 ToolPressServices& default_tool_press_services() {
   static ToolPressServices services;
@@ -423,7 +427,8 @@ void dispatch_tool_press(AppState& app, ToolPressServices& services, PointerDevi
   if (services.book_export_running(app) || !app.documents.document_open || !doc) return;
   if (doc->layers.empty() || doc->active_layer >= doc->layers.size()) return;  // no layer to act on
   const commands::ToolId tool = app.tools.active_tool;
-  if (press) services.commit_pending_gestures(app);
+  // A press that goes on with a selection gesture (a polygon's next corner) does not finish it.
+  if (press && !services.selection_gesture_active(app)) services.commit_pending_gestures(app);
   if (app.shell.open_filter_dialog != ui::kNoFilterDialog || app.shell.layer_effects_editor_open ||
       app.input.pen.calibration) {
     return;

@@ -115,8 +115,9 @@ class ToolPressServices {
   // The light pending-edit hub (pending_edits.h) unless overridden.
   virtual void commit_pending_gestures(AppState& app);
   // Temporary modes.
-  virtual bool selection_gesture_active(const AppState&) const { return false; }
-  virtual void selection_gesture_pointer(AppState&, const platform::CanvasPointerSample&) {}
+  // The selection tools' gesture (selection_tools.h) unless overridden.
+  virtual bool selection_gesture_active(const AppState& app) const;
+  virtual void selection_gesture_pointer(AppState& app, const platform::CanvasPointerSample& sample);
   // The Alt-click layer pick and the colour pick (pick_ops.cpp) unless overridden.
   virtual bool alt_layer_pick_armed(const AppState& app) const;
   virtual void pick_layer_under_pointer(AppState& app, double x, double y);

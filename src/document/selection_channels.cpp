@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 
 namespace tamsel::document {
@@ -123,6 +124,74 @@ Status insert_selection_channel(std::vector<SelectionChannel>& channels, std::ui
   const std::uint64_t after = id == std::numeric_limits<std::uint64_t>::max() ? id : id + 1;
   next_id = std::max(next_id, after);
   return ok_status();
+}
+
+namespace {
+
+// The N of a name "Channel N" (see `next_selection_channel_name`), or none.
+std::optional<std::uint64_t> selection_channel_number(std::string_view name) {
+  constexpr std::string_view kPrefix = "Channel ";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  std::string_view rest = name.substr(kPrefix.size());
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && space(rest.back())) rest.remove_suffix(1);
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(n, std::uint64_t{10}, &n) ||
+        __builtin_add_overflow(n, static_cast<std::uint64_t>(c - '0'), &n)) {
+      return std::nullopt;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string next_selection_channel_name(std::span<const SelectionChannel> channels) {
+  std::optional<std::uint64_t> largest;
+  for (const SelectionChannel& c : channels) {
+    if (const auto n = selection_channel_number(c.name); n && (!largest || *n > *largest)) largest = n;
+  }
+  std::uint64_t next = 1;
+  if (largest) next = *largest == std::numeric_limits<std::uint64_t>::max() ? *largest : *largest + 1;
+  return "Channel " + std::to_string(next);
+}
+
+Result<std::uint64_t> add_selection_channel(std::vector<SelectionChannel>& channels, std::uint64_t& next_id,
+                                            std::uint32_t width, std::uint32_t height, std::string name,
+                                            std::vector<std::uint8_t> mask) {
+  auto id = allocate_selection_channel_id(channels, next_id, width, height);
+  if (!id) return id.error();
+  const std::uint64_t pixels = mask_pixel_count(width, height);
+  if (!size_in_range(pixels)) return limit_error(kDimensionsText);
+  if (mask.size() != pixels) {
+    return make_error(ErrorCode::invalid, "Selection channel mask dimensions do not match.");
+  }
+  try {
+    channels.reserve(channels.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return make_error(ErrorCode::limit, "Not enough memory for selection channels.");
+  }
+  channels.push_back({std::move(name), std::move(mask), *id, width, height});
+  next_id = *id == std::numeric_limits<std::uint64_t>::max() ? 1 : *id + 1;
+  return *id;
+}
+
+std::vector<std::uint8_t> selection_channel_plane(const SelectionChannel& c, std::uint32_t canvas_width,
+                                                  std::uint32_t canvas_height) {
+  if (c.width == canvas_width && c.height == canvas_height) return c.mask;
+  std::vector<std::uint8_t> plane(mask_pixel_count(canvas_width, canvas_height), 0);
+  const std::uint32_t rows = std::min(canvas_height, c.height), cols = std::min(canvas_width, c.width);
+  if (c.mask.size() < mask_pixel_count(c.width, c.height)) return plane;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    std::copy_n(c.mask.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{r} * c.width), cols,
+                plane.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{r} * canvas_width));
+  }
+  return plane;
 }
 
 std::vector<std::uint8_t> pack_bytes_rle(std::span<const std::uint8_t> bytes) {

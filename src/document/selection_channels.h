@@ -59,6 +59,25 @@ Result<std::uint64_t> allocate_selection_channel_id(std::span<const SelectionCha
 Status insert_selection_channel(std::vector<SelectionChannel>& channels, std::uint64_t& next_id,
                                 SelectionChannel channel, std::size_t position);
 
+// The default name of a new channel: "Channel {n}", n one past the largest
+// number N of the channels named "Channel " followed by N (surrounding white
+// space ignored, digits with an optional leading "+", within 64 bits); 1
+// when there is none, and the largest 64-bit value stays instead of wrapping.
+std::string next_selection_channel_name(std::span<const SelectionChannel> channels);
+
+// Appends a channel of the given canvas size with the next unused id, after
+// the limit checks of `allocate_selection_channel_id` and a mask of exactly
+// width x height bytes; `next_id` moves one past the new id (0 skipped).
+// Answers the new id, or the refusal text; nothing changes on failure.
+Result<std::uint64_t> add_selection_channel(std::vector<SelectionChannel>& channels, std::uint64_t& next_id,
+                                            std::uint32_t width, std::uint32_t height, std::string name,
+                                            std::vector<std::uint8_t> mask);
+
+// The channel as a canvas-sized plane: its mask when the sizes agree,
+// otherwise its top-left part that overlaps the canvas, zero elsewhere.
+std::vector<std::uint8_t> selection_channel_plane(const SelectionChannel& channel, std::uint32_t canvas_width,
+                                                  std::uint32_t canvas_height);
+
 // Byte-plane run-length packing: control 0..127 = literal of c + 1 bytes,
 // 128..255 = run of c - 125 copies of the next byte. No header, no terminator.
 std::vector<std::uint8_t> pack_bytes_rle(std::span<const std::uint8_t> bytes);
