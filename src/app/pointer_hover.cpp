@@ -37,7 +37,7 @@ std::uint32_t hover_view_side(float v) { return static_cast<std::uint32_t>(std::
 std::optional<std::pair<float, bool>> hover_brush_diameter(const AppState& app, commands::ToolId t) {
   if (t == commands::kToolLiquefy) {
     const auto& liquefy = app.cmd.tool_options.liquefy;
-    return std::make_pair(liquefy ? liquefy->size : LiquefyOptions{}.size, false);
+    return std::make_pair(liquefy.size, false);
   }
   if (t > 8) return std::nullopt;
   const paint::BrushData brush = active_brush_preset(app, t);

@@ -188,7 +188,8 @@ RetainedSource retained_source_of(const TransformSession& s, const TransformLaye
 
 void abort_transform_group(AppState& app) {
   const std::vector<std::uint64_t> dirty = document::abort_history_group(
-      app.documents.history, *app.documents.document, app.documents.timeline, *app.canvas.tile_store.device);
+      app.documents.history, *app.documents.document, app.documents.timeline, *app.canvas.tile_store.device,
+      &app.documents.selection);
   render::mark_canvas_tiles_dirty(app.canvas.invalidation, dirty);
 }
 
@@ -243,7 +244,7 @@ void start_transform_session_over(AppState& app, std::optional<std::vector<std::
   // 7. The source rectangle.
   const std::uint32_t cw = app.documents.canvas_width, ch = app.documents.canvas_height;
   if (sel.mask.size() != std::size_t{cw} * ch) return;
-  const std::array<std::uint64_t, 4> rect = document::transform_source_rect(cw, ch, sel.min_x, sel.min_y, sel.max_x, sel.max_y);
+  const std::array<std::uint64_t, 4> rect = document::transform_source_rect(cw, ch, sel.bounds.x0, sel.bounds.y0, sel.bounds.x1, sel.bounds.y1);
   if (rect[2] == 0 || rect[3] == 0) return;
   // 8. The budget, before anything is read.
   const bool full = std::all_of(sel.mask.begin(), sel.mask.end(), [](std::uint8_t m) { return m == 255; });
@@ -269,7 +270,7 @@ void start_transform_session_over(AppState& app, std::optional<std::vector<std::
   // 11. Lift.
   const std::vector<std::uint8_t> mask = sel.mask;
   std::vector<KeptLayer> kept;
-  std::optional<document::PixelBounds> content;
+  std::optional<document::PixelRect> content;
   std::uint64_t lifted_total = 0;
   render::StoreTileReader reader(app.canvas.tile_store);
   for (const std::size_t i : targets) {
@@ -420,10 +421,10 @@ void refresh_transform_preview(AppState& app) {
   const auto bounds = document::transform_destination_bounds(cw, ch, session);
   render::TransformGpuShared& shared = transform_gpu(app);
   render::write_transform_uniform(app.gpu->queue, shared, render::transform_uniform_block(session, cw, ch));
-  std::optional<document::PixelBounds> region = bounds;
+  std::optional<document::PixelRect> region = bounds;
   if (bounds && session.preview_bounds) {
-    const document::PixelBounds& p = *session.preview_bounds;
-    region = document::PixelBounds{std::min(bounds->min_x, p.min_x), std::min(bounds->min_y, p.min_y),
+    const document::PixelRect& p = *session.preview_bounds;
+    region = document::PixelRect{std::min(bounds->min_x, p.min_x), std::min(bounds->min_y, p.min_y),
                                    std::max(bounds->max_x, p.max_x), std::max(bounds->max_y, p.max_y)};
   }
   if (region && region->max_x <= std::numeric_limits<std::uint32_t>::max() &&
@@ -457,7 +458,7 @@ void commit_transform_session(AppState& app) {
   std::vector<std::uint64_t> tiles;
   if (bounds) tiles = render::tile_indices_for_canvas_rect(cw, ch, bounds->min_x, bounds->min_y, bounds->max_x, bounds->max_y);
   render::TransformGpuShared& shared = transform_gpu(app);
-  std::vector<std::pair<std::size_t, render::PreparedTileCopies>> prepared;
+  std::vector<std::pair<std::size_t, render::TileCopies>> prepared;
   for (const TransformLayerSource& s : session.sources) {
     const auto index = app.documents.document ? transform_layer_index(*app.documents.document, s.layer_id) : std::nullopt;
     if (!index) {
@@ -487,7 +488,7 @@ void commit_transform_session(AppState& app) {
     auto& [index, copies] = prepared[k];
     const std::uint64_t id = session.sources[k].layer_id;
     std::vector<std::pair<std::uint64_t, std::optional<std::vector<std::uint8_t>>>> replaced;
-    for (const document::TileSnapshotItem& item : copies.before) {
+    for (const document::TileSnapshotItem& item : copies.previous) {
       replaced.emplace_back(item.slot, item.bytes ? std::optional<std::vector<std::uint8_t>>(*item.bytes) : std::nullopt);
     }
     auto ctx = transform_commit_context(app, shared.result.plain_view);

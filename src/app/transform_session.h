@@ -42,7 +42,7 @@ struct TransformLayerSource {
 // The open transform: its placement (document::TransformGeometry) and what
 // the preview and the pointer keep beside it.
 struct TransformSession : document::TransformGeometry {
-  std::optional<document::PixelBounds> preview_bounds;  // of the last preview render
+  std::optional<document::PixelRect> preview_bounds;  // of the last preview render
   std::optional<document::TransformDrag> drag;
   std::vector<TransformLayerSource> sources;  // in the order of the target layers
 };

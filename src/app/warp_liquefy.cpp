@@ -230,7 +230,7 @@ bool write_liquefy_tiles(AppState& app, LiquefySession& s, const std::vector<std
   render::TilePins pins(tiles);
   gpu::CommandEncoder encoder = app.gpu->device.create_command_encoder("liquefy write-back");
   for (std::size_t k = 0; k < copies.size(); ++k) {
-    for (auto& [index, tile] : copies[k].tiles) {
+    for (auto& [index, tile] : copies[k].replacements) {
       auto resident = tiles.ensure_tile_resident_for_write(tile, pins);
       if (!resident) return false;
       const std::uint32_t x = static_cast<std::uint32_t>(index % columns) * 256;
@@ -250,8 +250,8 @@ bool write_liquefy_tiles(AppState& app, LiquefySession& s, const std::vector<std
     document::Layer& layer = doc.layers[indices[k]];
     std::vector<std::uint64_t> changed;
     document::push_history_entry(
-        history, document::HistoryEntry(document::entry::LayerTiles{layer.id, 0, std::move(copies[k].snapshot)}));
-    for (auto& [index, tile] : copies[k].tiles) {
+        history, document::HistoryEntry(document::entry::LayerTiles{layer.id, 0, std::move(copies[k].previous)}));
+    for (auto& [index, tile] : copies[k].replacements) {
       changed.push_back(index);
       document::put_grid_tile(layer.pixels, index, std::move(tile));
     }

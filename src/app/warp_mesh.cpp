@@ -157,7 +157,7 @@ void start_mesh_warp_session(AppState& app) {
     return;
   }
   document::MeshBounds rect{float(x0), float(y0), float(x1 + 1), float(y1 + 1)};
-  if (selected) rect = {float(sel.min_x), float(sel.min_y), float(sel.max_x + 1), float(sel.max_y + 1)};
+  if (selected) rect = {float(sel.bounds.x0), float(sel.bounds.y0), float(sel.bounds.x1 + 1), float(sel.bounds.y1 + 1)};
 
   // The erase: each present tile under the lift gets its remaining pixels.
   const std::uint64_t columns = (std::uint64_t{w} + 255) / 256;
@@ -234,7 +234,7 @@ void render_mesh_warp_preview(AppState& app) {
   document::mesh_vertices(s.grid, app.documents.canvas_width, app.documents.canvas_height, vertices);
   gpu::CommandEncoder encoder = app.gpu->device.create_command_encoder("mesh warp preview");
   encode_mesh_warp(app.gpu->queue, encoder, *warp.mesh_pipeline, s.mesh_gpu, vertices, app.transform.gpu->result.view);
-  const document::PixelBounds whole{0, 0, app.documents.canvas_width - 1, app.documents.canvas_height - 1};
+  const document::PixelRect whole{0, 0, app.documents.canvas_width - 1, app.documents.canvas_height - 1};
   render::encode_transform_compose(app.gpu->device, encoder, *app.transform.gpu, s.layer_gpu, whole);
   app.gpu->queue.submit({encoder.finish()});
   const auto bounds = mesh_warp_pixel_bounds(app);
@@ -280,7 +280,7 @@ void commit_mesh_warp_session(AppState& app) {
   auto prepared = render::prepare_tile_copies(ctx, *index, tiles, 1.0f, false, 0);
   if (!prepared) return;
   std::vector<std::pair<std::uint64_t, std::optional<std::vector<std::uint8_t>>>> original;
-  for (const document::TileSnapshotItem& item : prepared->before) {
+  for (const document::TileSnapshotItem& item : prepared->previous) {
     original.emplace_back(item.slot, item.bytes ? std::optional(*item.bytes) : std::nullopt);
   }
   render::install_prepared_tile_copies(ctx, *index, std::move(*prepared));

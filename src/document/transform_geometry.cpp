@@ -55,7 +55,7 @@ std::optional<Projective> destination_to_box_projective(const TransformGeometry&
   return quad_to_quad_projective(g.corners, box);
 }
 
-std::optional<PixelBounds> transform_destination_bounds(std::uint32_t width, std::uint32_t height,
+std::optional<PixelRect> transform_destination_bounds(std::uint32_t width, std::uint32_t height,
                                                         const TransformGeometry& g) {
   if (width == 0 || height == 0) return std::nullopt;
   std::optional<Projective> forward;
@@ -66,7 +66,7 @@ std::optional<PixelBounds> transform_destination_bounds(std::uint32_t width, std
   const float top = std::max(box_edge(g.content_bounds[1]) - 1.0f, g.source_rect[1]);
   const float right = std::min(box_edge(saturating_add(g.content_bounds[2], 2)), g.source_rect[0] + g.source_rect[2]);
   const float bottom = std::min(box_edge(saturating_add(g.content_bounds[3], 2)), g.source_rect[1] + g.source_rect[3]);
-  const PixelBounds whole{0, 0, width - 1u, height - 1u};
+  const PixelRect whole{0, 0, width - 1u, height - 1u};
   float lo_x = std::numeric_limits<float>::infinity(), lo_y = lo_x;
   float hi_x = -lo_x, hi_y = -lo_x;
   int positive = 0, negative = 0;
@@ -99,7 +99,7 @@ std::optional<PixelBounds> transform_destination_bounds(std::uint32_t width, std
     const double c = std::clamp(static_cast<double>(v), 0.0, static_cast<double>(size - 1u));
     return static_cast<std::uint64_t>(c);
   };
-  return PixelBounds{clamp_to(std::floor(lo_x), width), clamp_to(std::floor(lo_y), height),
+  return PixelRect{clamp_to(std::floor(lo_x), width), clamp_to(std::floor(lo_y), height),
                      clamp_to(std::ceil(hi_x), width), clamp_to(std::ceil(hi_y), height)};
 }
 
@@ -144,7 +144,7 @@ LiftedPixels lift_selected_pixels(std::span<const std::uint8_t> rgba, std::span<
       std::copy(lifted->begin(), lifted->end(), out.rgba.begin() + static_cast<std::ptrdiff_t>(at));
       const std::uint64_t cx = rx + x, cy = ry + y;
       if (!out.bounds) {
-        out.bounds = PixelBounds{cx, cy, cx, cy};
+        out.bounds = PixelRect{cx, cy, cx, cy};
       } else {
         out.bounds->min_x = std::min(out.bounds->min_x, cx);
         out.bounds->min_y = std::min(out.bounds->min_y, cy);

@@ -44,10 +44,11 @@ struct TransformGeometry {
   std::uint8_t mode = kTransformFree;
 };
 
-// Inclusive pixel rectangle.
-struct PixelBounds {
+// Inclusive pixel rectangle of a placement (always present, unlike the
+// selection's optional `PixelBounds`).
+struct PixelRect {
   std::uint64_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  friend bool operator==(const PixelBounds&, const PixelBounds&) = default;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 // The content box as a quad: (min x, min y) to (max x + 1, max y + 1).
@@ -63,7 +64,7 @@ std::optional<Projective> destination_to_box_projective(const TransformGeometry&
 // Where the mapped pixels land, as an inclusive rectangle clamped to the
 // canvas: none when they are all off it (or the canvas is empty), the whole
 // canvas when a projective mapping folds the box through infinity.
-std::optional<PixelBounds> transform_destination_bounds(std::uint32_t width, std::uint32_t height,
+std::optional<PixelRect> transform_destination_bounds(std::uint32_t width, std::uint32_t height,
                                                         const TransformGeometry& g);
 // The 256-pixel tiles under a rectangle (x0, y0, x1, y1, exclusive high
 // edges), row by row; empty for an empty or inverted rectangle.
@@ -80,7 +81,7 @@ std::array<std::uint64_t, 4> transform_source_rect(std::uint32_t width, std::uin
 // its mask byte in linear light (dropped when alpha x mask is below 128).
 struct LiftedPixels {
   std::vector<std::uint8_t> rgba;  // rect width x height x 4
-  std::optional<PixelBounds> bounds;  // canvas pixels of the stored pixels
+  std::optional<PixelRect> bounds;  // canvas pixels of the stored pixels
 };
 // `rgba`: the rectangle's pixels; `mask`: the canvas mask, `mask_width` bytes a row.
 LiftedPixels lift_selected_pixels(std::span<const std::uint8_t> rgba, std::span<const std::uint8_t> mask,

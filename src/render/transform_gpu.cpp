@@ -41,7 +41,7 @@ void clear_target(gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
   pass.end();
 }
 
-bool scissor_fits(const document::PixelBounds& r, std::uint32_t width, std::uint32_t height) {
+bool scissor_fits(const document::PixelRect& r, std::uint32_t width, std::uint32_t height) {
   return r.min_x <= r.max_x && r.min_y <= r.max_y && r.max_x < width && r.max_y < height;
 }
 
@@ -170,7 +170,7 @@ void write_transform_uniform(gpu::Queue& queue, const TransformGpuShared& shared
 }
 
 void encode_transform_resample(gpu::CommandEncoder& encoder, const TransformGpuShared& shared,
-                               const TransformLayerGpu& layer, const std::optional<document::PixelBounds>& scissor) {
+                               const TransformLayerGpu& layer, const std::optional<document::PixelRect>& scissor) {
   gpu::RenderPassEncoder pass = encoder.begin_render_pass(
       {"transform resample", {{shared.result.view, gpu::LoadOp::clear, gpu::StoreOp::store, {0, 0, 0, 0}}}});
   if (!scissor || scissor_fits(*scissor, shared.width, shared.height)) {
@@ -187,7 +187,7 @@ void encode_transform_resample(gpu::CommandEncoder& encoder, const TransformGpuS
 }
 
 void encode_transform_compose(gpu::Device& device, gpu::CommandEncoder& encoder, const TransformGpuShared& shared,
-                              const TransformLayerGpu& layer, const document::PixelBounds& scissor) {
+                              const TransformLayerGpu& layer, const document::PixelRect& scissor) {
   if (!scissor_fits(scissor, shared.width, shared.height)) return;
   gpu::BindGroupDescriptor d;
   d.label = "transform compose";

@@ -98,10 +98,10 @@ void write_transform_uniform(gpu::Queue& queue, const TransformGpuShared& shared
 // The resampling pass into the shared result target: cleared, then drawn
 // inside `scissor` (none: the whole target).
 void encode_transform_resample(gpu::CommandEncoder& encoder, const TransformGpuShared& shared,
-                               const TransformLayerGpu& layer, const std::optional<document::PixelBounds>& scissor);
+                               const TransformLayerGpu& layer, const std::optional<document::PixelRect>& scissor);
 // The composing pass into the layer's preview target, inside `scissor`
 // (the target keeps its pixels elsewhere).
 void encode_transform_compose(gpu::Device& device, gpu::CommandEncoder& encoder, const TransformGpuShared& shared,
-                              const TransformLayerGpu& layer, const document::PixelBounds& scissor);
+                              const TransformLayerGpu& layer, const document::PixelRect& scissor);
 
 }  // namespace tamsel::render

@@ -19,13 +19,13 @@ TransformGeometry box_geometry() {
 TEST(TransformGeometryTest, DestinationBoundsFollowTheMappingAndTheCanvas) {
   TransformGeometry g = box_geometry();
   // Identity: the content box grown by one pixel.
-  EXPECT_EQ(transform_destination_bounds(300, 200, g), (PixelBounds{19, 29, 121, 81}));
+  EXPECT_EQ(transform_destination_bounds(300, 200, g), (PixelRect{19, 29, 121, 81}));
   // Moved entirely off the canvas: nothing to draw.
   g.offset = {-400, 0};
   EXPECT_EQ(transform_destination_bounds(300, 200, g), std::nullopt);
   // Partly off: clamped.
   g.offset = {-60, 0};
-  EXPECT_EQ(transform_destination_bounds(300, 200, g), (PixelBounds{0, 29, 61, 81}));
+  EXPECT_EQ(transform_destination_bounds(300, 200, g), (PixelRect{0, 29, 61, 81}));
   EXPECT_EQ(transform_destination_bounds(0, 200, g), std::nullopt);
   // A quad whose mapping folds through infinity inside the box: the whole canvas.
   TransformGeometry folded = box_geometry();
@@ -33,7 +33,7 @@ TEST(TransformGeometryTest, DestinationBoundsFollowTheMappingAndTheCanvas) {
   // A corner pushed inside the quad (not convex).
   folded.corners = {{{20, 30}, {120, 30}, {30, 40}, {20, 80}}};
   ASSERT_TRUE(destination_to_box_projective(folded));
-  EXPECT_EQ(transform_destination_bounds(300, 200, folded), (PixelBounds{0, 0, 299, 199}));
+  EXPECT_EQ(transform_destination_bounds(300, 200, folded), (PixelRect{0, 0, 299, 199}));
 }
 
 TEST(TransformGeometryTest, TilesUnderARectangle) {
@@ -61,7 +61,7 @@ TEST(TransformGeometryTest, LiftScalesByTheMaskAndDropsFaintProducts) {
   EXPECT_EQ(lifted.rgba[7], 1);
   EXPECT_EQ(std::vector<std::uint8_t>(lifted.rgba.begin() + 8, lifted.rgba.end()),
             (std::vector<std::uint8_t>{128, 128, 128, 255}));
-  EXPECT_EQ(lifted.bounds, (PixelBounds{1, 0, 2, 0}));
+  EXPECT_EQ(lifted.bounds, (PixelRect{1, 0, 2, 0}));
   EXPECT_FALSE(lift_selected_pixels(rgba, std::vector<std::uint8_t>(3, 0), 3, {0, 0, 3, 1}).bounds);
 }
 
