@@ -120,6 +120,16 @@ TEST_F(ModalHostTest, TheNoticeShowsItsIconTitleAndBodyAndOkClosesIt) {
   EXPECT_TRUE(commands_.empty());
   drive_->step();
   EXPECT_FALSE(drawn(HostedDialog::message));
+
+  // With the keyboard focus on OK, Enter closes it as a click does.
+  d_.message_dialog = MessageDialog{"Could not save", "The disk is full."};
+  settle();
+  ASSERT_TRUE(button("OK"));
+  ctx_.request_focus(button("OK")->id);
+  drive_->step();
+  EXPECT_TRUE(d_.message_dialog);
+  drive_->press_key(Key::enter);
+  EXPECT_FALSE(d_.message_dialog);
 }
 
 TEST_F(ModalHostTest, EscapeDismissesOnlyTheTopmostModal) {
