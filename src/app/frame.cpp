@@ -75,6 +75,19 @@ std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<
   return std::min(*a, *b);
 }
 
+void show_notice_in_shell(AppState& app) {
+  auto& shown = app.shell.dialogs.message_dialog;
+  if (!app.notice) {
+    shown.reset();
+    return;
+  }
+  shown = ui::MessageDialog{app.notice->title, app.notice->body};
+}
+
+void take_notice_closed_in_shell(AppState& app) {
+  if (app.notice && !app.shell.dialogs.message_dialog) dismiss_notice(app);
+}
+
 bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current) {
   for (std::size_t i = 0; i < 4; ++i) {
     if (!(std::fabs(stored[i] - current[i]) <= 0.5f)) return true;
@@ -190,6 +203,7 @@ FrameOutcome update_frame(AppState& app) {
     app.settings.dirty = false;
     if (app.services.save_settings_or_notify) app.services.save_settings_or_notify(app);
   }
+  show_notice_in_shell(app);
   const ui::UiPassInputs inputs = gather_ui_pass_inputs(app, std::get<FrameSnapshot>(std::move(hub)));
   ui::UiPassOutput ui_output;
   if (app.gui) app.gui->set_palette(app.current_palette);
@@ -198,6 +212,7 @@ FrameOutcome update_frame(AppState& app) {
   } else {
     ui_output.canvas_rect = inputs.default_canvas_rect;
   }
+  take_notice_closed_in_shell(app);
   if (app.gui) {
     app.shell.gui_keyboard_focus = app.gui->wants_keyboard();
     app.shell.gui_popup_open = app.gui->any_popup_open();

@@ -49,4 +49,11 @@ std::optional<Duration> earliest_delay(std::optional<Duration> a, std::optional<
 // The canvas rectangle moved by more than half a pixel on some side.
 bool canvas_rect_moved(const std::array<float, 4>& stored, const std::array<float, 4>& current);
 
+// The shell shows the application's notice as its message dialog and knows
+// nothing of the application state: before each UI pass the shown notice is
+// handed to it (replacing whatever it showed), and after the pass a notice
+// the user closed there is dismissed, so the next queued one follows.
+void show_notice_in_shell(AppState& app);
+void take_notice_closed_in_shell(AppState& app);
+
 }  // namespace tamsel::app

@@ -9,6 +9,13 @@
 #include <chrono>
 #include <vector>
 
+#include "app/keys_shortcuts.h"
+#include "app/notice.h"
+#include "commands/keys_bindings.h"
+#include "ui/headless.h"
+#include "ui/shell/modal_host.h"
+#include "ui/widgets/theme.h"
+
 namespace tamsel::app {
 namespace {
 
@@ -48,6 +55,34 @@ class FakeUi final : public ui::UiPass {
     return {};
   }
   bool previous_output_valid(std::uint32_t, std::uint32_t, float) const override { return false; }
+};
+
+// The real dialog host in a headless GUI context: one GUI frame per UI pass,
+// with whatever input the test queued on the driver before the pass.
+class HostedDialogsUi final : public ui::UiPass {
+ public:
+  HostedDialogsUi() { ui::apply_theme_palette_to_style(ui::default_theme_palette(), ctx); }
+  ui::UiPassOutput run(const ui::UiPassInputs& inputs) override {
+    shell_ = inputs.shell;
+    drive.step();
+    return {std::exchange(commands_, {}), {10, 20, 300, 200}, std::nullopt};
+  }
+  std::vector<gpu::CommandBuffer> paint(gpu::CommandEncoder&, const gpu::TextureView&, std::uint32_t,
+                                        std::uint32_t) override {
+    return {};
+  }
+  bool previous_output_valid(std::uint32_t, std::uint32_t, float) const override { return false; }
+  bool shows(std::string_view text) const { return drive.log().find_by_label("label", text) != nullptr; }
+
+  ui::Context ctx;
+  ui::HeadlessDriver drive{ctx, [this](ui::Context& c) {
+                             if (shell_) ui::shell::show_hosted_dialogs(c, *shell_, {}, bodies_, commands_);
+                           }};
+
+ private:
+  ui::ShellState* shell_ = nullptr;
+  ui::shell::DialogBodies bodies_;
+  std::vector<commands::AppCommand> commands_;
 };
 
 commands::AppCommand cmd(std::uint16_t code) { return {code, commands::NoPayload{}}; }
@@ -167,6 +202,44 @@ TEST_F(FrameTest, ChangedSettingsAreSavedOnceAfterTheyWereApplied) {
   update_frame(app_);
   EXPECT_EQ(saves, 1);
   EXPECT_FALSE(app_.settings.dirty);
+}
+
+// The notice is drawn by the shell's host; closing it there (OK, then Escape)
+// shows the queued one next, and once none is left the shortcuts run again.
+TEST_F(FrameTest, ClosingTheNoticeShowsTheNextOneAndFreesTheShortcuts) {
+  auto dialogs = std::make_shared<HostedDialogsUi>();
+  app_.services.ui_pass = dialogs;
+  queue_notice(app_, "Could not open", "The file is damaged.");
+  queue_notice(app_, "Could not save", "The disk is full.");
+  update_frame(app_);
+  update_frame(app_);  // the window fits its contents from the second frame
+  EXPECT_TRUE(dialogs->shows("Could not open"));
+  EXPECT_TRUE(dialogs->shows("The file is damaged."));
+  EXPECT_FALSE(dialogs->shows("Could not save"));
+  const commands::KeyChord save = *commands::parse_shortcut_chord("Ctrl+S");
+  EXPECT_FALSE(match_key_binding(app_, save));
+
+  const ui::WidgetRecord* ok = dialogs->drive.log().find_by_label("button", "OK");
+  ASSERT_TRUE(ok);
+  dialogs->drive.move_to(ok->rect.center());
+  dialogs->drive.press();
+  update_frame(app_);
+  dialogs->drive.release();
+  update_frame(app_);
+  EXPECT_EQ(app_.notice, (Notice{"Could not save", "The disk is full."}));
+  update_frame(app_);
+  EXPECT_TRUE(dialogs->shows("Could not save"));
+  EXPECT_FALSE(dialogs->shows("Could not open"));
+  EXPECT_FALSE(match_key_binding(app_, save));
+
+  dialogs->drive.key_down(ui::Key::escape);
+  update_frame(app_);
+  EXPECT_FALSE(app_.notice);
+  update_frame(app_);
+  EXPECT_FALSE(dialogs->shows("Could not save"));
+  executed_.clear();
+  EXPECT_TRUE(match_key_binding(app_, save));
+  EXPECT_EQ(executed_, std::vector<std::uint16_t>{50});
 }
 
 // The canvas rectangle is taken only when a side moved by more than half a pixel.

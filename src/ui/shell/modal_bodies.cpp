@@ -1,10 +1,12 @@
 // The built-in dialog bodies: until a dialog's own body lands, it shows its
 // heading, what the host prepared for it, and one way out that closes it the
-// way its rule expects (so no dialog can hold the window for good).
+// way its rule expects (so no dialog can hold the window for good). The
+// application's notice has its own body already.
 
 #include <string>
 
 #include "ui/shell/modal_host.h"
+#include "ui/shell/prompt_bodies.h"
 
 namespace tamsel::ui::shell {
 
@@ -37,13 +39,16 @@ void minimal_body_give_up(DialogBodyIo& io) {
 
 void DialogBodies::show_body(Ui& ui, DialogBodyIo& io) {
   using HD = HostedDialog;
+  const HostedDialogs& d = io.shell.dialogs;
+  if (io.dialog == HD::message && d.message_dialog) {
+    if (show_notice_dialog(ui, d.message_dialog->title, d.message_dialog->message)) io.close = true;
+    return;
+  }
   const bool tool_window = io.dialog == HD::filter_dialog || io.dialog == HD::layer_effects ||
                            io.dialog == HD::vectorize_layer || io.dialog == HD::proof_setup ||
                            io.dialog == HD::keyboard_shortcuts || io.dialog == HD::watermark ||
                            io.dialog == HD::customize_theme || io.dialog == HD::pressure_calibration;
   if (!tool_window) ui.heading(hosted_dialog_title(io.dialog, io.shell));
-  const HostedDialogs& d = io.shell.dialogs;
-  if (io.dialog == HD::message && d.message_dialog) ui.label(RichText(d.message_dialog->message).wrapped());
   if (io.dialog == HD::rasterize_notice && d.rasterize_notice) ui.label(RichText(*d.rasterize_notice).wrapped());
   if (!io.text.empty()) ui.label(RichText(io.text).wrapped());
   ui.add_space(8.0f);

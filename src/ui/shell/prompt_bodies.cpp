@@ -6,6 +6,7 @@
 
 #include "common/utf.h"
 #include "ui/widgets/helpers.h"
+#include "ui/widgets/theme.h"
 
 namespace tamsel::ui::shell {
 
@@ -352,6 +353,23 @@ void show_export_complete_body(Ui& ui, const ExportCompleteNotice& notice, Comma
     }
     if (row.button("dismiss", "Dismiss").clicked()) close = true;
   });
+}
+
+// ---- The notice.
+
+bool show_notice_dialog(Ui& ui, std::string_view title, std::string_view body) {
+  prompt_min_width(ui, 380.0f);
+  const Color32 accent = theme_palette(ui.ctx()).accent;
+  ui.horizontal([&](Ui& row) {
+    row.label(RichText("\uE182").with_style(TextStyle::heading).with_color(accent));
+    row.heading(title);
+  });
+  ui.add_space(8.0f);
+  ui.label(RichText(body).wrapped());
+  ui.add_space(14.0f);
+  DialogButtons buttons;
+  buttons.primary_label = "OK";
+  return show_dialog_buttons(ui, buttons).kind == DialogButtonChoice::Kind::primary;
 }
 
 }  // namespace tamsel::ui::shell

@@ -2,7 +2,7 @@
 // The bodies of the shell's own prompts: the Replace and export-changes
 // prompts before an export, the shape size prompt, the close-document,
 // unsaved-Book and workspace-mode prompts, the start-up offer of recovered
-// work, and the "Export complete" notice.
+// work, the "Export complete" notice and the application's notice.
 // Each draws inside the frame its host gives it, queues its buttons'
 // commands on the frame's command list and reports its answer.
 //
@@ -83,5 +83,9 @@ int show_recover_work_prompt(Ui& ui, const std::vector<commands::RecoveryOfferEn
 
 // ---- The "Export complete" notice; sets `close` when the user chose.
 void show_export_complete_body(Ui& ui, const ExportCompleteNotice& notice, CommandList& commands, bool& close);
+
+// ---- The application's notice: an icon and `title` as heading, `body`, and
+// "OK". Returns true when "OK" was clicked (the notice is then closed).
+bool show_notice_dialog(Ui& ui, std::string_view title, std::string_view body);
 
 }  // namespace tamsel::ui::shell

@@ -104,6 +104,34 @@ TEST_F(ModalHostTest, AModalBlocksClicksUnderItAndABackdropClickDismissesIt) {
   EXPECT_EQ(under_clicks_, 2);
 }
 
+TEST_F(ModalHostTest, TheNoticeShowsItsIconTitleAndBodyAndOkClosesIt) {
+  d_.message_dialog = MessageDialog{"Could not open", "The file is damaged."};
+  settle();
+  EXPECT_TRUE(drawn(HostedDialog::message));
+  const WidgetRecord* icon = drive_->log().find_by_label("label", "\uE182");
+  const WidgetRecord* title = drive_->log().find_by_label("label", "Could not open");
+  const WidgetRecord* body = drive_->log().find_by_label("label", "The file is damaged.");
+  ASSERT_TRUE(icon && title && body);
+  EXPECT_LE(icon->rect.max.x, title->rect.min.x);  // the icon leads the heading's row
+  EXPECT_LT(title->rect.max.y, body->rect.min.y + 1.0f);
+  EXPECT_FALSE(button("Close"));  // the notice's own body, not the stand-in
+  ASSERT_TRUE(click_button("OK"));
+  EXPECT_FALSE(d_.message_dialog);
+  EXPECT_TRUE(commands_.empty());
+  drive_->step();
+  EXPECT_FALSE(drawn(HostedDialog::message));
+
+  // With the keyboard focus on OK, Enter closes it as a click does.
+  d_.message_dialog = MessageDialog{"Could not save", "The disk is full."};
+  settle();
+  ASSERT_TRUE(button("OK"));
+  ctx_.request_focus(button("OK")->id);
+  drive_->step();
+  EXPECT_TRUE(d_.message_dialog);
+  drive_->press_key(Key::enter);
+  EXPECT_FALSE(d_.message_dialog);
+}
+
 TEST_F(ModalHostTest, EscapeDismissesOnlyTheTopmostModal) {
   d_.message_dialog = MessageDialog{"Note", "Text"};
   d_.close_document_prompt = CloseDocumentPrompt{7, "Sketch"};
