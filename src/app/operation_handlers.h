@@ -40,7 +40,7 @@ std::span<const OperationHandler> stroke_layer_operations();
 std::span<const OperationHandler> selection_operations();
 // Copy, Cut, Paste, Paste as New Layer, Delete and Delete Outside (clipboard_ops.cpp).
 std::span<const OperationHandler> clipboard_operations();
-// The Transform session, Layer Move, Edit and Rasterize Transform (transform_ops.cpp).
+// The Transform session and Layer Move (transform_ops.cpp).
 std::span<const OperationHandler> transform_operations();
 // Mesh Warp and Liquefy (warp_ops.cpp).
 std::span<const OperationHandler> warp_operations();
