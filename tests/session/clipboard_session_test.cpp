@@ -164,7 +164,8 @@ TEST(ClipboardSession, ForeignImagesPasteOrAreRefusedAndCopyOffersTheSelectedPix
   // Undo takes the paste away (after the selection, when Select All made one).
   for (int i = 0; i < 2; ++i) {
     key("ctrl+z");
-    if (s.screenshot_until([&](const Screenshot& shot) { return pasted_pixels(shot) == 0; }, 10s)) break;
+    const auto shot = s.screenshot_until([&](const Screenshot& shot) { return pasted_pixels(shot) == 0; }, 10s);
+    if (shot && pasted_pixels(*shot) == 0) break;
   }
   const auto blank = s.screenshot();
   ASSERT_TRUE(blank && pasted_pixels(*blank) == 0) << "undo did not take the paste away";
